@@ -1,0 +1,24 @@
+#include "engine/quilt_state.h"
+
+#include "engine/hit_grid.h"
+
+namespace mosaikon {
+
+void ResetRun(QuiltState& s) {
+    s.m_bFinished = 0;
+    s.m_bIterating = 1;
+    s.m_bRestarting = 0;
+    s.m_dTwoPi = kTwoPi;
+    s.m_lHitCells = 0;
+    s.m_lIteration = 0;
+    const std::int32_t n = s.m_nGridSize;
+    s.m_lMinHitCells = (n * n) / 5;
+    s.m_dScale = static_cast<double>(n);
+    s.m_nRunSize = s.m_nGridSize;
+    s.m_dX = static_cast<double>(s.m_random.DrawUnit());
+    s.m_dY = static_cast<double>(s.m_random.DrawUnit());
+    s.m_bInStep = 0;
+    ClearGrid(s);
+}
+
+}  // namespace mosaikon

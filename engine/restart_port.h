@@ -1,0 +1,15 @@
+// RestartPort: the two questions the automatic restart of a collapsed run asks a person.
+#pragma once
+
+namespace mosaikon {
+
+class RestartPort {
+public:
+    virtual ~RestartPort() = default;
+    // The modal warning that the quilt converged to too few points; its answer is ignored.
+    virtual void ShowConvergedWarning() = 0;
+    // The Set Quilt dialog: on OK it applies the settings and resets the run; Cancel changes nothing.
+    virtual void ChooseQuilt() = 0;
+};
+
+}  // namespace mosaikon

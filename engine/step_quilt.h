@@ -1,0 +1,64 @@
+// StepQuilt, one iteration of the current run, and the slices that the idle driver runs.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "engine/hit_grid.h"
+#include "engine/map_step.h"
+#include "engine/quilt_state.h"
+#include "engine/restart_port.h"
+
+namespace mosaikon {
+
+// The convergence check runs at every iteration whose number is a multiple of this.
+constexpr std::int32_t CHECK_PERIOD = 10000;
+// At a check a run must have hit one cell per this many iterations, or a fifth of the grid.
+constexpr std::int32_t ITERATIONS_PER_CELL = 50;
+
+// The convergence check and, for a collapsed run, the automatic restart (kept out of line).
+void CheckConvergence(QuiltState& s, RestartPort& port);
+
+// True once the counter has passed the maximum: the run changes no more until the maximum
+// is raised or a new run starts. The counter's own limit counts as passed too, so the 32-bit
+// counter never overflows.
+inline bool RunPastMaximum(const QuiltState& s) {
+    return s.m_lIteration > s.m_lMaxIterations || s.m_lIteration == INT32_MAX;
+}
+
+inline void StepQuilt(QuiltState& s, RestartPort& port) {
+    if (s.m_bInStep == 1) {
+        return;
+    }
+    s.m_bInStep = 1;
+    if (RunPastMaximum(s)) {
+        s.m_bFinished = 1;
+        s.m_bIterating = 0;
+        s.m_bInStep = 0;
+        return;
+    }
+    s.m_lIteration = s.m_lIteration + 1;
+    s.m_bFinished = 0;
+    s.m_bIterating = 1;
+    MapStep(s);
+    if (s.m_lIteration > WARMUP_ITERATIONS) {
+        ComputeCell(s);
+        if (s.m_lIteration % CHECK_PERIOD == 0) {
+            CheckConvergence(s, port);
+        }
+        IncrementCell(s, static_cast<std::uint16_t>(s.m_nCellY),
+                      static_cast<std::uint16_t>(s.m_nCellX));
+    }
+    s.m_bInStep = 0;
+}
+
+// Runs up to `steps` iterations; stops early once the run has passed its maximum.
+// Returns true when the run has finished (the last step found the counter past the maximum).
+bool RunSteps(QuiltState& s, RestartPort& port, std::int64_t steps);
+
+// The idle contract: steps for about `budget` of wall-clock time, looking at the clock every
+// few thousand steps. Returns true when the run has finished, so the driver can stop until
+// the run is reset, a session is loaded or the maximum is raised.
+bool RunSlice(QuiltState& s, RestartPort& port, std::chrono::nanoseconds budget);
+
+}  // namespace mosaikon

@@ -1,0 +1,14 @@
+// The runtime generator pair rand and srand, our own, with one process-wide state.
+#pragma once
+
+#include <cstdint>
+
+namespace mosaikon::crt {
+
+// Next value in 0..32767: state = state * 214013 + 2531011 (mod 2^32), result bits 16..30.
+int rand();
+
+// Sets the state to the 16-bit seed, zero-extended. The state is 1 at program start.
+void srand(std::uint16_t seed);
+
+}  // namespace mosaikon::crt

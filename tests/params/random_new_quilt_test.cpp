@@ -1,0 +1,91 @@
+#include "params/random_new_quilt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/hit_grid.h"
+#include "params/crt_rand.h"
+
+namespace mosaikon {
+namespace {
+
+TEST(RandomNewQuilt, SeedZeroGivesTheKnownQuilt) {
+    QuiltState s(0.0);
+    AllocGrid(s, kGridCapacity);
+    crt::srand(1);
+    RandomNewQuilt(s);
+    EXPECT_NEAR(s.m_dLambda, -0.15952, 1e-15);
+    EXPECT_NEAR(s.m_dAlpha, 0.072408, 1e-15);
+    EXPECT_NEAR(s.m_dBeta, -0.46368, 1e-15);
+    EXPECT_NEAR(s.m_dGamma, -0.029431445, 1e-15);
+    EXPECT_NEAR(s.m_dOmega, 0.0079252, 1e-15);
+    EXPECT_DOUBLE_EQ(s.m_dX, 0.151929);
+    EXPECT_DOUBLE_EQ(s.m_dY, 0.7991);
+    EXPECT_STREQ(s.m_szQuiltName, "Qs121828");
+    EXPECT_EQ(s.m_lQuiltNumber, 121828);
+    // rand from its initial state: 41 and 18467 give Emm 2 - 2, 6334 is even.
+    EXPECT_EQ(s.m_dEmm, 0.0);
+    EXPECT_EQ(s.m_dShiftX, 0.5);
+    EXPECT_EQ(s.m_dShiftY, 0.5);
+    EXPECT_EQ(s.m_nRunSize, 100);
+    EXPECT_EQ(s.m_lMinHitCells, 2000);
+}
+
+TEST(RandomNewQuilt, StartUpAfterThePaletteAlwaysHasEmmZeroAndOffset) {
+    crt::srand(1);
+    QuiltState s(4711.0);  // the palette table takes its 768 draws here
+    RandomNewQuilt(s);
+    EXPECT_EQ(s.m_dEmm, 0.0);  // 14423 % 3 - 3527 % 3 = 2 - 2
+    EXPECT_EQ(s.m_dShiftX, 0.5);  // 11600 is even
+    EXPECT_EQ(s.m_dShiftY, 0.5);
+}
+
+TEST(RandomNewQuilt, EveryRandomQuiltLiesInTheSettingsRanges) {
+    QuiltState s(777.0);
+    for (int k = 0; k < 2000; ++k) {
+        RandomNewQuilt(s);
+        EXPECT_GE(s.m_dLambda, -0.2);
+        EXPECT_LE(s.m_dLambda, 0.2);
+        EXPECT_GE(s.m_dAlpha, -0.4);
+        EXPECT_LE(s.m_dAlpha, 0.4);
+        EXPECT_GE(s.m_dBeta, -0.6);
+        EXPECT_LE(s.m_dBeta, 0.2);
+        EXPECT_GE(s.m_dGamma, -0.05);
+        EXPECT_LE(s.m_dGamma, 0.1111);
+        EXPECT_GE(s.m_dOmega, -0.01);
+        EXPECT_LE(s.m_dOmega, 0.01);
+        EXPECT_GE(s.m_dEmm, -2.0);
+        EXPECT_LE(s.m_dEmm, 2.0);
+        EXPECT_EQ(s.m_dShiftX, s.m_dShiftY);
+        EXPECT_TRUE(s.m_lQuiltNumber == 0 ||
+                    (s.m_lQuiltNumber >= 99999 && s.m_lQuiltNumber <= 999999));
+    }
+}
+
+TEST(RandomNewQuilt, TakesEightUnitsThreeRandsAndTheResetsTwo) {
+    QuiltState s(0.0);
+    crt::srand(1);
+    RandomNewQuilt(s);
+    // Ten DrawUnit calls in all: five parameters, two discarded, two start, one name.
+    RandomSource r(0.0);
+    for (int k = 0; k < 9; ++k) {
+        r.Draw();
+    }
+    const double name = static_cast<double>(r.DrawUnit());
+    EXPECT_EQ(s.m_lQuiltNumber, static_cast<std::int32_t>(999999.0 * name));
+    EXPECT_EQ(s.m_random.Draw(), r.Draw());
+    EXPECT_EQ(crt::rand(), 26500);  // the fourth value: three were taken
+}
+
+TEST(NameQuilt, KeepsTheBytesAfterTheName) {
+    QuiltState s(0.0);
+    std::memset(s.m_szQuiltName, 'z', sizeof s.m_szQuiltName);
+    NameQuilt(s);
+    EXPECT_STREQ(s.m_szQuiltName, "Qs101199");  // 999999 x 0.1012 = 101199.89..., truncated
+    EXPECT_EQ(s.m_szQuiltName[9], 'z');
+    EXPECT_EQ(s.m_szQuiltName[79], 'z');
+}
+
+}  // namespace
+}  // namespace mosaikon
