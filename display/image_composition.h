@@ -1,0 +1,27 @@
+// The picture: CountToIndex, the mirrored QuiltImage composition, and its rebuild.
+#pragma once
+
+#include <cstdint>
+
+namespace mosaikon {
+
+struct QuiltState;
+
+// Offsets in the QuiltImage block: header, colour table, pixel rows.
+constexpr std::size_t kImageHeaderBytes = 40;
+constexpr std::size_t kImagePixelsOffset = 1064;
+
+// 256 / maxHits in double precision, or 1 when maxHits is 0.
+double CountToIndexScale(std::uint16_t maxHits);
+// trunc(count x scale) with a 64-bit significand, low 8 bits kept.
+std::uint8_t CountToIndex(std::uint16_t count, double scale);
+
+// Row length in bytes of an 8-bit picture `width` pixels wide: rounded up to a multiple of 4.
+constexpr std::uint32_t RowStride(std::uint32_t width) { return ((8 * width + 31) / 32) * 4; }
+
+// Composes the 2w x 2h mirrored picture into s.m_hImage (nothing when there is no block).
+void ComposeImage(QuiltState& s, std::uint32_t halfHeight, std::uint32_t halfWidth);
+// NormalizeGrid, ComposeImage(n, n), UpdateDisplayPalette; 1 on success, 0 on failure.
+int RebuildImage(QuiltState& s);
+
+}  // namespace mosaikon
