@@ -1,6 +1,7 @@
 // The picture: CountToIndex, the mirrored QuiltImage composition, and its rebuild.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace mosaikon {
