@@ -1,0 +1,121 @@
+#include "params/quilt_form.h"
+
+#include <cmath>
+#include <limits>
+
+#include "params/random_new_quilt.h"
+
+namespace mosaikon {
+
+namespace {
+
+// A session file may hold any double in m_dEmm; the field shows it saturated so that the
+// conversion stays defined and the range check on OK refuses it.
+std::int16_t TruncateEmm(double emm) {
+    if (std::isnan(emm)) {
+        return 0;
+    }
+    const double t = std::trunc(emm);
+    if (t <= std::numeric_limits<std::int16_t>::min()) {
+        return std::numeric_limits<std::int16_t>::min();
+    }
+    if (t >= std::numeric_limits<std::int16_t>::max()) {
+        return std::numeric_limits<std::int16_t>::max();
+    }
+    return static_cast<std::int16_t>(t);
+}
+
+std::optional<FieldFailure> ReadParameters(const QuiltFormText& text, QuiltFormValues& v) {
+    if (auto f = ReadRealField(kIdcAlpha, text.alpha, kAlphaMin, kAlphaMax, v.m_alpha)) {
+        return f;
+    }
+    if (auto f = ReadRealField(kIdcBeta, text.beta, kBetaMin, kBetaMax, v.m_beta)) {
+        return f;
+    }
+    if (auto f = ReadRealField(kIdcGamma, text.gamma, kGammaMin, kGammaMax, v.m_gamma)) {
+        return f;
+    }
+    if (auto f = ReadRealField(kIdcLambda, text.lambda, kLambdaMin, kLambdaMax, v.m_lambda)) {
+        return f;
+    }
+    return ReadRealField(kIdcOmega, text.omega, kOmegaMin, kOmegaMax, v.m_omega);
+}
+
+}  // namespace
+
+QuiltFormValues LoadQuiltForm(const QuiltState& s) {
+    QuiltFormValues v;
+    v.m_alpha = s.m_dAlpha;
+    v.m_beta = s.m_dBeta;
+    v.m_gamma = s.m_dGamma;
+    v.m_lambda = s.m_dLambda;
+    v.m_omega = s.m_dOmega;
+    v.m_size = s.m_nGridSize;
+    v.m_useRandom = s.m_bUseRandom != 0 ? 1 : 0;
+    v.m_emm = TruncateEmm(s.m_dEmm);
+    v.m_offset = s.m_dShiftX != 0.0 ? 1 : 0;
+    return v;
+}
+
+QuiltFormText FormatQuiltForm(const QuiltFormValues& v) {
+    QuiltFormText t;
+    t.alpha = FormatReal(v.m_alpha);
+    t.beta = FormatReal(v.m_beta);
+    t.gamma = FormatReal(v.m_gamma);
+    t.lambda = FormatReal(v.m_lambda);
+    t.omega = FormatReal(v.m_omega);
+    t.bOffset = v.m_offset != 0;
+    t.size = FormatWhole(v.m_size);
+    t.bUseRandom = v.m_useRandom != 0;
+    t.emm = FormatWhole(v.m_emm);
+    return t;
+}
+
+std::optional<FieldFailure> ReadQuiltForm(const QuiltFormText& text, QuiltFormValues& values) {
+    QuiltFormValues v;
+    if (auto f = ReadParameters(text, v)) {
+        return f;
+    }
+    v.m_offset = text.bOffset ? 1 : 0;
+    if (auto f = ReadUInt16Field(kIdcSize, text.size, kSizeMin, kSizeMax, v.m_size)) {
+        return f;
+    }
+    v.m_useRandom = text.bUseRandom ? 1 : 0;
+    if (auto f = ReadInt16Field(kIdcEmm, text.emm, kEmmMin, kEmmMax, v.m_emm)) {
+        return f;
+    }
+    values = v;
+    return std::nullopt;
+}
+
+void ApplyQuiltForm(const QuiltFormValues& v, QuiltState& s) {
+    s.m_dAlpha = v.m_alpha;
+    s.m_dBeta = v.m_beta;
+    s.m_dGamma = v.m_gamma;
+    s.m_dLambda = v.m_lambda;
+    s.m_dOmega = v.m_omega;
+    s.m_dEmm = v.m_emm;
+    const double shift = v.m_offset == 1 ? 0.5 : 0.0;
+    s.m_dShiftX = shift;
+    s.m_dShiftY = shift;
+    s.m_nGridSize = v.m_size;
+    s.m_bImageReady = 0;
+    // A cleared box keeps the flag: the automatic restart goes on as the session had it.
+    if (v.m_useRandom != 0) {
+        RandomNewQuilt(s);
+        s.m_bUseRandom = 1;
+    }
+    ResetRun(s);
+    NameQuilt(s);
+}
+
+std::optional<FieldFailure> SubmitQuiltForm(const QuiltFormText& text, QuiltState& s) {
+    QuiltFormValues v;
+    if (auto f = ReadQuiltForm(text, v)) {
+        return f;
+    }
+    ApplyQuiltForm(v, s);
+    return std::nullopt;
+}
+
+}  // namespace mosaikon
