@@ -18,11 +18,18 @@ double CountToIndexScale(std::uint16_t maxHits);
 std::uint8_t CountToIndex(std::uint16_t count, double scale);
 
 // Row length in bytes of an 8-bit picture `width` pixels wide: rounded up to a multiple of 4.
-constexpr std::uint32_t RowStride(std::uint32_t width) { return ((8 * width + 31) / 32) * 4; }
+constexpr std::uint32_t RowStride(std::uint32_t width) {
+    return ((8 * width + 31) / 32) * 4;
+}
 
-// Composes the 2w x 2h mirrored picture into s.m_hImage (nothing when there is no block).
+// Whether the 2w x 2h picture, with its header and colour table, fits a block of blockBytes.
+bool QuiltImageFits(std::size_t blockBytes, std::uint32_t halfHeight, std::uint32_t halfWidth);
+
+// Composes the 2w x 2h mirrored picture into s.m_hImage. Nothing happens when there is no
+// block or the picture would not fit it.
 void ComposeImage(QuiltState& s, std::uint32_t halfHeight, std::uint32_t halfWidth);
-// NormalizeGrid, ComposeImage(n, n), UpdateDisplayPalette; 1 on success, 0 on failure.
+// NormalizeGrid, ComposeImage(n, n), UpdateDisplayPalette. 1 on success; 0 when there is no
+// block, the run size does not fit it, or the display palette could not be had.
 int RebuildImage(QuiltState& s);
 
 }  // namespace mosaikon

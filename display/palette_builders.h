@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "display/palette_table.h"
+#include "display/rgb.h"
 
 namespace mosaikon {
 
@@ -26,7 +27,22 @@ void ComplementCycle(PaletteTable& table);
 void BlackCycle(PaletteTable& table);
 void ShiftCycle(PaletteTable& table);
 
+// The frame every anchor builder shares: places the anchors, gives the anchor at position k
+// the colour colourAt[k] and fills between neighbours. The caller fixes its colours first,
+// so any draws or questions for them come before the anchor draws.
+void BuildAnchorCycle(PaletteTable& table, const std::array<Rgb, 10>& colourAt);
+
 // Reseeds rand from one Draw of the state's random source and builds a random palette.
 void RandomResetPalette(QuiltState& s);
+
+// The colour of an entry, without its flags.
+inline Rgb EntryColour(const PaletteEntry& e) {
+    return Rgb{e.red, e.green, e.blue};
+}
+inline void SetEntryColour(PaletteEntry& e, Rgb c) {
+    e.red = c.red;
+    e.green = c.green;
+    e.blue = c.blue;
+}
 
 }  // namespace mosaikon
