@@ -1,0 +1,22 @@
+// ByteSource: where the session loader takes its bytes from, reporting failures with their cause.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "io/io_status.h"
+
+namespace mosaikon {
+
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // Reads up to `size` bytes into `data`; `got` is how many arrived, 0 at the end of the data.
+    virtual IoStatus Read(void* data, std::size_t size, std::size_t& got) = 0;
+};
+
+// Reads until the end of the data or until `limit` bytes have arrived, whichever comes first.
+IoStatus ReadAtMost(ByteSource& source, std::size_t limit, std::vector<std::uint8_t>& bytes);
+
+}  // namespace mosaikon

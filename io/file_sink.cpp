@@ -1,0 +1,97 @@
+#include "io/file_sink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace mosaikon {
+
+FileSink FileSink::Create(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    FileSink sink(fd);
+    if (fd < 0) {
+        sink.m_openStatus = StatusFromErrno(errno);
+    }
+    return sink;
+}
+
+FileSink::FileSink(FileSink&& other) noexcept : m_fd(other.m_fd), m_openStatus(other.m_openStatus) {
+    other.m_fd = -1;
+}
+
+FileSink::~FileSink() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+IoStatus FileSink::Write(const void* data, std::size_t size) {
+    if (m_fd < 0) {
+        return m_openStatus.ok() ? IoStatus::Failed(IoCause::Other, EBADF) : m_openStatus;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    // A short write is not yet a failure: the next call either stores the rest or says why not.
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return StatusFromErrno(errno);
+        }
+        if (written == 0) {
+            return IoStatus::Failed(IoCause::DiskFull, ENOSPC);
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+IoStatus FileSink::Finish(bool durable) {
+    if (m_fd < 0) {
+        return m_openStatus;
+    }
+    IoStatus status;
+    if (durable && ::fsync(m_fd) != 0) {
+        status = StatusFromErrno(errno);
+    }
+    // Some file systems report a full disk only when the file is closed.
+    if (::close(m_fd) != 0 && status.ok()) {
+        status = StatusFromErrno(errno);
+    }
+    m_fd = -1;
+    return status;
+}
+
+FileSource::FileSource(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (m_fd < 0) {
+        m_openStatus = StatusFromErrno(errno);
+    }
+}
+
+FileSource::~FileSource() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+IoStatus FileSource::Read(void* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    if (m_fd < 0) {
+        return m_openStatus;
+    }
+    for (;;) {
+        const ssize_t read = ::read(m_fd, data, size);
+        if (read >= 0) {
+            got = static_cast<std::size_t>(read);
+            return {};
+        }
+        if (errno != EINTR) {
+            return StatusFromErrno(errno);
+        }
+    }
+}
+
+}  // namespace mosaikon

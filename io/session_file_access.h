@@ -1,0 +1,20 @@
+// Saving and opening session files by path: a save replaces the old file only when complete.
+#pragma once
+
+#include <string>
+
+#include "engine/quilt_state.h"
+#include "io/session_file.h"
+
+namespace mosaikon {
+
+// Writes the session to a temporary file beside `path`, forces it onto the disk and renames it
+// over `path`. On any failure the temporary is removed and `path` stays as it was (absent,
+// when it did not exist). A `path` that exists but may not be written is refused, as are
+// directories; a symbolic link stays a link and its target is replaced.
+SessionOutcome SaveSessionFile(QuiltState& s, const std::string& path);
+
+// Opens `path` and loads it (LoadSession); a file that cannot be opened changes nothing.
+SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path);
+
+}  // namespace mosaikon

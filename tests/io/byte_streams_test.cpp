@@ -1,0 +1,129 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/file_sink.h"
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IoCauseTest, ErrnoValuesSortIntoTheFourCauses) {
+    const struct {
+        int error;
+        IoCause cause;
+    } cases[] = {
+        {ENOENT, IoCause::NotFound},     {ENOTDIR, IoCause::NotFound},
+        {EACCES, IoCause::AccessDenied}, {EPERM, IoCause::AccessDenied},
+        {EROFS, IoCause::AccessDenied},  {EISDIR, IoCause::AccessDenied},
+        {ENOSPC, IoCause::DiskFull},     {EDQUOT, IoCause::DiskFull},
+        {EIO, IoCause::Other},           {EFBIG, IoCause::Other},
+        {EMFILE, IoCause::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CauseFromErrno(c.error), c.cause) << c.error;
+        EXPECT_EQ(StatusFromErrno(c.error).error, c.error);
+    }
+    // A failed call must never read as success, whatever errno says.
+    EXPECT_EQ(StatusFromErrno(0).cause, IoCause::Other);
+}
+
+TEST(LimitedSinkTest, StoresWhatFitsThenFailsEveryWrite) {
+    MemorySink memory;
+    LimitedSink sink(memory, 5, IoCause::DiskFull);
+    EXPECT_TRUE(sink.Write("abc", 3).ok());
+    const IoStatus crossing = sink.Write("defg", 4);
+    EXPECT_EQ(crossing.cause, IoCause::DiskFull);
+    EXPECT_EQ(sink.Write("h", 1).cause, IoCause::DiskFull);
+    EXPECT_EQ(std::string(memory.bytes().begin(), memory.bytes().end()), "abcde");
+}
+
+TEST(LimitedSourceTest, HandsOutTheLimitThenFailsButAnEarlierEndIsNoFailure) {
+    MemorySource memory({1, 2, 3, 4, 5, 6});
+    LimitedSource source(memory, 4, IoCause::AccessDenied);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ReadAtMost(source, 100, bytes).cause, IoCause::AccessDenied);
+    EXPECT_TRUE(bytes.empty());
+
+    MemorySource shortData({1, 2});
+    LimitedSource generous(shortData, 4);
+    EXPECT_TRUE(ReadAtMost(generous, 100, bytes).ok());
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2}));
+}
+
+TEST(ReadAtMostTest, StopsAtTheLimit) {
+    MemorySource memory({1, 2, 3, 4, 5, 6});
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadAtMost(memory, 4, bytes).ok());
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+class FileStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mosaikon_streams_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(FileStreamTest, WritesReplaceAnExistingFileAndReadBack) {
+    const std::string path = (dir / "a.bin").string();
+    {
+        FileSink old = FileSink::Create(path);
+        ASSERT_TRUE(old.Write("a longer old content", 20).ok());
+    }
+    FileSink sink = FileSink::Create(path);
+    ASSERT_TRUE(sink.openStatus().ok());
+    ASSERT_TRUE(sink.Write("new", 3).ok());
+    ASSERT_TRUE(sink.Finish(true).ok());
+    EXPECT_FALSE(sink.Write("x", 1).ok());
+
+    FileSource source(path);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadAtMost(source, 100, bytes).ok());
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "new");
+}
+
+TEST_F(FileStreamTest, OpenFailuresCarryTheirCause) {
+    FileSink missingDir = FileSink::Create((dir / "no" / "such.bmp").string());
+    EXPECT_EQ(missingDir.openStatus().cause, IoCause::NotFound);
+    EXPECT_EQ(missingDir.Write("x", 1).cause, IoCause::NotFound);
+
+    FileSink directory = FileSink::Create(dir.string());
+    EXPECT_EQ(directory.openStatus().cause, IoCause::AccessDenied);
+
+    FileSource missing((dir / "absent.qlt").string());
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ReadAtMost(missing, 10, bytes).cause, IoCause::NotFound);
+
+    FileSource folder(dir.string());
+    EXPECT_EQ(ReadAtMost(folder, 10, bytes).cause, IoCause::AccessDenied);
+}
+
+TEST_F(FileStreamTest, AFullDeviceReportsDiskFull) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    FileSink sink(fd);
+    const IoStatus status = sink.Write("abc", 3);
+    EXPECT_EQ(status.cause, IoCause::DiskFull);
+    EXPECT_EQ(status.error, ENOSPC);
+}
+
+}  // namespace
+}  // namespace mosaikon

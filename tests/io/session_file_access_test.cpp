@@ -1,0 +1,148 @@
+#include "io/session_file_access.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/memory_sink.h"
+#include "session_fixture.h"
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Real writes that fail part-way: the process may not grow a file beyond `bytes`.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+  private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler;
+};
+
+class SessionFileAccessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mosaikon_session_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        testing::FillDistinct(s, 100, 0.001);
+        testing::FillPatternCounts(s);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    QuiltState s{0.0};
+};
+
+TEST_F(SessionFileAccessTest, SavesTheStoredBytesAndLoadsThemBack) {
+    const fs::path path = dir / "QUILT.QLT";
+    WriteFile(path, "previous session");
+    ASSERT_TRUE(SaveSessionFile(s, path.string()).ok());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"QUILT.QLT"});
+
+    QuiltState copy{0.0};
+    testing::FillDistinct(copy, 100, 0.001);
+    testing::FillPatternCounts(copy);
+    MemorySink memory;
+    ASSERT_TRUE(StoreSession(copy, memory).ok());
+    EXPECT_EQ(ReadFile(path), memory.bytes());
+
+    QuiltState loaded{1.0};
+    AllocGrid(loaded, kGridCapacity);
+    ASSERT_TRUE(LoadSessionFile(loaded, path.string()).ok());
+    EXPECT_EQ(loaded.m_dLambda, s.m_dLambda);
+    EXPECT_EQ(GetCell(loaded, 7, 9), GetCell(s, 7, 9));
+}
+
+TEST_F(SessionFileAccessTest, AFailedSaveKeepsThePreviousFileAndLeavesNoTemporary) {
+    const fs::path path = dir / "keep.qlt";
+    WriteFile(path, "previous session");
+    const Bytes before = ReadFile(path);
+    SessionOutcome outcome;
+    {
+        FileSizeLimit limit(5000);
+        outcome = SaveSessionFile(s, path.string());
+    }
+    EXPECT_FALSE(outcome.io.ok());
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.qlt"});
+}
+
+TEST_F(SessionFileAccessTest, AFailedSaveIntoANewFileLeavesNoFile) {
+    {
+        FileSizeLimit limit(5000);
+        EXPECT_FALSE(SaveSessionFile(s, (dir / "new.qlt").string()).ok());
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(SessionFileAccessTest, FailuresToReachTheFileCarryTheirCause) {
+    EXPECT_EQ(SaveSessionFile(s, (dir / "missing" / "a.qlt").string()).io.cause, IoCause::NotFound);
+    fs::create_directory(dir / "folder.qlt");
+    EXPECT_EQ(SaveSessionFile(s, (dir / "folder.qlt").string()).io.cause, IoCause::AccessDenied);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.qlt"));
+
+    const std::vector<std::uint8_t> before = testing::Snapshot(s);
+    EXPECT_EQ(LoadSessionFile(s, (dir / "absent.qlt").string()).io.cause, IoCause::NotFound);
+    EXPECT_EQ(LoadSessionFile(s, (dir / "folder.qlt").string()).io.cause, IoCause::AccessDenied);
+    EXPECT_EQ(testing::Snapshot(s), before);
+}
+
+TEST_F(SessionFileAccessTest, ReplacingKeepsPermissionsAndLinks) {
+    const fs::path real = dir / "real.qlt";
+    WriteFile(real, "old");
+    ::chmod(real.c_str(), 0640);
+    fs::create_symlink("real.qlt", dir / "link.qlt");
+    ASSERT_TRUE(SaveSessionFile(s, (dir / "link.qlt").string()).ok());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qlt"));
+    EXPECT_EQ(fs::file_size(real), 21152u);
+    struct stat st;
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace mosaikon
