@@ -98,10 +98,10 @@ std::optional<RealScan> ScanReal(std::string_view text) {
         text.remove_prefix(1);
     }
     std::string_view rest = text;
-    int digits = 0;
-    long long leading = -1;  // order of the first non-zero digit relative to the point
+    bool bAnyDigit = false;
+    long long leading = -1;  // index of the first non-zero digit before the point, once seen
     long long position = 0;  // digits before the point so far
-    for (; !rest.empty() && IsDigit(rest.front()); rest.remove_prefix(1), ++digits) {
+    for (; !rest.empty() && IsDigit(rest.front()); rest.remove_prefix(1), bAnyDigit = true) {
         if (leading < 0 && rest.front() != '0') {
             leading = position;
         }
@@ -115,12 +115,12 @@ std::optional<RealScan> ScanReal(std::string_view text) {
                 leading = 0;
                 order = -k;
             }
-            ++digits;
+            bAnyDigit = true;
             ++k;
         }
     }
     const auto exponent = ScanExponent(rest);
-    if (digits == 0 || !exponent || !rest.empty()) {
+    if (!bAnyDigit || !exponent || !rest.empty()) {
         return std::nullopt;
     }
     scan.number = text;

@@ -77,9 +77,7 @@ TEST(StatusForm, OkWritesOnlyTheMaximum) {
     QuiltState s(1.0);
     s.m_lIteration = 4000000;
     s.m_lMaxIterations = 3500000;
-    StatusFormText t = FormatStatusForm(LoadStatusForm(s));
-    t.maxIterations = "1000000000";
-    t.count = "5";
+    const StatusFormText t{"1000000000", "5"};
     StatusFormValues v;
     ASSERT_FALSE(ReadStatusForm(t, v).has_value());
     ApplyStatusForm(v, s);
