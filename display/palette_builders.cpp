@@ -37,14 +37,6 @@ Rgb DrawCycleColour() {
     return Rgb{u1, u3, u2};
 }
 
-std::array<Rgb, 10> Alternating(Rgb even, Rgb odd) {
-    std::array<Rgb, 10> colours;
-    for (int k = 0; k < 10; ++k) {
-        colours[k] = k % 2 == 0 ? even : odd;
-    }
-    return colours;
-}
-
 // Steps from the first anchor's channel value toward the last one's; the offset never
 // passes the difference, so the result stays between the two values.
 std::uint8_t Lead(std::uint8_t from, std::uint8_t to, int n, int k) {
@@ -163,14 +155,22 @@ void BuildAnchorCycle(PaletteTable& table, const std::array<Rgb, 10>& colourAt) 
     }
 }
 
+std::array<Rgb, 10> AlternatingColours(Rgb even, Rgb odd) {
+    std::array<Rgb, 10> colours;
+    for (int k = 0; k < 10; ++k) {
+        colours[k] = k % 2 == 0 ? even : odd;
+    }
+    return colours;
+}
+
 void ComplementCycle(PaletteTable& table) {
     const Rgb p = DrawCycleColour();
-    BuildAnchorCycle(table, Alternating(p, Shifted(p, 128)));
+    BuildAnchorCycle(table, AlternatingColours(p, Shifted(p, 128)));
 }
 
 void BlackCycle(PaletteTable& table) {
     const Rgb p = DrawCycleColour();
-    BuildAnchorCycle(table, Alternating(p, Rgb{0, 0, 0}));
+    BuildAnchorCycle(table, AlternatingColours(p, Rgb{0, 0, 0}));
 }
 
 void ShiftCycle(PaletteTable& table) {

@@ -31,6 +31,8 @@ void ShiftCycle(PaletteTable& table);
 // the colour colourAt[k] and fills between neighbours. The caller fixes its colours first,
 // so any draws or questions for them come before the anchor draws.
 void BuildAnchorCycle(PaletteTable& table, const std::array<Rgb, 10>& colourAt);
+// The rule of most anchor builders: one colour at even positions, the other at odd ones.
+std::array<Rgb, 10> AlternatingColours(Rgb even, Rgb odd);
 
 // Reseeds rand from one Draw of the state's random source and builds a random palette.
 void RandomResetPalette(QuiltState& s);
