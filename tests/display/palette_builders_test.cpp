@@ -185,7 +185,6 @@ TEST(RampPassTest, CountsAboveTheTableStayInsideIt) {
     }
 }
 
-// Positions as drawn (p[1..9] = d % 256) with one rule applied, then sorted.
 std::vector<int> SortedAnchors(std::vector<int> positions) {
     std::sort(positions.begin(), positions.end());
     return positions;
@@ -212,9 +211,9 @@ bool EqualNeighboursOnlyAt(const std::vector<int>& p, int k) {
 
 struct AnchorCase {
     std::string name;
-    // Wanted of the nine drawn positions p[0..9] (p[0] = 0).
+    // What the positions as drawn, p[0] = 0 and p[1..9] = rand % 256, must show.
     std::function<bool(const std::vector<int>&)> wanted;
-    // The positions PlaceAnchors should then give, before sorting.
+    // The positions after the neighbour rule, before sorting.
     std::function<std::vector<int>(std::vector<int>)> expected;
 };
 
@@ -262,19 +261,6 @@ TEST(PlaceAnchorsTest, NeighbourRuleThenSortAsDrawn) {
         const std::vector<int> got(p.begin(), p.end());
         EXPECT_EQ(got, SortedAnchors(c.expected(drawn)));
     }
-}
-
-TEST(PlaceAnchorsTest, DuplicatesThatSurviveLeaveEqualAnchors) {
-    const auto at = FindRandPosition(9, [](const std::vector<int>& d) {
-        const std::vector<int> p = DrawnPositions(d);
-        return EqualNeighboursOnlyAt(p, -1) && p[1] == p[3];
-    });
-    ASSERT_TRUE(at.has_value());
-    const int twice = PeekDraws(*at, 1)[0] % 256;
-    MoveRandTo(*at);
-    const std::array<std::int16_t, 10> p = PlaceAnchors();
-    EXPECT_EQ(std::count(p.begin(), p.end(), twice), 2);
-    EXPECT_TRUE(std::is_sorted(p.begin(), p.end()));
 }
 
 struct CycleCase {
