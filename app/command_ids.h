@@ -1,0 +1,44 @@
+// The program's command IDs: its own from 32768, the framework's standard ones from 57600.
+#pragma once
+
+namespace mosaikon::cmd {
+
+constexpr int kRandomNewQuilt = 32768;
+constexpr int kIterationStatus = 32769;
+constexpr int kChooseQuilt = 32770;
+constexpr int kRebuildAndView = 32771;
+constexpr int kSaveImagePcx = 32773;
+constexpr int kRandomResetPalette = 32775;
+constexpr int kSaveImageBmp = 32777;
+constexpr int kSetViewPeriod = 32778;
+constexpr int kSelectPaletteColors = 32780;
+constexpr int kBlackToChoice = 32781;
+constexpr int kDualChoice = 32782;
+
+constexpr int kFileNew = 57600;
+constexpr int kFileOpen = 57601;
+constexpr int kFileSave = 57603;
+constexpr int kFileSaveAs = 57604;
+constexpr int kFilePrint = 57607;
+constexpr int kFileMru1 = 57616;
+constexpr int kFileMru4 = 57619;
+constexpr int kEditCopy = 57634;
+constexpr int kEditCut = 57635;
+constexpr int kEditPaste = 57637;
+constexpr int kEditUndo = 57643;
+constexpr int kAppAbout = 57664;
+constexpr int kAppExit = 57665;
+constexpr int kNextPane = 57680;
+constexpr int kPrevPane = 57681;
+constexpr int kViewToolbar = 59392;
+constexpr int kViewStatusBar = 59393;
+
+// Window IDs of the frame's bars: the same numbers as the View commands that show them.
+constexpr int kToolbarWindow = kViewToolbar;
+constexpr int kStatusBarWindow = kViewStatusBar;
+// Status bar panes after the message pane.
+constexpr int kIndicatorCaps = 59137;
+constexpr int kIndicatorNum = 59138;
+constexpr int kIndicatorScroll = 59139;
+
+}  // namespace mosaikon::cmd

@@ -1,0 +1,156 @@
+#include "app/command_table.h"
+
+#include <array>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "display/quilt_view.h"
+
+namespace mosaikon {
+
+namespace {
+
+using namespace cmd;
+
+void FileNew(CMoskApp& app, int) {
+    app.OnFileNew();
+}
+void AppExit(CMoskApp& app, int) {
+    app.Frame()->close();
+}
+void RandomNew(CMoskApp& app, int) {
+    app.OnRandomNewQuilt();
+}
+void Choose(CMoskApp& app, int) {
+    app.ChooseQuilt();
+}
+void Rebuild(CMoskApp& app, int) {
+    app.View()->RebuildAndView();
+}
+void ViewPeriod(CMoskApp& app, int) {
+    app.SetViewPeriod();
+}
+void ResetPalette(CMoskApp& app, int) {
+    app.View()->OnRandomResetPalette();
+}
+void Status(CMoskApp& app, int) {
+    app.ShowIterationStatus();
+}
+void ToggleBar(CMoskApp& app, int id) {
+    app.Frame()->ToggleBar(id);
+}
+void About(CMoskApp& app, int) {
+    app.ShowAbout();
+}
+
+// The sessions, image saves and palette commands are bound with their files: each is one
+// handler in its row below.
+constexpr CommandHandler kNotYetBound = nullptr;
+
+constexpr std::array kCommands = {
+    CommandSpec{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
+                false},
+    CommandSpec{kFileOpen, "Open", "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session",
+                kNotYetBound, false},
+    CommandSpec{kFileSave, "Save", "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session",
+                kNotYetBound, false},
+    CommandSpec{kFileSaveAs, "Save As", "Save &As...", nullptr, 0,
+                "Save the active document with a new name", kNotYetBound, false},
+    CommandSpec{kFileMru1, "Recent File 1", "Recent File", nullptr, 0, "Open this document",
+                kNotYetBound, false},
+    CommandSpec{kFileMru1 + 1, "Recent File 2", "Recent File", nullptr, 0, "Open this document",
+                kNotYetBound, false},
+    CommandSpec{kFileMru1 + 2, "Recent File 3", "Recent File", nullptr, 0, "Open this document",
+                kNotYetBound, false},
+    CommandSpec{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
+                kNotYetBound, false},
+    CommandSpec{kAppExit, "Exit", "E&xit", nullptr, 0,
+                "Quit the application; prompts to save documents", AppExit, false},
+    CommandSpec{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
+                "Set random new Quilt Fractal for the current Quilt", RandomNew, false},
+    CommandSpec{kChooseQuilt, "Choose Quilt Fractal", "Choose Quilt &Fractal", nullptr, 0,
+                "To Reset and start over", Choose, false},
+    CommandSpec{kRebuildAndView, "Rebuild and View Quilt", "Rebuild and &View Quilt", nullptr, 13,
+                "Display Quilt being Built", Rebuild, false},
+    CommandSpec{kSetViewPeriod, "Set Quilt View Period", "Set Quilt View Period", nullptr, 15,
+                "How many periods are shown of quilt", ViewPeriod, false},
+    CommandSpec{kRandomResetPalette, "Random Reset Palette", "Random Reset &Palette", nullptr, 0,
+                nullptr, ResetPalette, false},
+    CommandSpec{kDualChoice, "Dual Choice Palette", "Dual Choice Palette", nullptr, 0,
+                "Build a Palette that cycles between two colors", kNotYetBound, false},
+    CommandSpec{kBlackToChoice, "Black to Choice Palette", "Black to Choice Palette", nullptr, 0,
+                "Build a Palette that cycles between black and a choosen color", kNotYetBound,
+                false},
+    CommandSpec{kSelectPaletteColors, "Select Palette Colors", "Select Palette Colors", nullptr, 0,
+                "Choose Colors in the current Palette", kNotYetBound, false},
+    CommandSpec{kSaveImagePcx, "Save Image as PCX", "Save Image as PCX", nullptr, 11,
+                "Write Quilt as PCX file", kNotYetBound, false},
+    CommandSpec{kSaveImageBmp, "Save Image as BMP", "Save Image as BMP", nullptr, 12,
+                "Write Quilt as BMP file", kNotYetBound, false},
+    CommandSpec{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
+                "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
+    CommandSpec{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
+                ToggleBar, true},
+    CommandSpec{kViewStatusBar, "Status Bar", "&Status Bar", nullptr, 0,
+                "Show or hide the status bar", ToggleBar, true},
+    CommandSpec{kAppAbout, "About", "&About MOSK...", nullptr, 10,
+                "Display program information, version number and copyright", About, false},
+    // Commands that nobody handles: present, and disabled.
+    CommandSpec{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
+    CommandSpec{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
+    CommandSpec{kEditCopy, "Copy", nullptr, "Ctrl+C; Ctrl+Ins", 6, nullptr, nullptr, false},
+    CommandSpec{kEditPaste, "Paste", nullptr, "Ctrl+V; Shift+Ins", 7, nullptr, nullptr, false},
+    CommandSpec{kFilePrint, "Print", nullptr, nullptr, 9, nullptr, nullptr, false},
+    // The program has no split window, so there is never a pane to move to.
+    CommandSpec{kNextPane, "Next Pane", nullptr, "F6", 0, nullptr, nullptr, false},
+    CommandSpec{kPrevPane, "Previous Pane", nullptr, "Shift+F6", 0, nullptr, nullptr, false},
+};
+
+constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
+                              0,        kFileMru1, 0,         kAppExit};
+constexpr int kQuiltItems[] = {kRandomNewQuilt,
+                               kChooseQuilt,
+                               0,
+                               kRebuildAndView,
+                               kSetViewPeriod,
+                               0,
+                               kRandomResetPalette,
+                               kDualChoice,
+                               kBlackToChoice,
+                               kSelectPaletteColors,
+                               0,
+                               kSaveImagePcx,
+                               kSaveImageBmp,
+                               0,
+                               kIterationStatus};
+constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar};
+constexpr int kHelpItems[] = {kAppAbout};
+
+constexpr std::array kMenus = {
+    MenuSpec{"&File", kFileItems},
+    MenuSpec{"&Quilt", kQuiltItems},
+    MenuSpec{"&View", kViewItems},
+    MenuSpec{"&Help", kHelpItems},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> CommandTable() {
+    return kCommands;
+}
+
+const CommandSpec* FindCommand(int id) {
+    for (const CommandSpec& spec : kCommands) {
+        if (spec.id == id) {
+            return &spec;
+        }
+    }
+    return nullptr;
+}
+
+std::span<const MenuSpec> MenuLayout() {
+    return kMenus;
+}
+
+}  // namespace mosaikon

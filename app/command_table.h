@@ -1,0 +1,41 @@
+// The command table: every command's ID, menu text, accelerators, toolbar place, prompt and
+// handler. The menus, the accelerators, the toolbar and the status-bar prompts are built from it.
+#pragma once
+
+#include <span>
+
+namespace mosaikon {
+
+class CMoskApp;
+
+// A command body; `id` tells the recent-file entries apart.
+using CommandHandler = void (*)(CMoskApp& app, int id);
+
+struct CommandSpec {
+    int id;
+    const char* name;          // short name, for the toolbar's tips
+    const char* menuText;      // null: the command has no menu item
+    const char* accelerators;  // key sequences separated by "; ", null for none
+    int toolbarPosition;       // 1 to 15 in the toolbar's row, 0 for none
+    const char* prompt;        // status-bar prompt, null for none
+    CommandHandler handler;    // null: nobody handles it, so it is shown disabled
+    bool checkable;            // shows a check mark (the bars of the View menu)
+};
+
+// The row of toolbar entries; the positions left out of the table are separators.
+inline constexpr int kToolbarEntries = 15;
+
+std::span<const CommandSpec> CommandTable();
+// The entry of command `id`, or null.
+const CommandSpec* FindCommand(int id);
+
+// One menu of the menu bar: its items by command ID, 0 for a separator. The first recent-file
+// ID stands for the whole block of recent files.
+struct MenuSpec {
+    const char* title;
+    std::span<const int> items;
+};
+
+std::span<const MenuSpec> MenuLayout();
+
+}  // namespace mosaikon

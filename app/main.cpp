@@ -1,0 +1,19 @@
+// The program's entry: the Qt application, then the application object's start and end.
+#include <QApplication>
+
+#include "app/app_icon.h"
+#include "app/mosk_app.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mosaikon"));
+    QApplication::setDesktopFileName(QStringLiteral("mosaikon"));
+    QApplication::setWindowIcon(mosaikon::AppIcon());
+    // The main frame ends the program when it closes; no other window should, and none
+    // should before the message loop runs (the Set Quilt dialog comes first).
+    QApplication::setQuitOnLastWindowClosed(false);
+    mosaikon::CMoskApp app;
+    app.InitInstance();
+    const int code = QApplication::exec();
+    return app.ExitInstance(code);
+}

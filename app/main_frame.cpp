@@ -1,0 +1,257 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <exception>
+
+#include "app/app_icon.h"
+#include "app/command_ids.h"
+#include "app/command_table.h"
+#include "app/message_box.h"
+#include "app/mosk_app.h"
+#include "app/mosk_doc.h"
+#include "app/toolbar_images.h"
+#include "display/quilt_view.h"
+
+namespace mosaikon {
+
+namespace {
+
+constexpr int kIndicatorIds[3] = {cmd::kIndicatorCaps, cmd::kIndicatorNum, cmd::kIndicatorScroll};
+const char* const kIndicatorTexts[3] = {"CAP", "NUM", "SCRL"};
+
+QString ObjectNameOf(int id) {
+    return QStringLiteral("command%1").arg(id);
+}
+
+// The toolbar's images follow its row left to right, separators skipped.
+int ButtonImageIndex(int position) {
+    int index = 0;
+    for (int p = 1; p < position; ++p) {
+        for (const CommandSpec& spec : CommandTable()) {
+            if (spec.toolbarPosition == p) {
+                ++index;
+                break;
+            }
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
+    setObjectName(QStringLiteral("CMainFrame"));
+    setWindowIcon(AppIcon());
+    m_pView = new CMoskView(app, this);
+    setCentralWidget(m_pView);
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    UpdateRecentFileMenu();
+    SetDocumentTitle(kDefaultDocTitle);
+    qApp->installEventFilter(this);
+}
+
+CMainFrame::~CMainFrame() {
+    qApp->removeEventFilter(this);
+}
+
+void CMainFrame::CreateActions() {
+    for (const CommandSpec& spec : CommandTable()) {
+        auto* action = new QAction(this);
+        action->setObjectName(ObjectNameOf(spec.id));
+        action->setText(QString::fromLatin1(spec.menuText ? spec.menuText : spec.name));
+        action->setToolTip(QString::fromLatin1(spec.name));
+        if (spec.accelerators) {
+            action->setShortcuts(QKeySequence::listFromString(
+                QString::fromLatin1(spec.accelerators), QKeySequence::PortableText));
+        }
+        if (spec.prompt) {
+            action->setStatusTip(QString::fromLatin1(spec.prompt));
+        }
+        action->setCheckable(spec.checkable);
+        action->setChecked(spec.checkable);
+        action->setEnabled(spec.handler != nullptr);
+        const int id = spec.id;
+        connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
+        // Accelerators work whether or not a menu or the toolbar shows the command.
+        addAction(action);
+        m_actions.insert(spec.id, action);
+    }
+}
+
+void CMainFrame::CreateMenus() {
+    for (const MenuSpec& menuSpec : MenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(menuSpec.title));
+        connect(menu, &QMenu::aboutToHide, this, [this] { m_pMessagePane->setText(kReadyText); });
+        for (const int id : menuSpec.items) {
+            if (id == 0) {
+                menu->addSeparator();
+            } else if (id == cmd::kFileMru1) {
+                for (int mru = cmd::kFileMru1; mru <= cmd::kFileMru4; ++mru) {
+                    menu->addAction(Action(mru));
+                }
+            } else {
+                menu->addAction(Action(id));
+            }
+        }
+    }
+}
+
+void CMainFrame::CreateToolBar() {
+    m_pToolBar = new QToolBar(this);
+    m_pToolBar->setObjectName(QStringLiteral("toolbar%1").arg(cmd::kToolbarWindow));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setFloatable(false);
+    m_pToolBar->setIconSize(QSize(kButtonImageWidth, kButtonImageHeight));
+    // The bar's own menu would hide it behind the View menu's back.
+    m_pToolBar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    for (int position = 1; position <= kToolbarEntries; ++position) {
+        const CommandSpec* found = nullptr;
+        for (const CommandSpec& spec : CommandTable()) {
+            if (spec.toolbarPosition == position) {
+                found = &spec;
+            }
+        }
+        if (found == nullptr) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = Action(found->id);
+        action->setIcon(ToolbarButtonIcon(ButtonImageIndex(position)));
+        m_pToolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusbar%1").arg(cmd::kStatusBarWindow));
+    bar->setSizeGripEnabled(true);
+    m_pMessagePane = new QLabel(kReadyText, bar);
+    m_pMessagePane->setObjectName(QStringLiteral("messagePane"));
+    bar->addWidget(m_pMessagePane, 1);
+    for (int k = 0; k < 3; ++k) {
+        auto* pane = new QLabel(bar);
+        pane->setObjectName(QStringLiteral("pane%1").arg(kIndicatorIds[k]));
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 8);
+        bar->addPermanentWidget(pane);
+        m_pIndicators[k] = pane;
+    }
+    UpdateIndicators();
+}
+
+QLabel* CMainFrame::Indicator(int id) const {
+    for (int k = 0; k < 3; ++k) {
+        if (kIndicatorIds[k] == id) {
+            return m_pIndicators[k];
+        }
+    }
+    return nullptr;
+}
+
+void CMainFrame::ToggleBar(int id) {
+    QWidget* bar = id == cmd::kViewToolbar ? static_cast<QWidget*>(m_pToolBar)
+                                           : static_cast<QWidget*>(statusBar());
+    bar->setVisible(bar->isHidden());
+    Action(id)->setChecked(!bar->isHidden());
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    const QStringList& files = m_app.RecentFiles().Entries();
+    for (int k = 0; k < RecentFileList::kMaxEntries; ++k) {
+        QAction* action = Action(cmd::kFileMru1 + k);
+        const CommandSpec* spec = FindCommand(cmd::kFileMru1 + k);
+        if (k < files.size()) {
+            action->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(
+                QDir::toNativeSeparators(files[k]).replace(QLatin1Char('&'), QLatin1String("&&"))));
+            action->setVisible(true);
+            action->setEnabled(spec->handler != nullptr);
+        } else {
+            action->setText(QString::fromLatin1(spec->menuText));
+            // The place holder stays, grey, while the list is empty.
+            action->setVisible(k == 0 && files.isEmpty());
+            action->setEnabled(false);
+        }
+    }
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title) {
+    setWindowTitle(kMainTitle + QStringLiteral(" - ") + title);
+}
+
+void CMainFrame::Dispatch(int id) {
+    const CommandSpec* spec = FindCommand(id);
+    if (spec == nullptr || spec->handler == nullptr) {
+        return;
+    }
+    try {
+        spec->handler(m_app, id);
+    } catch (const std::exception&) {
+        // A failing command ends there; the program goes on.
+        ShowAppMessage(this, QStringLiteral("Command failed."), QMessageBox::Critical);
+    }
+}
+
+void CMainFrame::ShowPrompt(const QString& prompt) {
+    if (!prompt.isEmpty()) {
+        m_pMessagePane->setText(prompt);
+    } else {
+        // While a menu is open an item without a prompt shows none; otherwise the bar is idle.
+        m_pMessagePane->setText(
+            qobject_cast<QMenu*>(QApplication::activePopupWidget()) ? QString() : kReadyText);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        ShowPrompt(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate) {
+        UpdateIndicators();
+    }
+    return QMainWindow::event(event);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // A key reaches its window first and then each widget it passes: count it once.
+    const bool atWindow = watched->isWindowType();
+    if (atWindow && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        if (event->type() == QEvent::KeyPress) {
+            m_keyLocks.Observe(*static_cast<QKeyEvent*>(event));
+        }
+        UpdateIndicators();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::UpdateIndicators() {
+    const KeyLocks locks = m_keyLocks.Current();
+    const bool on[3] = {locks.caps, locks.num, locks.scroll};
+    for (int k = 0; k < 3; ++k) {
+        m_pIndicators[k]->setText(on[k] ? QString::fromLatin1(kIndicatorTexts[k]) : QString());
+    }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The document is never modified, so closing asks nothing and ends the program.
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,71 @@
+// CMainFrame: the main window with the menu, the toolbar, the status bar and the quilt view.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+
+#include "app/key_lock_state.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+namespace mosaikon {
+
+class CMoskApp;
+class CMoskView;
+
+// Idle text of the status bar's message pane.
+inline const QString kReadyText = QStringLiteral("Ready");
+// Title of the main window, before " - " and the document's title.
+inline const QString kMainTitle = QStringLiteral("MOSAIKON");
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit CMainFrame(CMoskApp& app);
+    ~CMainFrame() override;
+
+    CMoskView* View() const { return m_pView; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    // The action of command `id`, shared by its menu item, button and accelerators.
+    QAction* Action(int id) const { return m_actions.value(id); }
+    QLabel* MessagePane() const { return m_pMessagePane; }
+    // The pane of indicator ID 59137, 59138 or 59139.
+    QLabel* Indicator(int id) const;
+
+    // The View menu's commands: show or hide the bar of window ID `id`.
+    void ToggleBar(int id);
+    // Shows the recent-file list in the File menu, or the grey place holder while it is empty.
+    void UpdateRecentFileMenu();
+    void SetDocumentTitle(const QString& title);
+    // Brings the CAP, NUM and SCRL panes up to date.
+    void UpdateIndicators();
+    KeyLockState& KeyLocksState() { return m_keyLocks; }
+
+    // Runs command `id` as its menu item, button or accelerator does.
+    void Dispatch(int id);
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ShowPrompt(const QString& prompt);
+
+    CMoskApp& m_app;
+    CMoskView* m_pView = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QLabel* m_pIndicators[3] = {};
+    QHash<int, QAction*> m_actions;
+    KeyLockState m_keyLocks;
+};
+
+}  // namespace mosaikon

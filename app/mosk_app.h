@@ -1,0 +1,83 @@
+// CMoskApp: the application object, the one owner of the quilt's state, and its commands.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/idle_driver.h"
+#include "app/recent_file_list.h"
+#include "engine/quilt_state.h"
+#include "engine/restart_port.h"
+
+class QDialog;
+
+namespace mosaikon {
+
+class CMainFrame;
+class CMoskDoc;
+class CMoskView;
+
+class CMoskApp : public QObject, public QuiltState, public RestartPort {
+    Q_OBJECT
+  public:
+    // Registers the one instance; the state's construction draws the palette's 768 values
+    // from rand before anything else draws from it.
+    CMoskApp();
+    // The same with a fixed seed for the random source instead of the clock.
+    explicit CMoskApp(double seed);
+    ~CMoskApp() override;
+    CMoskApp(const CMoskApp&) = delete;
+    CMoskApp& operator=(const CMoskApp&) = delete;
+
+    // Start-up: the picture block, the grid, the first quilt, the profile, the frame and
+    // view, the Set Quilt dialog, and only then the main window.
+    bool InitInstance();
+    // Shut-down: frees the picture, the display palette and the grid, writes the profile.
+    int ExitInstance(int exitCode);
+
+    // Commands of the application object.
+    void OnFileNew();
+    void OnRandomNewQuilt();
+    void ChooseQuilt() override;
+    void ShowConvergedWarning() override;
+    void ShowIterationStatus();
+    void SetViewPeriod();
+    void ShowAbout();
+
+    // Lets the idle stepping go on; every change that can make a finished run step again
+    // (a reset, a raised maximum, a loaded session) calls it.
+    void WakeIdle();
+    IdleDriver& Idle() { return m_idle; }
+    // Runs a dialog modally with the idle stepping paused. Returns its result.
+    int RunModal(QDialog& dialog);
+
+    CMainFrame* Frame() const { return m_pFrame.get(); }
+    CMoskView* View() const;
+    CMoskDoc& Document() { return *m_pDocument; }
+    RecentFileList& RecentFiles() { return m_recentFiles; }
+
+    // Where the profile is read and written; the user's configuration folder by default.
+    void SetProfilePath(const QString& path) { m_strProfilePath = path; }
+    const QString& ProfilePath() const { return m_strProfilePath; }
+    int PreviewPages() const { return m_nPreviewPages; }
+
+  private:
+    void SetStartDefaults();
+    void LoadProfile();
+    void SaveProfile() const;
+
+    IdleDriver m_idle;
+    RecentFileList m_recentFiles;
+    int m_nPreviewPages = 0;
+    QString m_strProfilePath;
+    std::unique_ptr<CMoskDoc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pFrame;
+};
+
+// The one application object; only valid while it exists.
+CMoskApp& TheApp();
+// Null before the application object is made and after it is gone.
+CMoskApp* TheAppOrNull();
+
+}  // namespace mosaikon
