@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -60,6 +61,10 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateStatusBar();
     UpdateRecentFileMenu();
     SetDocumentTitle(kDefaultDocTitle);
+    // The size a new main window gets from the system: three quarters of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        resize(screen->availableGeometry().size() * 3 / 4);
+    }
     qApp->installEventFilter(this);
 }
 
@@ -80,6 +85,7 @@ void CMainFrame::CreateActions() {
         if (spec.prompt) {
             action->setStatusTip(QString::fromLatin1(spec.prompt));
         }
+        action->setIconVisibleInMenu(false);
         action->setCheckable(spec.checkable);
         action->setChecked(spec.checkable);
         action->setEnabled(spec.handler != nullptr);

@@ -20,14 +20,14 @@ CStatusDlg::CStatusDlg(QWidget* parent)
 void CStatusDlg::Load(const StatusFormValues& values) {
     m_values = values;
     const StatusFormText text = FormatStatusForm(values);
-    Edit(kIdcMaxIterations)->setText(QString::fromStdString(text.maxIterations));
-    Edit(kIdcIterationCount)->setText(QString::fromStdString(text.count));
+    SetEditText(kIdcMaxIterations, text.maxIterations);
+    SetEditText(kIdcIterationCount, text.count);
 }
 
 void CStatusDlg::accept() {
     StatusFormText text;
-    text.maxIterations = Edit(kIdcMaxIterations)->text().toStdString();
-    text.count = Edit(kIdcIterationCount)->text().toStdString();
+    text.maxIterations = EditText(kIdcMaxIterations);
+    text.count = EditText(kIdcIterationCount);
     if (const auto failure = ReadStatusForm(text, m_values)) {
         ShowFailure(*failure);
         return;

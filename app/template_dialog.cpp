@@ -33,6 +33,16 @@ QCheckBox* TemplateDialog::Check(int id) const {
     return findChild<QCheckBox*>(ControlName(id));
 }
 
+void TemplateDialog::SetEditText(int id, const std::string& text) {
+    QLineEdit* edit = Edit(id);
+    edit->setText(QString::fromStdString(text));
+    edit->setCursorPosition(0);
+}
+
+std::string TemplateDialog::EditText(int id) const {
+    return Edit(id)->text().toStdString();
+}
+
 void TemplateDialog::ShowFailure(const FieldFailure& failure) {
     ShowFieldFailure(this, failure);
     if (QWidget* control = Control(failure.nControlId)) {

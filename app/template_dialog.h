@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <string>
 
 #include "app/dialog_layout.h"
 #include "params/dialog_text.h"
@@ -30,6 +31,10 @@ class TemplateDialog : public QDialog {
     QLineEdit* Edit(int id) const;
     QCheckBox* Check(int id) const;
     const DialogUnits& Units() const { return m_units; }
+
+    // Fills an edit as the dialog does when it opens, its text shown from the start.
+    void SetEditText(int id, const std::string& text);
+    std::string EditText(int id) const;
 
     // The control of a refused field gets its message, then the focus with its text selected;
     // the dialog stays open.

@@ -19,11 +19,11 @@ CViewPeriodDlg::CViewPeriodDlg(QWidget* parent)
 
 void CViewPeriodDlg::Load(std::uint16_t period) {
     m_period = period;
-    Edit(kIdcViewPeriod)->setText(QString::fromStdString(FormatViewPeriod(period)));
+    SetEditText(kIdcViewPeriod, FormatViewPeriod(period));
 }
 
 void CViewPeriodDlg::accept() {
-    if (const auto failure = ReadViewPeriod(Edit(kIdcViewPeriod)->text().toStdString(), m_period)) {
+    if (const auto failure = ReadViewPeriod(EditText(kIdcViewPeriod), m_period)) {
         ShowFailure(*failure);
         return;
     }

@@ -6,14 +6,6 @@
 
 namespace mosaikon {
 
-namespace {
-
-std::string TextOf(const TemplateDialog& dialog, int id) {
-    return dialog.Edit(id)->text().toStdString();
-}
-
-}  // namespace
-
 CSetQuiltDlg::CSetQuiltDlg(QWidget* parent)
     : TemplateDialog(QStringLiteral("Set Quilt "), DialogFont(QStringLiteral("Arial"), 8),
                      QRect(50, 50, 218, 175), parent) {
@@ -46,28 +38,28 @@ CSetQuiltDlg::CSetQuiltDlg(QWidget* parent)
 void CSetQuiltDlg::Load(const QuiltFormValues& values) {
     m_values = values;
     const QuiltFormText text = FormatQuiltForm(values);
-    Edit(kIdcAlpha)->setText(QString::fromStdString(text.alpha));
-    Edit(kIdcBeta)->setText(QString::fromStdString(text.beta));
-    Edit(kIdcGamma)->setText(QString::fromStdString(text.gamma));
-    Edit(kIdcLambda)->setText(QString::fromStdString(text.lambda));
-    Edit(kIdcOmega)->setText(QString::fromStdString(text.omega));
+    SetEditText(kIdcAlpha, text.alpha);
+    SetEditText(kIdcBeta, text.beta);
+    SetEditText(kIdcGamma, text.gamma);
+    SetEditText(kIdcLambda, text.lambda);
+    SetEditText(kIdcOmega, text.omega);
     Check(kIdcOffset)->setChecked(text.bOffset);
-    Edit(kIdcSize)->setText(QString::fromStdString(text.size));
+    SetEditText(kIdcSize, text.size);
     Check(kIdcUseRandom)->setChecked(text.bUseRandom);
-    Edit(kIdcEmm)->setText(QString::fromStdString(text.emm));
+    SetEditText(kIdcEmm, text.emm);
 }
 
 QuiltFormText CSetQuiltDlg::Text() const {
     QuiltFormText text;
-    text.alpha = TextOf(*this, kIdcAlpha);
-    text.beta = TextOf(*this, kIdcBeta);
-    text.gamma = TextOf(*this, kIdcGamma);
-    text.lambda = TextOf(*this, kIdcLambda);
-    text.omega = TextOf(*this, kIdcOmega);
+    text.alpha = EditText(kIdcAlpha);
+    text.beta = EditText(kIdcBeta);
+    text.gamma = EditText(kIdcGamma);
+    text.lambda = EditText(kIdcLambda);
+    text.omega = EditText(kIdcOmega);
     text.bOffset = Check(kIdcOffset)->isChecked();
-    text.size = TextOf(*this, kIdcSize);
+    text.size = EditText(kIdcSize);
     text.bUseRandom = Check(kIdcUseRandom)->isChecked();
-    text.emm = TextOf(*this, kIdcEmm);
+    text.emm = EditText(kIdcEmm);
     return text;
 }
 
