@@ -1,4 +1,4 @@
-// Quilt states with distinctive values and byte snapshots of them, for the session tests.
+// Quilt states for the io tests: distinctive values, grown quilts, and byte snapshots.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,8 @@
 
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
+#include "engine/step_quilt.h"
+#include "params/random_new_quilt.h"
 
 namespace mosaikon::testing {
 
@@ -54,6 +56,22 @@ inline void FillPatternCounts(QuiltState& s) {
             SetCell(s, y, x, PatternCount(x, y));
         }
     }
+}
+
+class NoDialogs : public RestartPort {
+  public:
+    void ShowConvergedWarning() override {}
+    void ChooseQuilt() override {}
+};
+
+// A real quilt of grid size n grown from seed 0 for `steps` steps, restarting at random.
+inline void GrowQuilt(QuiltState& s, std::uint16_t n, std::int64_t steps) {
+    AllocGrid(s, kGridCapacity);
+    s.m_nGridSize = n;
+    s.m_bUseRandom = 1;
+    RandomNewQuilt(s);
+    NoDialogs port;
+    RunSteps(s, port, steps);
 }
 
 template <class T>

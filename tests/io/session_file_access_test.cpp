@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "io/memory_sink.h"
-#include "session_fixture.h"
+#include "quilt_fixture.h"
 
 namespace mosaikon {
 namespace {

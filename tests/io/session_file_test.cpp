@@ -11,7 +11,7 @@
 #include "engine/step_quilt.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "session_fixture.h"
+#include "quilt_fixture.h"
 
 namespace mosaikon {
 namespace {
@@ -335,7 +335,7 @@ TEST_F(SessionFileTest, ExtremeLoadedValuesStepSafely) {
         QuiltState s{0.0};
         AllocGrid(s, kGridCapacity);
         ASSERT_TRUE(Load(s, b).ok());
-        NoDialogs port;
+        testing::NoDialogs port;
         RunSteps(s, port, 12000);
         CountHitCells(s);
         NormalizeGrid(s);

@@ -1,0 +1,95 @@
+#include "io/pcx_writer.h"
+
+#include "display/palette_builders.h"
+#include "io/file_sink.h"
+#include "io/little_endian.h"
+#include "io/pcx_encoding.h"
+#include "io/tiled_composition.h"
+
+namespace mosaikon {
+
+std::uint64_t PcxFileBytesBound(std::uint64_t width, std::uint64_t height) {
+    return kPcxHeaderBytes + PcxEncodedBound(width) * height + kPcxTrailerBytes;
+}
+
+CPcxWriter::CPcxWriter(ByteSink& sink, std::uint16_t width, std::uint16_t height)
+    : m_sink(sink),
+      m_width(width),
+      m_height(height),
+      m_line(std::size_t{width} + 1, 0),
+      m_encoded(PcxEncodedBound(width)) {
+    std::uint8_t* h = m_header.data();
+    h[0] = 10;
+    h[1] = 5;
+    h[2] = 1;
+    h[3] = 8;
+    le::Put16(h + 8, static_cast<std::uint16_t>(width - 1));
+    le::Put16(h + 10, static_cast<std::uint16_t>(height - 1));
+    for (int k = 0; k < 16; ++k) {
+        h[16 + k] = m_palette.entries[k].red;
+        h[32 + k] = m_palette.entries[k].green;
+        h[48 + k] = m_palette.entries[k].blue;
+    }
+    h[65] = 1;
+    le::Put16(h + 66, width);
+    Put(m_header.data(), m_header.size());
+}
+
+void CPcxWriter::Put(const void* data, std::size_t size) {
+    if (m_status.ok()) {
+        m_status = m_sink.Write(data, size);
+    }
+}
+
+void CPcxWriter::WriteImage(const QuiltState& s, std::uint32_t runSize, std::uint32_t period) {
+    RandomPalette(m_palette, 256);
+    CopyPaletteTable(m_palette, s.m_palette);
+    const TiledRows rows(s, runSize, period);
+    const std::uint64_t height = 2 * std::uint64_t{runSize} * period;
+    for (std::uint64_t r = 0; r < height && m_status.ok(); ++r) {
+        rows.Compose(r, m_line.data());
+        WriteLine();
+    }
+}
+
+void CPcxWriter::WriteLine() {
+    if (m_linesWritten >= m_height || !m_status.ok()) {
+        return;
+    }
+    const std::size_t length = EncodePcxLine(m_line.data(), m_width, m_encoded.data());
+    Put(m_encoded.data(), length);
+    ++m_linesWritten;
+    if (m_linesWritten == m_height && m_status.ok()) {
+        WritePalette();
+        if (m_status.ok()) {
+            m_status = m_sink.Close();
+        }
+    }
+}
+
+void CPcxWriter::WritePalette() {
+    const std::uint8_t marker = 12;
+    Put(&marker, 1);
+    std::array<std::uint8_t, 768> colours;
+    for (int k = 0; k < 256; ++k) {
+        colours[3 * k] = m_palette.entries[k].red;
+        colours[3 * k + 1] = m_palette.entries[k].green;
+        colours[3 * k + 2] = m_palette.entries[k].blue;
+    }
+    Put(colours.data(), colours.size());
+}
+
+IoStatus WritePcxFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
+                      std::uint32_t period) {
+    FileSink sink = FileSink::Create(path);
+    if (!sink.openStatus().ok()) {
+        return sink.openStatus();
+    }
+    const auto side = static_cast<std::uint16_t>(2 * std::uint64_t{runSize} * period);
+    CPcxWriter writer(sink, side, side);
+    writer.WriteImage(s, runSize, period);
+    const IoStatus closed = sink.Close();
+    return writer.status().ok() ? closed : writer.status();
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,160 @@
+#include "io/bmp_writer.h"
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/image_composition.h"
+#include "display/palette_builders.h"
+#include "expected_picture.h"
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
+#include "params/crt_rand.h"
+#include "quilt_fixture.h"
+
+namespace mosaikon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t U32(const Bytes& b, std::size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+
+Bytes WriteBmp(const QuiltState& s, std::uint32_t n, std::uint32_t period) {
+    MemorySink sink;
+    const std::uint32_t side = 2 * n * period;
+    CBmpWriter writer(sink, side, side, s.m_palette);
+    writer.WriteImage(s, n, period);
+    EXPECT_TRUE(writer.status().ok());
+    EXPECT_TRUE(sink.closed());
+    return sink.bytes();
+}
+
+class BmpWriterTest : public ::testing::Test {
+  protected:
+    QuiltState s{0.0};
+};
+
+TEST_F(BmpWriterTest, HeadersHoldTheSizesOfTheTiledPicture) {
+    const struct {
+        std::uint16_t n;
+        std::uint32_t period, width, rowBytes, imageBytes, fileBytes;
+    } cases[] = {
+        {100, 1, 200, 200, 40000, 41078},
+        {101, 1, 202, 204, 41208, 42286},
+        {100, 3, 600, 600, 360000, 361078},
+    };
+    for (const auto& c : cases) {
+        testing::GrowQuilt(s, c.n, 20000);
+        const Bytes b = WriteBmp(s, c.n, c.period);
+        ASSERT_EQ(b.size(), c.fileBytes);
+        EXPECT_EQ(b[0], 'B');
+        EXPECT_EQ(b[1], 'M');
+        EXPECT_EQ(U32(b, 2), c.fileBytes);
+        EXPECT_EQ(U32(b, 6), 0u);
+        EXPECT_EQ(U32(b, 10), 1078u);
+        const std::uint32_t info[] = {40,           c.width, c.width, 0x00080001, 0,
+                                      c.imageBytes, 0,       0,       256,        0};
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(U32(b, 14 + 4 * k), info[k]) << "info word " << k;
+        }
+        for (std::uint32_t row = 0; row < c.width; ++row) {
+            for (std::uint32_t pad = c.width; pad < c.rowBytes; ++pad) {
+                ASSERT_EQ(b[1078 + row * c.rowBytes + pad], 0);
+            }
+        }
+    }
+}
+
+TEST_F(BmpWriterTest, AtOnePeriodTheRowsAndColoursAreThoseOfTheQuiltImage) {
+    for (std::uint16_t n : {100, 101}) {
+        testing::GrowQuilt(s, n, 60000);
+        s.m_hImage.assign(kQuiltImageBytes, 0);
+        ASSERT_EQ(RebuildImage(s), 1);
+        const Bytes b = WriteBmp(s, n, 1);
+        const std::uint8_t* image = s.m_hImage.data();
+        EXPECT_EQ(0, std::memcmp(&b[14], image, 36)) << "info header up to biClrImportant";
+        EXPECT_EQ(U32(b, 50), 0u);
+        EXPECT_EQ(0, std::memcmp(&b[54], image + 40, 1024)) << "colour table";
+        EXPECT_EQ(0, std::memcmp(&b[1078], image + 1064, b.size() - 1078)) << "pixel rows";
+    }
+}
+
+TEST_F(BmpWriterTest, RowsRepeatTheTilePeriodTimesEachWay) {
+    testing::GrowQuilt(s, 23, 60000);
+    NormalizeGrid(s);
+    const Bytes b = WriteBmp(s, 23, 3);
+    const Bytes expected = testing::ExpectedRows(s, 23, 3);
+    const std::uint32_t side = 138, rowBytes = 140;
+    bool anyNonZero = false;
+    for (std::uint32_t row = 0; row < side; ++row) {
+        for (std::uint32_t col = 0; col < side; ++col) {
+            ASSERT_EQ(b[1078 + row * rowBytes + col], expected[row * side + col])
+                << row << "," << col;
+            anyNonZero |= expected[row * side + col] != 0;
+        }
+    }
+    EXPECT_TRUE(anyNonZero);
+}
+
+TEST_F(BmpWriterTest, AnEmptyGridGivesIndexZeroEverywhere) {
+    AllocGrid(s, kGridCapacity);
+    s.m_nGridSize = s.m_nRunSize = 50;
+    const Bytes b = WriteBmp(s, 50, 2);
+    for (std::size_t k = 1078; k < b.size(); ++k) {
+        ASSERT_EQ(b[k], 0);
+    }
+}
+
+TEST_F(BmpWriterTest, ColoursAreTheCurrentTableAfterTheWritersOwnDraws) {
+    testing::GrowQuilt(s, 40, 20000);
+    crt::srand(1234);
+    {
+        PaletteTable own;
+        RandomPalette(own, 256);
+    }
+    const int next = crt::rand();
+    crt::srand(1234);
+    const Bytes b = WriteBmp(s, 40, 1);
+    EXPECT_EQ(crt::rand(), next);
+    for (int k = 0; k < 256; ++k) {
+        const PaletteEntry& e = s.m_palette.entries[k];
+        ASSERT_EQ(b[54 + 4 * k], e.blue);
+        ASSERT_EQ(b[54 + 4 * k + 1], e.green);
+        ASSERT_EQ(b[54 + 4 * k + 2], e.red);
+        ASSERT_EQ(b[54 + 4 * k + 3], 0);
+    }
+}
+
+TEST_F(BmpWriterTest, AFailingSinkEndsTheWritingAtThatByte) {
+    testing::GrowQuilt(s, 30, 20000);
+    crt::srand(5);
+    const Bytes full = WriteBmp(s, 30, 1);
+    for (std::size_t limit : {std::size_t{0}, std::size_t{13}, std::size_t{54}, std::size_t{600},
+                              std::size_t{1078}, std::size_t{1078 + 60 * 7 + 5}, full.size() - 1}) {
+        crt::srand(5);
+        MemorySink memory;
+        LimitedSink sink(memory, limit, IoCause::DiskFull);
+        CBmpWriter writer(sink, 60, 60, s.m_palette);
+        writer.WriteImage(s, 30, 1);
+        EXPECT_EQ(writer.status().cause, IoCause::DiskFull) << limit;
+        EXPECT_EQ(memory.bytes(), Bytes(full.begin(), full.begin() + limit)) << limit;
+        EXPECT_FALSE(memory.closed());
+    }
+}
+
+TEST_F(BmpWriterTest, RowsAfterTheLastAreIgnored) {
+    AllocGrid(s, kGridCapacity);
+    s.m_nGridSize = s.m_nRunSize = 2;
+    MemorySink sink;
+    CBmpWriter writer(sink, 4, 4, s.m_palette);
+    writer.WriteImage(s, 2, 1);
+    writer.WriteRow();  // the sink is closed: writing into it would fail
+    EXPECT_TRUE(writer.status().ok());
+    EXPECT_EQ(sink.bytes().size(), 1078u + 16u);
+}
+
+}  // namespace
+}  // namespace mosaikon
