@@ -13,35 +13,35 @@ namespace {
 
 using namespace cmd;
 
-void FileNew(CMoskApp& app, int) {
-    app.OnFileNew();
+void FileNew(const CommandContext& c) {
+    c.app.OnFileNew();
 }
-void AppExit(CMoskApp& app, int) {
-    app.Frame()->close();
+void AppExit(const CommandContext& c) {
+    c.frame.close();
 }
-void RandomNew(CMoskApp& app, int) {
-    app.OnRandomNewQuilt();
+void RandomNew(const CommandContext& c) {
+    c.app.OnRandomNewQuilt();
 }
-void Choose(CMoskApp& app, int) {
-    app.ChooseQuilt();
+void Choose(const CommandContext& c) {
+    c.app.ChooseQuilt();
 }
-void Rebuild(CMoskApp& app, int) {
-    app.View()->RebuildAndView();
+void Rebuild(const CommandContext& c) {
+    c.frame.View()->RebuildAndView();
 }
-void ViewPeriod(CMoskApp& app, int) {
-    app.SetViewPeriod();
+void ViewPeriod(const CommandContext& c) {
+    c.app.SetViewPeriod();
 }
-void ResetPalette(CMoskApp& app, int) {
-    app.View()->OnRandomResetPalette();
+void ResetPalette(const CommandContext& c) {
+    c.frame.View()->OnRandomResetPalette();
 }
-void Status(CMoskApp& app, int) {
-    app.ShowIterationStatus();
+void Status(const CommandContext& c) {
+    c.app.ShowIterationStatus();
 }
-void ToggleBar(CMoskApp& app, int id) {
-    app.Frame()->ToggleBar(id);
+void ToggleBar(const CommandContext& c) {
+    c.frame.ToggleBar(c.id);
 }
-void About(CMoskApp& app, int) {
-    app.ShowAbout();
+void About(const CommandContext& c) {
+    c.app.ShowAbout();
 }
 
 // The sessions, image saves and palette commands are bound with their files: each is one

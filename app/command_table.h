@@ -6,10 +6,18 @@
 
 namespace mosaikon {
 
+class CMainFrame;
 class CMoskApp;
 
-// A command body; `id` tells the recent-file entries apart.
-using CommandHandler = void (*)(CMoskApp& app, int id);
+// What a command body works on: the application object, the window the command came from,
+// and the command's ID (which tells the recent-file entries apart).
+struct CommandContext {
+    CMoskApp& app;
+    CMainFrame& frame;
+    int id;
+};
+
+using CommandHandler = void (*)(const CommandContext& context);
 
 struct CommandSpec {
     int id;

@@ -206,7 +206,7 @@ void CMainFrame::Dispatch(int id) {
         return;
     }
     try {
-        spec->handler(m_app, id);
+        spec->handler(CommandContext{m_app, *this, id});
     } catch (const std::exception&) {
         // A failing command ends there; the program goes on.
         ShowAppMessage(this, QStringLiteral("Command failed."), QMessageBox::Critical);
