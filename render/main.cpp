@@ -1,0 +1,13 @@
+// mosaikon-render: grows a quilt without a window and writes its files.
+#include <unistd.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "render/render_run.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return mosaikon::RenderMain(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
+}

@@ -1,0 +1,257 @@
+#include "render/render_run.h"
+
+#include <memory>
+
+#include "display/palette_builders.h"
+#include "engine/hit_grid.h"
+#include "engine/step_quilt.h"
+#include "io/image_format.h"
+#include "io/image_save.h"
+#include "io/session_file_access.h"
+#include "params/crt_rand.h"
+#include "params/quilt_form.h"
+#include "params/random_new_quilt.h"
+#include "params/small_forms.h"
+#include "render/png_writer.h"
+#include "render/progress_bar.h"
+#include "render/render_info.h"
+
+namespace mosaikon {
+
+namespace {
+
+constexpr const char* kProgram = "mosaikon-render";
+constexpr const char* kConvergedWarning =
+    "This Quilt converged to too few points. Restart it with a new Setup.";
+
+// Without Use Random a collapsed run is reported and growing stops; nobody is asked anything.
+class RenderRestartPort : public RestartPort {
+  public:
+    explicit RenderRestartPort(std::ostream& err) : m_err(err) {}
+    void ShowConvergedWarning() override {
+        m_converged = true;
+        m_err << kConvergedWarning << '\n';
+    }
+    void ChooseQuilt() override {}
+    bool converged() const { return m_converged; }
+
+  private:
+    std::ostream& m_err;
+    bool m_converged = false;
+};
+
+// What start-up does: rand as at program start, the state (random source and palette
+// table), the picture and grid memory, and a first random quilt.
+std::unique_ptr<QuiltState> StartState(const RenderOptions& o) {
+    crt::srand(1);
+    auto s = o.seed ? std::make_unique<QuiltState>(*o.seed) : std::make_unique<QuiltState>();
+    s->m_hImage.assign(kQuiltImageBytes, 0);
+    AllocGrid(*s, kGridCapacity);
+    RandomNewQuilt(*s);
+    return s;
+}
+
+int LoadSession(QuiltState& s, const std::string& path, std::ostream& err) {
+    const SessionOutcome outcome = LoadSessionFile(s, path);
+    if (outcome.ok()) {
+        return 0;
+    }
+    err << kProgram << ": cannot read " << path << ": "
+        << (outcome.io.ok() ? "not a usable session: " + outcome.refusal
+                            : DescribeStatus(outcome.io))
+        << '\n';
+    return 1;
+}
+
+const char* OptionOfControl(int id) {
+    switch (id) {
+        case kIdcAlpha:
+            return "--alpha";
+        case kIdcBeta:
+            return "--beta";
+        case kIdcGamma:
+            return "--gamma";
+        case kIdcLambda:
+            return "--lambda";
+        case kIdcOmega:
+            return "--omega";
+        case kIdcSize:
+            return "--size";
+        default:
+            return "--emm";
+    }
+}
+
+const std::string& TextOfControl(const QuiltFormText& t, int id) {
+    switch (id) {
+        case kIdcAlpha:
+            return t.alpha;
+        case kIdcBeta:
+            return t.beta;
+        case kIdcGamma:
+            return t.gamma;
+        case kIdcLambda:
+            return t.lambda;
+        case kIdcOmega:
+            return t.omega;
+        case kIdcSize:
+            return t.size;
+        default:
+            return t.emm;
+    }
+}
+
+// The Set Quilt dialog opened on the current quilt, the given fields typed over, and OK.
+int SetQuilt(QuiltState& s, const RenderOptions& o, std::ostream& err) {
+    QuiltFormText text = FormatQuiltForm(LoadQuiltForm(s));
+    const std::pair<const std::optional<std::string>*, std::string*> typed[] = {
+        {&o.lambda, &text.lambda}, {&o.alpha, &text.alpha}, {&o.beta, &text.beta},
+        {&o.gamma, &text.gamma},   {&o.omega, &text.omega}, {&o.emm, &text.emm},
+        {&o.size, &text.size},
+    };
+    for (const auto& [option, field] : typed) {
+        if (*option) {
+            *field = **option;
+        }
+    }
+    if (o.offset) {
+        text.bOffset = *o.offset;
+    }
+    text.bUseRandom = false;
+    if (const std::optional<FieldFailure> failure = SubmitQuiltForm(text, s)) {
+        err << kProgram << ": " << OptionOfControl(failure->nControlId) << ' '
+            << TextOfControl(text, failure->nControlId) << ": " << failure->message << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+// The maximum as the Iteration Status dialog takes it, the period as its dialog does.
+int SetLimits(QuiltState& s, const RenderOptions& o, std::ostream& err) {
+    if (o.iterations) {
+        std::uint32_t maximum = 0;
+        if (auto failure = ReadUInt32Field(kIdcMaxIterations, *o.iterations, kMaxIterationsMin,
+                                           kMaxIterationsMax, maximum)) {
+            err << kProgram << ": --iterations " << *o.iterations << ": " << failure->message
+                << '\n';
+            return 2;
+        }
+        s.m_lMaxIterations = static_cast<std::int32_t>(maximum);
+    }
+    if (o.period) {
+        std::uint16_t period = 0;
+        if (auto failure = ReadViewPeriod(*o.period, period)) {
+            err << kProgram << ": --period " << *o.period << ": " << failure->message << '\n';
+            return 2;
+        }
+        ApplyViewPeriod(period, s);
+    }
+    return 0;
+}
+
+// Steps in batches that end where a convergence check falls, so a collapsed run stops right
+// at its check. Returns the steps made.
+std::int64_t Grow(QuiltState& s, const RenderOptions& o, const RenderStreams& streams) {
+    RenderRestartPort port(streams.err);
+    ProgressBar bar(streams.err, o.progress && streams.errIsTerminal);
+    const std::int64_t budget = o.steps.value_or(INT64_MAX);
+    std::int64_t done = 0;
+    const auto total = [&] {
+        const std::int64_t toMaximum =
+            std::int64_t{s.m_lMaxIterations} + 1 - std::int64_t{s.m_lIteration};
+        return std::min(budget, done + std::max<std::int64_t>(toMaximum, 0));
+    };
+    while (done < budget) {
+        std::int64_t phase = s.m_lIteration % CHECK_PERIOD;
+        phase = phase < 0 ? phase + CHECK_PERIOD : phase;
+        const std::int64_t batch = std::min(CHECK_PERIOD - phase, budget - done);
+        const bool finished = RunSteps(s, port, batch);
+        done += batch;
+        bar.Update(done, total());
+        if (finished || port.converged()) {
+            break;
+        }
+    }
+    bar.Finish(done, total());
+    return done;
+}
+
+const ImageFormat& FormatOf(OutputKind kind) {
+    static const BmpFormat bmp;
+    static const PcxFormat pcx;
+    static const PngFormat png;
+    return kind == OutputKind::Bmp   ? static_cast<const ImageFormat&>(bmp)
+           : kind == OutputKind::Pcx ? static_cast<const ImageFormat&>(pcx)
+                                     : png;
+}
+
+int WriteFiles(QuiltState& s, const RenderOptions& o, std::ostream& err) {
+    int status = 0;
+    if (!o.outputs.empty()) {
+        NormalizeGrid(s);  // as every image save does
+    }
+    for (const RenderOutput& output : o.outputs) {
+        const ImageSaveOutcome saved = ExportImage(s, FormatOf(output.kind), output.path);
+        if (saved.status != ImageSaveStatus::Saved) {
+            err << kProgram << ": cannot write " << output.path << ": "
+                << (saved.message.empty() ? DescribeStatus(saved.io) : saved.message) << '\n';
+            status = 1;
+        }
+    }
+    if (o.saveSession) {
+        const SessionOutcome stored = SaveSessionFile(s, *o.saveSession);
+        if (!stored.ok()) {
+            err << kProgram << ": cannot write " << *o.saveSession << ": "
+                << DescribeStatus(stored.io) << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
+    RenderResult result;
+    const std::unique_ptr<QuiltState> state = StartState(o);
+    QuiltState& s = *state;
+    if (o.session && (result.exitCode = LoadSession(s, *o.session, streams.err)) != 0) {
+        return result;
+    }
+    if (o.SetsQuilt() && (result.exitCode = SetQuilt(s, o, streams.err)) != 0) {
+        return result;
+    }
+    s.m_bUseRandom = o.useRandom ? 1 : 0;
+    if ((result.exitCode = SetLimits(s, o, streams.err)) != 0) {
+        return result;
+    }
+    result.steps = Grow(s, o, streams);
+    if (o.paletteSeed) {
+        crt::srand(*o.paletteSeed);
+        RandomPalette(s.m_palette, 256);
+    }
+    if (o.info) {
+        streams.out << FormatRenderInfo(s) << std::flush;
+    }
+    result.exitCode = WriteFiles(s, o, streams.err);
+    return result;
+}
+
+int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
+    const ParsedOptions parsed = ParseRenderOptions(args);
+    if (!parsed.error.empty()) {
+        streams.err << kProgram << ": " << parsed.error << "\nTry '" << kProgram << " --help'.\n";
+        return 2;
+    }
+    if (parsed.options.help) {
+        streams.out << RenderUsage();
+        return 0;
+    }
+    if (parsed.options.version) {
+        streams.out << kProgram << ' ' << MOSAIKON_VERSION << '\n';
+        return 0;
+    }
+    return RunRender(parsed.options, streams).exitCode;
+}
+
+}  // namespace mosaikon
