@@ -73,6 +73,9 @@ void ProfileFile::Parse(const QString& text) {
 QString ProfileFile::Text() const {
     QString out;
     for (const Section& section : m_sections) {
+        if (section.entries.empty()) {
+            continue;
+        }
         if (!out.isEmpty()) {
             out += QLatin1Char('\n');
         }
@@ -136,8 +139,8 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
     return true;
 }
 
-void ProfileFile::RemoveSection(const QString& section) {
-    std::erase_if(m_sections, [&](const Section& s) { return SameName(s.name, section); });
+void ProfileFile::ClearSection(const QString& section) {
+    SectionFor(section).entries.clear();
 }
 
 QString DefaultProfilePath() {

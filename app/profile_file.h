@@ -21,8 +21,10 @@ class ProfileFile {
     int GetInt(const QString& section, const QString& key, int fallback) const;
     // A value that would break the line format (a line break) is not stored.
     bool WriteString(const QString& section, const QString& key, const QString& value);
-    void RemoveSection(const QString& section);
+    // Empties a section but keeps its place in the file.
+    void ClearSection(const QString& section);
 
+    // The file's text; a section without keys is left out.
     QString Text() const;
     void Parse(const QString& text);
 

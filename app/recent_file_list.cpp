@@ -23,7 +23,7 @@ void RecentFileList::Load(const ProfileFile& profile) {
 }
 
 void RecentFileList::Save(ProfileFile& profile) const {
-    profile.RemoveSection(kSection);
+    profile.ClearSection(kSection);
     int key = 0;
     for (const QString& path : m_entries) {
         if (profile.WriteString(kSection, KeyOf(key), path)) {

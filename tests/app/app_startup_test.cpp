@@ -1,0 +1,228 @@
+// The application object: start-up order, shut-down, the idle driver and the restart dialogs
+// that open from inside a step.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/mosk_doc.h"
+#include "app/template_dialog.h"
+#include "engine/hit_grid.h"
+#include "modal_script.h"
+#include "params/quilt_form.h"
+
+using namespace mosaikon;
+using mosaikon::test::ModalScript;
+
+namespace {
+
+void Press(ModalScript& script, const char* dialogClass, const char* button,
+           std::function<void(TemplateDialog&)> look = {}) {
+    script.Expect(dialogClass, [look, button](QWidget* w) {
+        if (look) {
+            look(static_cast<TemplateDialog&>(*w));
+        }
+        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
+    });
+}
+
+constexpr int kSettleMs = 20000;
+
+}  // namespace
+
+class AppStartupTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_app = std::make_unique<CMoskApp>(99.0);
+        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+    void cleanup() { m_app.reset(); }
+
+    void setQuiltComesBeforeTheMainWindow() {
+        ModalScript script;
+        bool frameHidden = false, noOwner = false, offset = false;
+        QString alpha, emm;
+        std::string nameWhileOpen;
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel", [&](TemplateDialog& d) {
+            frameHidden = m_app->Frame() != nullptr && !m_app->Frame()->isVisible();
+            noOwner = d.parentWidget() == nullptr;
+            alpha = d.Edit(kIdcAlpha)->text();
+            emm = d.Edit(kIdcEmm)->text();
+            offset = d.Check(kIdcOffset)->isChecked();
+            nameWhileOpen = m_app->m_szQuiltName;
+        });
+        QVERIFY(m_app->InitInstance());
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(frameHidden);
+        QVERIFY(noOwner);
+        // The first quilt, drawn right after the palette's 768 draws from rand.
+        QCOMPARE(alpha.toStdString(), FormatReal(m_app->m_dAlpha));
+        QCOMPARE(emm, QStringLiteral("0"));
+        QVERIFY(offset);
+        QCOMPARE(std::string(m_app->m_szQuiltName), nameWhileOpen);
+        QVERIFY(m_app->Frame()->isVisible());
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - Mosaikon"));
+        QCOMPARE(m_app->m_hImage.size(), kQuiltImageBytes);
+        QCOMPARE(m_app->m_hGrid.size(), std::size_t{300 * 300 + 2});
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
+        QVERIFY(m_app->Idle().IsActive());
+    }
+
+    void okAtStartUpResetsAndRenames() {
+        ModalScript script;
+        std::string nameWhileOpen;
+        Press(script, "mosaikon::CSetQuiltDlg", "OK",
+              [&](TemplateDialog&) { nameWhileOpen = m_app->m_szQuiltName; });
+        m_app->InitInstance();
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(nameWhileOpen != m_app->m_szQuiltName);
+    }
+
+    void fileNewAsksAgainAndKeepsTheTitle() {
+        Start();
+        ModalScript script;
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        m_app->Frame()->Dispatch(57600);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("Mosaikon"));
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - Mosaikon"));
+    }
+
+    void theDriverStopsWhenTheRunPassesItsMaximum() {
+        Start();
+        m_app->m_lMaxIterations = 20000;
+        m_app->m_bUseRandom = 1;
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(m_app->m_lIteration, 20001);
+        QCOMPARE(m_app->m_bFinished, std::int16_t{1});
+        // Raising the maximum in the Status dialog lets the run go on, and stop again.
+        ModalScript script;
+        Press(script, "mosaikon::CStatusDlg", "OK",
+              [](TemplateDialog& d) { d.Edit(102)->setText(QStringLiteral("100000")); });
+        m_app->Frame()->Dispatch(32769);
+        QVERIFY(m_app->Idle().IsActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(m_app->m_lIteration, 100001);
+    }
+
+    void aNewRandomQuiltWakesAFinishedDriver() {
+        Start();
+        m_app->m_lMaxIterations = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        const std::string name = m_app->m_szQuiltName;
+        m_app->Frame()->Dispatch(32768);
+        QVERIFY(m_app->Idle().IsActive());
+        QVERIFY(name != m_app->m_szQuiltName);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(m_app->m_lIteration, 1);
+    }
+
+    void restartDialogsOpenInsideAStepWithTheDriverPaused() {
+        Start();
+        // Without grid memory every check finds no cells, so iteration 10000 restarts.
+        FreeGrid(*m_app);
+        m_app->m_bUseRandom = 0;
+        m_app->m_lMaxIterations = 15000;
+        struct Seen {
+            std::int16_t inStep = 0, restarting = 0;
+            bool driverActive = true;
+            std::int32_t iteration = 0;
+        } warning, setQuilt;
+        auto look = [this](Seen& seen) {
+            return [this, &seen](TemplateDialog&) {
+                seen.inStep = m_app->m_bInStep;
+                seen.restarting = m_app->m_bRestarting;
+                seen.driverActive = m_app->Idle().IsActive();
+                seen.iteration = m_app->m_lIteration;
+            };
+        };
+        ModalScript script;
+        Press(script, "mosaikon::CConvergedDlg", "OK", look(warning));
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel", look(setQuilt));
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !m_app->Idle().IsActive(), kSettleMs);
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(warning.iteration, 10000);
+        QCOMPARE(warning.inStep, std::int16_t{1});
+        QCOMPARE(warning.restarting, std::int16_t{1});
+        QVERIFY(!warning.driverActive);
+        QCOMPARE(setQuilt.inStep, std::int16_t{1});
+        QVERIFY(!setQuilt.driverActive);
+        // Cancel left the collapsed run to go on to its maximum.
+        QCOMPARE(m_app->m_lIteration, 15001);
+        QCOMPARE(m_app->m_bInStep, std::int16_t{0});
+        QCOMPARE(m_app->m_bRestarting, std::int16_t{0});
+    }
+
+    void userDialogsPauseTheQuilt() {
+        Start();
+        std::int32_t atOpen = -1, atClose = -2;
+        bool active = true;
+        ModalScript script;
+        script.Expect("mosaikon::CAboutDlg", [&](QWidget* w) {
+            atOpen = m_app->m_lIteration;
+            active = m_app->Idle().IsActive();
+            QTimer::singleShot(50, w, [&, w] {
+                atClose = m_app->m_lIteration;
+                ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
+            });
+        });
+        m_app->Frame()->Dispatch(57664);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!active);
+        QCOMPARE(atClose, atOpen);
+        QVERIFY(m_app->Idle().IsActive());
+    }
+
+    void shutDownFreesTheBlocksAndWritesTheRecentFiles() {
+        Start();
+        m_app->RecentFiles().Add(QStringLiteral("/data/one.qlt"));
+        m_app->RecentFiles().Add(QStringLiteral("/data/two.qlt"));
+        QCOMPARE(m_app->ExitInstance(3), 3);
+        QVERIFY(m_app->m_hImage.empty());
+        QVERIFY(m_app->m_hGrid.empty());
+        QVERIFY(m_app->m_pPalette == nullptr);
+        QFile file(m_app->ProfilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QStringLiteral("[Recent File List]\nFile1=/data/two.qlt\nFile2=/data/one.qlt\n"));
+    }
+
+    void startUpReadsTheProfile() {
+        QFile file(m_app->ProfilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Recent File List]\nFile1=/x/newest.qlt\nfile2 = /x/older.qlt\n\n"
+            "[Settings]\nPreviewPages=2\n");
+        file.close();
+        Start();
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({"/x/newest.qlt", "/x/older.qlt"}));
+        QCOMPARE(m_app->PreviewPages(), 2);
+        QCOMPARE(m_app->Frame()->Action(57616)->text(), QStringLiteral("&1 /x/newest.qlt"));
+        m_app->ExitInstance(0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY(written.contains(QStringLiteral("[Settings]\nPreviewPages=2\n")));
+        QVERIFY(written.contains(QStringLiteral("File2=/x/older.qlt")));
+    }
+
+  private:
+    void Start() {
+        ModalScript script;
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        m_app->InitInstance();
+        QCOMPARE(script.Pending(), 0);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMoskApp> m_app;
+};
+
+QTEST_MAIN(AppStartupTest)
+#include "app_startup_test.moc"
