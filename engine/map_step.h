@@ -1,6 +1,7 @@
 // The quilt map step: the new point from the old, its wrap into one period, and its cell.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "engine/quilt_state.h"
@@ -52,35 +53,62 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     return v;
 }
 
-// Steps 1 to 6 of the map: angles, sines, the two seven-term sums, store, wrap.
-inline void MapStep(QuiltState& s) {
-    const double x = s.m_dX;
-    const double y = s.m_dY;
-    s.m_dArgX = s.m_dTwoPi * x;
-    s.m_dArg2X = s.m_dArgX * 2.0;
-    s.m_dArg3X = s.m_dArgX + s.m_dArg2X;
-    s.m_dArgY = s.m_dTwoPi * y;
-    s.m_dArg2Y = s.m_dArgY * 2.0;
-    s.m_dArg3Y = s.m_dArgY + s.m_dArg2Y;
-    const StepTrig t =
-        StepSinCos(s.m_dArgX, s.m_dArg2X, s.m_dArg3X, s.m_dArgY, s.m_dArg2Y, s.m_dArg3Y);
-    s.m_dSinX = t.sinX;
-    s.m_dSinY = t.sinY;
-    s.m_dSin2X = t.sin2X;
-    s.m_dSin2Y = t.sin2Y;
-    const double m = s.m_dEmm;
-    const double nx = t.cosY * t.sinX * s.m_dAlpha + t.cos2Y * t.sin3X * s.m_dGamma -
-                      s.m_dOmega * t.sinY + m * x + s.m_dLambda * t.sinX + s.m_dBeta * t.sin2X +
-                      s.m_dShiftX;
-    const double ny = t.cosX * t.sinY * s.m_dAlpha + t.cos2X * t.sin3Y * s.m_dGamma -
-                      s.m_dOmega * t.sinX + y * m + s.m_dLambda * t.sinY + s.m_dBeta * t.sin2Y +
-                      s.m_dShiftY;
-    s.m_dX = WrapCoordinate(nx, s.m_nWholeX);
-    s.m_dY = WrapCoordinate(ny, s.m_nWholeY);
+// `taken` where the lane mask is all ones, else `kept`; arithmetic, so no branch appears.
+[[gnu::always_inline]] inline std::int16_t KeepOrTake(std::int16_t kept, std::int16_t taken,
+                                                      std::int64_t mask) {
+    return static_cast<std::int16_t>((kept & ~mask) | (taken & mask));
+}
+
+// Both coordinates folded at once, lanes x and y, with the rule of WrapCoordinate. Inside
+// the 16-bit range the fold is branch-free: whether a chaotic orbit leaves [0, 1] cannot be
+// predicted, and a mispredicted branch costs more than the whole fold.
+[[gnu::always_inline]] inline Pair WrapPair(Pair v, std::int16_t& wholeX, std::int16_t& wholeY) {
+    const PairMask fast = (v > -32767.0) & (v < 32768.0);
+    if (!(fast[0] & fast[1])) [[unlikely]] {
+        return Pair{WrapCoordinate(v[0], wholeX), WrapCoordinate(v[1], wholeY)};
+    }
+    typedef std::int32_t Int32Pair __attribute__((vector_size(8)));
+    const Pair truncated = __builtin_convertvector(__builtin_convertvector(v, Int32Pair), Pair);
+    const PairMask below = v < 0.0;
+    const PairMask moved = (v > 1.0) | below;
+    // Above 1 the whole part is trunc(v) and comes off; below 0 it is 1 - trunc(v), added.
+    const Pair whole = below ? 1.0 - truncated : truncated;
+    const Pair folded = below ? v + whole : v - whole;
+    wholeX = KeepOrTake(wholeX, static_cast<std::int16_t>(whole[0]), moved[0]);
+    wholeY = KeepOrTake(wholeY, static_cast<std::int16_t>(whole[1]), moved[1]);
+    return moved ? folded : v;
+}
+
+// Steps 1 to 6 of the map: angles, sines, the two seven-term sums, store, wrap. Both
+// coordinates run side by side, the y formula being the x formula with x and y exchanged.
+[[gnu::always_inline]] inline void MapStep(QuiltState& s) {
+    const Pair point{s.m_dX, s.m_dY};
+    const StepTrig t = StepTrigOf(point, s.m_dTwoPi);
+    s.m_dArgX = t.arg1[0];
+    s.m_dArg2X = t.arg2[0];
+    s.m_dArg3X = t.arg3[0];
+    s.m_dArgY = t.arg1[1];
+    s.m_dArg2Y = t.arg2[1];
+    s.m_dArg3Y = t.arg3[1];
+    s.m_dSinX = t.sin1[0];
+    s.m_dSinY = t.sin1[1];
+    s.m_dSin2X = t.sin2[0];
+    s.m_dSin2Y = t.sin2[1];
+    // The other coordinate's cos, cos 2nd harmonic and sin, per lane.
+    const Pair cosOther = __builtin_shufflevector(t.cos1, t.cos1, 1, 0);
+    const Pair cos2Other = __builtin_shufflevector(t.cos2, t.cos2, 1, 0);
+    const Pair sinOther = __builtin_shufflevector(t.sin1, t.sin1, 1, 0);
+    const Pair shift{s.m_dShiftX, s.m_dShiftY};
+    const Pair next = cosOther * t.sin1 * s.m_dAlpha + cos2Other * t.sin3 * s.m_dGamma -
+                      s.m_dOmega * sinOther + s.m_dEmm * point + s.m_dLambda * t.sin1 +
+                      s.m_dBeta * t.sin2 + shift;
+    const Pair wrapped = WrapPair(next, s.m_nWholeX, s.m_nWholeY);
+    s.m_dX = wrapped[0];
+    s.m_dY = wrapped[1];
 }
 
 // Step 8: the cell of the wrapped point, x and y each times the run's scale, truncated.
-inline void ComputeCell(QuiltState& s) {
+[[gnu::always_inline]] inline void ComputeCell(QuiltState& s) {
     s.m_nCellX = TruncToInt16(s.m_dX * s.m_dScale);
     s.m_nCellY = TruncToInt16(s.m_dY * s.m_dScale);
 }

@@ -1,5 +1,6 @@
 #include "engine/step_quilt.h"
 
+#include "engine/trig_kernel.h"
 #include "params/random_new_quilt.h"
 
 namespace mosaikon {
@@ -25,21 +26,75 @@ void CheckConvergence(QuiltState& s, RestartPort& port) {
 
 namespace {
 
-// A finished run is recognised by the step itself: it sets m_bFinished and changes nothing else.
-bool StepAndReport(QuiltState& s, RestartPort& port) {
-    StepQuilt(s, port);
-    return s.m_bFinished == 1 && RunPastMaximum(s);
+// IncrementCell, inline in the hot loop: a call there would clobber every vector register
+// the step keeps its constants and its point in.
+[[gnu::always_inline]] inline void RecordHit(QuiltState& s, std::uint16_t y, std::uint16_t x) {
+    const std::int32_t index = GridIndex(s, y, x);
+    if (index < 0) {
+        return;
+    }
+    std::uint16_t& cell = s.m_hGrid[index];
+    cell = static_cast<std::uint16_t>(cell + (cell != 0xFFFF));
+    s.m_nMaxHits = cell > s.m_nMaxHits ? cell : s.m_nMaxHits;
 }
 
-}  // namespace
+// The body of StepQuilt, inlined into each build of the stepping loop.
+[[gnu::always_inline]] inline void StepOnce(QuiltState& s, RestartPort& port) {
+    if (s.m_bInStep == 1) {
+        return;
+    }
+    s.m_bInStep = 1;
+    if (RunPastMaximum(s)) {
+        s.m_bFinished = 1;
+        s.m_bIterating = 0;
+        s.m_bInStep = 0;
+        return;
+    }
+    s.m_lIteration = s.m_lIteration + 1;
+    s.m_bFinished = 0;
+    s.m_bIterating = 1;
+    MapStep(s);
+    if (s.m_lIteration > WARMUP_ITERATIONS) {
+        ComputeCell(s);
+        if (s.m_lIteration % CHECK_PERIOD == 0) [[unlikely]] {
+            CheckConvergence(s, port);
+        }
+        IncrementCell(s, static_cast<std::uint16_t>(s.m_nCellY),
+                  static_cast<std::uint16_t>(s.m_nCellX));
+    }
+    s.m_bInStep = 0;
+}
 
-bool RunSteps(QuiltState& s, RestartPort& port, std::int64_t steps) {
+// A finished run is recognised by the step itself: it sets m_bFinished and changes nothing else.
+[[gnu::always_inline]] inline bool StepLoop(QuiltState& s, RestartPort& port,
+                                            std::int64_t steps) {
     for (std::int64_t k = 0; k < steps; ++k) {
-        if (StepAndReport(s, port)) {
+        StepOnce(s, port);
+        if (s.m_bFinished == 1 && RunPastMaximum(s)) {
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+void StepQuilt(QuiltState& s, RestartPort& port) {
+    StepOnce(s, port);
+}
+
+bool RunStepsBaseline(QuiltState& s, RestartPort& port, std::int64_t steps) {
+    return StepLoop(s, port, steps);
+}
+
+// The same source with 256-bit vectors; AVX2 brings no fused multiply-add, so nothing
+// can contract and every result keeps its bits.
+[[gnu::target("avx2")]] bool RunStepsAvx2(QuiltState& s, RestartPort& port, std::int64_t steps) {
+    return StepLoop(s, port, steps);
+}
+
+bool RunSteps(QuiltState& s, RestartPort& port, std::int64_t steps) {
+    return HaveAvx2() ? RunStepsAvx2(s, port, steps) : RunStepsBaseline(s, port, steps);
 }
 
 bool RunSlice(QuiltState& s, RestartPort& port, std::chrono::nanoseconds budget) {

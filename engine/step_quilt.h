@@ -26,31 +26,8 @@ inline bool RunPastMaximum(const QuiltState& s) {
     return s.m_lIteration > s.m_lMaxIterations || s.m_lIteration == INT32_MAX;
 }
 
-inline void StepQuilt(QuiltState& s, RestartPort& port) {
-    if (s.m_bInStep == 1) {
-        return;
-    }
-    s.m_bInStep = 1;
-    if (RunPastMaximum(s)) {
-        s.m_bFinished = 1;
-        s.m_bIterating = 0;
-        s.m_bInStep = 0;
-        return;
-    }
-    s.m_lIteration = s.m_lIteration + 1;
-    s.m_bFinished = 0;
-    s.m_bIterating = 1;
-    MapStep(s);
-    if (s.m_lIteration > WARMUP_ITERATIONS) {
-        ComputeCell(s);
-        if (s.m_lIteration % CHECK_PERIOD == 0) {
-            CheckConvergence(s, port);
-        }
-        IncrementCell(s, static_cast<std::uint16_t>(s.m_nCellY),
-                      static_cast<std::uint16_t>(s.m_nCellX));
-    }
-    s.m_bInStep = 0;
-}
+// One iteration of the current run.
+void StepQuilt(QuiltState& s, RestartPort& port);
 
 // Runs up to `steps` iterations; stops early once the run has passed its maximum.
 // Returns true when the run has finished (the last step found the counter past the maximum).
@@ -60,5 +37,10 @@ bool RunSteps(QuiltState& s, RestartPort& port, std::int64_t steps);
 // few thousand steps. Returns true when the run has finished, so the driver can stop until
 // the run is reset, a session is loaded or the maximum is raised.
 bool RunSlice(QuiltState& s, RestartPort& port, std::chrono::nanoseconds budget);
+
+// RunSteps built for the baseline x86-64 instruction set and for AVX2 (the latter only on a
+// processor where HaveAvx2 holds); RunSteps takes the faster one. Both give the same bits.
+bool RunStepsBaseline(QuiltState& s, RestartPort& port, std::int64_t steps);
+bool RunStepsAvx2(QuiltState& s, RestartPort& port, std::int64_t steps);
 
 }  // namespace mosaikon

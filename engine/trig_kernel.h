@@ -1,19 +1,177 @@
-// The trigonometry of one map step: six sines and four cosines of the step's angles.
+// The trigonometry of one map step: its six angles, six sines and four cosines.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 namespace mosaikon {
 
+// Two doubles side by side, lane 0 for x and lane 1 for y. The lanes are independent IEEE
+// doubles, so the same source gives the same bits whether the compiler puts a vector into
+// SSE2 or AVX registers.
+typedef double Pair __attribute__((vector_size(16)));
+typedef std::int64_t PairMask __attribute__((vector_size(16)));
+
+// The angles of a step, as the map forms them, and their trigonometry; lanes x and y.
+// arg1 = (X, Y) with X = K x, arg2 = (2X, 2Y) with 2X = X * 2.0, arg3 = (3X, 3Y) with
+// 3X = X + 2X.
 struct StepTrig {
-    double sinX, sin2X, sin3X, cosX, cos2X;
-    double sinY, sin2Y, sin3Y, cosY, cos2Y;
+    Pair arg1, arg2, arg3;
+    Pair sin1, cos1, sin2, cos2, sin3;
 };
 
-// Angles X, 2X, 3X, Y, 2Y, 3Y as the step forms them (each within 0 to 6 pi).
-inline StepTrig StepSinCos(double x1, double x2, double x3, double y1, double y2, double y3) {
-    return StepTrig{std::sin(x1), std::sin(x2), std::sin(x3), std::cos(x1), std::cos(x2),
-                    std::sin(y1), std::sin(y2), std::sin(y3), std::cos(y1), std::cos(y2)};
+// The kernel's reduction is exact for angles up to this size (15 quarter turns); a wrapped
+// point gives angles from 0 to 3 x 6.283185307.
+constexpr double kTrigKernelMaxAngle = 24.0;
+
+namespace trig_detail {
+
+typedef double Quad __attribute__((vector_size(32)));
+typedef std::int64_t QuadMask __attribute__((vector_size(32)));
+
+template <typename V>
+struct MaskOf;
+template <>
+struct MaskOf<Pair> {
+    using type = PairMask;
+};
+template <>
+struct MaskOf<Quad> {
+    using type = QuadMask;
+};
+
+constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
+// Adding 1.5 x 2^52 rounds to a whole number (to nearest) and leaves it in the low bits.
+constexpr double kRoundMagic = 0x1.8p52;
+// pi/2 in three pieces. The first two are short enough that k times them is exact for
+// |k| < 16, so a - k pi/2 comes out exact far beyond double precision, even next to a
+// multiple of pi/2, where the reduced angle of a double can be as small as 2^-54.
+constexpr double kPio2Hi = 0x1.921fb54442d20p+0;
+constexpr double kPio2Mid = -0x1.ee59d9cceba00p-50;
+constexpr double kPio2Lo = -0x1.fc8f8cbb5bf6cp-97;
+
+// Minimax fits on |r| <= 0.7854 (relative errors 2^-57.9 and 2^-64):
+// sin r = r + r^3 (S1 + S2 z + ... + S6 z^5), cos r = 1 - z/2 + z^2 (C1 + ... + C6 z^5), z = r^2.
+constexpr double kS1 = -0x1.5555555555548p-3;
+constexpr double kS2 = 0x1.111111110f7d0p-7;
+constexpr double kS3 = -0x1.a01a019bfdeb2p-13;
+constexpr double kS4 = 0x1.71de3567cfff0p-19;
+constexpr double kS5 = -0x1.ae5e5a8ee58adp-26;
+constexpr double kS6 = 0x1.5d8fd0e452f13p-33;
+constexpr double kC1 = 0x1.555555555554bp-5;
+constexpr double kC2 = -0x1.6c16c16c14f91p-10;
+constexpr double kC3 = 0x1.a01a019c844adp-16;
+constexpr double kC4 = -0x1.27e4f7eac1639p-22;
+constexpr double kC5 = 0x1.1ee9d7b28fd03p-29;
+constexpr double kC6 = -0x1.8fa498ccd00cep-37;
+
+template <typename V>
+struct SinCos {
+    V sin, cos;
+};
+
+// The vectors travel by reference between these helpers: every one is inlined, and a
+// 32-byte vector passed by value would draw the compiler's note on the AVX calling convention.
+
+// Even polynomial c[0] + c[1] z + ... + c[5] z^5 by Estrin's scheme, whose dependency chain
+// is shorter than Horner's.
+template <typename V>
+[[gnu::always_inline]] inline void Poly6(const V& z, const V& z2, const double (&c)[6], V& out) {
+    const V p01 = c[0] + z * c[1];
+    const V p23 = c[2] + z * c[3];
+    const V p45 = c[4] + z * c[5];
+    out = p01 + z2 * (p23 + z2 * p45);
 }
+
+constexpr double kSinCoeffs[6] = {kS1, kS2, kS3, kS4, kS5, kS6};
+constexpr double kCosCoeffs[6] = {kC1, kC2, kC3, kC4, kC5, kC6};
+
+// sin a and cos a, given a's nearest quarter turn k as `turns` = k + kRoundMagic. The reduced
+// angle hi + lo = a - k pi/2 lies within pi/4 of 0; an odd k swaps the sine and cosine
+// polynomials, and k = 2, 3 (mod 4) flips the sine's sign, k = 1, 2 the cosine's.
+template <typename V>
+[[gnu::always_inline]] inline void SinCosOf(const V& a, const V& turns, SinCos<V>& out) {
+    using M = typename MaskOf<V>::type;
+    const V k = turns - kRoundMagic;
+    const V t1 = a - k * kPio2Hi;  // exact: a and k pi/2 lie within pi/4 of each other
+    const V p2 = k * kPio2Mid;
+    const V hi = t1 - p2;
+    const V lo = ((t1 - hi) - p2) - k * kPio2Lo;  // (t1 - hi) - p2 is hi's exact error
+    const V z = hi * hi;
+    const V z2 = z * z;
+    V sinPoly, cosPoly;
+    Poly6(z, z2, kSinCoeffs, sinPoly);
+    Poly6(z, z2, kCosCoeffs, cosPoly);
+    // sin(hi + lo): lo enters through its first-order term.
+    const V sinR = hi + ((z * hi) * sinPoly + lo * (1.0 - 0.5 * z));
+    // cos(hi + lo): the rounding error of w = 1 - z/2 is recovered exactly.
+    const V half = 0.5 * z;
+    const V w = 1.0 - half;
+    const V cosR = w + (((1.0 - w) - half) + (z2 * cosPoly - hi * lo));
+    const M s = __builtin_bit_cast(M, sinR);
+    const M c = __builtin_bit_cast(M, cosR);
+    const M quadrant = __builtin_bit_cast(M, turns) & 3;
+    const M odd = -(quadrant & 1);
+    out.sin = __builtin_bit_cast(V, ((odd & c) | (~odd & s)) ^ ((quadrant & 2) << 62));
+    out.cos = __builtin_bit_cast(V, ((odd & s) | (~odd & c)) ^ (((quadrant + 1) & 2) << 62));
+}
+
+// Angles outside the kernel's range never come from a wrapped point; a state set from
+// elsewhere may still hold one for its first step, and then the library's functions serve.
+inline StepTrig OutOfRange(Pair a1, Pair a2, Pair a3) {
+    StepTrig t{a1, a2, a3, {}, {}, {}, {}, {}};
+    for (int k = 0; k < 2; ++k) {
+        t.sin1[k] = std::sin(a1[k]);
+        t.cos1[k] = std::cos(a1[k]);
+        t.sin2[k] = std::sin(a2[k]);
+        t.cos2[k] = std::cos(a2[k]);
+        t.sin3[k] = std::sin(a3[k]);
+    }
+    return t;
+}
+
+}  // namespace trig_detail
+
+// The step's angles of the point (x, y) for the angle factor K, and their sines and cosines.
+// Each value is within 1 ulp of the true one and has the same bits on every x86-64
+// processor: plain adds and multiplies in a fixed order, no fused multiply-add, no library.
+[[gnu::always_inline]] inline StepTrig StepTrigOf(Pair point, double twoPi) {
+    using namespace trig_detail;
+    const Pair a1 = twoPi * point;
+    const Pair a2 = a1 * 2.0;
+    const Pair a3 = a1 + a2;
+    const PairMask inside = (a3 <= kTrigKernelMaxAngle) & (a3 >= -kTrigKernelMaxAngle);
+    if (!(inside[0] & inside[1])) [[unlikely]] {
+        return OutOfRange(a1, a2, a3);  // a NaN lands here too
+    }
+    // The quarter turns come straight from the point, in parallel with the angles; being off
+    // by one at a tie only moves the reduced angle a hair past pi/4, still inside the fits.
+    const double quarterTurns = twoPi * kTwoOverPi;
+    const Pair turns1 = point * quarterTurns + kRoundMagic;
+    const Pair turns2 = point * (quarterTurns * 2.0) + kRoundMagic;
+    const Pair turns3 = point * (quarterTurns * 3.0) + kRoundMagic;
+    // X, Y, 2X and 2Y share one four-lane vector; 3X and 3Y need only their sines.
+    const Quad firstAngles = __builtin_shufflevector(a1, a2, 0, 1, 2, 3);
+    const Quad firstTurns = __builtin_shufflevector(turns1, turns2, 0, 1, 2, 3);
+    SinCos<Quad> first;
+    SinCosOf(firstAngles, firstTurns, first);
+    SinCos<Pair> third;
+    SinCosOf(a3, turns3, third);
+    return StepTrig{a1,
+                    a2,
+                    a3,
+                    __builtin_shufflevector(first.sin, first.sin, 0, 1),
+                    __builtin_shufflevector(first.cos, first.cos, 0, 1),
+                    __builtin_shufflevector(first.sin, first.sin, 2, 3),
+                    __builtin_shufflevector(first.cos, first.cos, 2, 3),
+                    third.sin};
+}
+
+// The kernel built for the baseline x86-64 instruction set and for AVX2, out of line, so
+// that the two can be held side by side; they give the same bits.
+StepTrig StepTrigBaseline(Pair point, double twoPi);
+StepTrig StepTrigAvx2(Pair point, double twoPi);
+// Whether this processor (and its operating system) runs AVX2 code.
+bool HaveAvx2();
 
 }  // namespace mosaikon
