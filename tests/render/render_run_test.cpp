@@ -1,0 +1,243 @@
+#include "render/render_run.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/hit_grid.h"
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
+#include "render/png_writer.h"
+#include "render/progress_bar.h"
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RenderRun {
+    int code;
+    std::string out;
+    std::string err;
+
+    std::map<std::string, std::string> Info() const {
+        std::map<std::string, std::string> info;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t colon = line.find(": ");
+            info[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return info;
+    }
+    double Real(const std::string& key) const { return std::stod(Info().at(key)); }
+};
+
+RenderRun Render(const std::vector<std::string>& args, bool terminal = false) {
+    std::ostringstream out, err;
+    const int code = RenderMain(args, {out, err, terminal});
+    return {code, out.str(), err.str()};
+}
+
+// Every parameter 0 and Emm 0 send every point to the origin: the run collapses at its first
+// convergence check, iteration 10000.
+const std::vector<std::string> kCollapsing = {"--lambda", "0", "--alpha", "0", "--beta", "0",
+                                              "--gamma",  "0", "--omega", "0", "--emm",  "0"};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class RenderRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mosaikon_render_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string In(const char* name) const { return (dir / name).string(); }
+    fs::path dir;
+};
+
+TEST_F(RenderRunTest, SeedZeroStartsWithTheKnownRandomQuilt) {
+    const RenderRun run = Render({"--seed", "0", "--info", "--steps", "0"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto info = run.Info();
+    EXPECT_EQ(info.at("name"), "Qs121828");
+    EXPECT_NEAR(run.Real("lambda"), -0.15952, 1e-12);
+    EXPECT_NEAR(run.Real("alpha"), 0.072408, 1e-12);
+    EXPECT_NEAR(run.Real("beta"), -0.46368, 1e-12);
+    EXPECT_NEAR(run.Real("gamma"), -0.029431445, 1e-12);
+    EXPECT_NEAR(run.Real("omega"), 0.0079252, 1e-12);
+    EXPECT_NEAR(run.Real("x"), 0.151929, 1e-12);
+    EXPECT_NEAR(run.Real("y"), 0.7991, 1e-12);
+    // The palette table drew 768 values from rand first, so Emm is 0 and the offset on.
+    EXPECT_EQ(info.at("emm"), "0");
+    EXPECT_EQ(info.at("shift"), "0.5");
+    EXPECT_EQ(info.at("size"), "100");
+    EXPECT_EQ(info.at("iteration"), "0");
+    EXPECT_EQ(info.at("max_iterations"), "3500000");
+    EXPECT_EQ(info.at("hit_cells"), "0");
+    EXPECT_EQ(info.at("max_hits"), "0");
+    const std::vector<std::string> order = {
+        "name", "lambda", "alpha", "beta",      "gamma",          "omega",     "emm",     "shift",
+        "size", "x",      "y",     "iteration", "max_iterations", "hit_cells", "max_hits"};
+    std::string keys;
+    for (const std::string& key : order) {
+        keys += key + ": ";
+    }
+    std::string printed;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        printed += line.substr(0, line.find(": ") + 2);
+    }
+    EXPECT_EQ(printed, keys);
+    // 17 significant digits: the printed double reads back as the same value.
+    EXPECT_EQ(info.at("beta"), "-0.46367999999999993");
+}
+
+TEST_F(RenderRunTest, StepsLimitTheRunAndADefaultRunEndsPastItsMaximum) {
+    EXPECT_EQ(Render({"--seed", "3", "--use-random", "--steps", "12345", "--info"})
+                  .Info()
+                  .at("iteration"),
+              "12345");
+    const RenderRun full =
+        Render({"--seed", "0", "--use-random", "--iterations", "100000", "--info"});
+    EXPECT_EQ(full.Info().at("iteration"), "100001");
+}
+
+TEST_F(RenderRunTest, ACollapsedRunStopsWithTheWarningAndStillWritesItsFiles) {
+    const RenderRun run = Render(Join({"--seed", "0", "--info", "-o", In("c.bmp")}, kCollapsing));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "This Quilt converged to too few points. Restart it with a new Setup.\n");
+    EXPECT_EQ(run.Info().at("iteration"), "10000");
+    EXPECT_EQ(run.Info().at("hit_cells"), "1");  // every point in the one cell
+    EXPECT_TRUE(fs::exists(dir / "c.bmp"));
+}
+
+TEST_F(RenderRunTest, UseRandomRestartsACollapsedRunWithARandomQuilt) {
+    const RenderRun set = Render(Join({"--seed", "0", "--info", "--steps", "0"}, kCollapsing));
+    const RenderRun run =
+        Render(Join({"--seed", "0", "--info", "--use-random", "--steps", "10500"}, kCollapsing));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.Info().at("iteration"), "500");
+    EXPECT_NE(run.Info().at("name"), set.Info().at("name"));
+    EXPECT_NE(run.Info().at("lambda"), "0");
+}
+
+TEST_F(RenderRunTest, QuiltOptionsGoThroughTheSetQuiltChecks) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--size", "19"},
+         "mosaikon-render: --size 19: Please enter an integer between 20 and 299.\n"},
+        {{"--size", "70000"}, "mosaikon-render: --size 70000: Please enter an integer.\n"},
+        {{"--emm", "1.5"}, "mosaikon-render: --emm 1.5: Please enter an integer.\n"},
+        {{"--gamma", "0.2", "--emm", "9"},
+         "mosaikon-render: --gamma 0.2: Please enter a number between -5.e-002 and 0.1111.\n"},
+        {{"--omega", "x"}, "mosaikon-render: --omega x: Please enter a number.\n"},
+        {{"--iterations", "99999"},
+         "mosaikon-render: --iterations 99999: Please enter an integer between 100000 and "
+         "1000000000.\n"},
+        {{"--period", "-1"}, "mosaikon-render: --period -1: Please enter an integer.\n"},
+    };
+    for (const auto& c : cases) {
+        const RenderRun run = Render(Join({"--seed", "0", "--steps", "0"}, c.args));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, c.message);
+    }
+    const RenderRun ok = Render({"--seed", "0", "--steps", "0", "--info", "--size", "150",
+                                 "--offset", "0", "--lambda", "0.1", "--emm", "-2"});
+    ASSERT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.Info().at("size"), "150");
+    EXPECT_EQ(ok.Info().at("shift"), "0");
+    EXPECT_EQ(ok.Info().at("lambda"), "0.10000000000000001");
+    EXPECT_EQ(ok.Info().at("emm"), "-2");
+    EXPECT_NE(ok.Info().at("name"), "Qs121828");  // every OK renames the quilt
+}
+
+TEST_F(RenderRunTest, ASessionContinuesTheRunWhereItStopped) {
+    const RenderRun whole = Render({"--seed", "0", "--steps", "60000", "--info"});
+    ASSERT_EQ(Render({"--seed", "0", "--steps", "25000", "--save-session", In("half.qlt")}).code,
+              0);
+    const RenderRun resumed =
+        Render({"--seed", "0", "--session", In("half.qlt"), "--steps", "35000", "--info"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, whole.out);
+}
+
+TEST_F(RenderRunTest, FileFailuresExitWithOneAndTheirCause) {
+    fs::create_directory(dir / "folder.qlt");
+    const struct {
+        std::vector<std::string> args;
+        const char* cause;
+    } cases[] = {
+        {{"--session", In("absent.qlt")}, "not found"},
+        {{"--session", In("folder.qlt")}, "access denied"},
+        {{"-o", In("no/such/dir.png")}, "not found"},
+        {{"--save-session", In("folder.qlt")}, "access denied"},
+        {{"--period", "110", "--size", "299", "-o", In("wide.pcx")}, "65535"},
+    };
+    for (const auto& c : cases) {
+        const RenderRun run = Render(Join({"--seed", "0", "--steps", "0"}, c.args));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+    }
+    // One failing output does not keep the others from being written.
+    const RenderRun mixed =
+        Render({"--seed", "0", "--steps", "0", "-o", In("no/a.bmp"), "-o", In("b.bmp")});
+    EXPECT_EQ(mixed.code, 1);
+    EXPECT_TRUE(fs::exists(dir / "b.bmp"));
+}
+
+TEST_F(RenderRunTest, AnUnusableSessionIsRefused) {
+    ASSERT_EQ(Render({"--seed", "0", "--steps", "0", "--save-session", In("s.qlt")}).code, 0);
+    {
+        std::FILE* f = std::fopen(In("s.qlt").c_str(), "r+b");
+        std::fseek(f, 98, SEEK_SET);
+        const unsigned char big[2] = {0x2C, 0x01};  // grid size 300
+        std::fwrite(big, 1, 2, f);
+        std::fclose(f);
+    }
+    const RenderRun run = Render({"--seed", "0", "--session", In("s.qlt")});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find("grid size 300"), std::string::npos) << run.err;
+}
+
+TEST_F(RenderRunTest, HelpVersionAndProgress) {
+    const RenderRun help = Render({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("--palette-seed"), std::string::npos);
+    EXPECT_EQ(Render({"--version"}).out.rfind("mosaikon-render ", 0), 0u);
+    EXPECT_EQ(Render({"--seed", "0", "--steps", "20000", "--progress"}, false).err, "");
+    const RenderRun shown = Render({"--seed", "0", "--steps", "20000", "--progress"}, true);
+    EXPECT_NE(shown.err.find("100.0%"), std::string::npos) << shown.err;
+    EXPECT_EQ(ProgressBar::Line(50, 200, 2.0),
+              "[#######-----------------------]  25.0%  0.00 M steps/s  6 s left");
+}
+
+TEST(PngWriterTest, AFailingSinkReportsItsCause) {
+    QuiltState s{0.0};
+    AllocGrid(s, kGridCapacity);
+    s.m_nGridSize = s.m_nRunSize = 20;
+    MemorySink memory;
+    LimitedSink sink(memory, 10, IoCause::DiskFull);
+    EXPECT_EQ(WritePng(s, sink, 20, 1).cause, IoCause::DiskFull);
+    MemorySink whole;
+    ASSERT_TRUE(WritePng(s, whole, 20, 1).ok());
+    EXPECT_EQ(std::string(whole.bytes().begin() + 1, whole.bytes().begin() + 4), "PNG");
+}
+
+}  // namespace
+}  // namespace mosaikon
