@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "display/image_composition.h"
 #include "engine/step_quilt.h"
+#include "io/bmp_writer.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "quilt_fixture.h"
@@ -332,13 +334,20 @@ TEST_F(SessionFileTest, ExtremeLoadedValuesStepSafely) {
         PutAt(b, 98, c.grid);
         PutAt(b, 80, c.iteration);
         PutAt<std::int32_t>(b, 84, INT32_MAX);
+        PutAt<std::int16_t>(b, 1150, -7);
         QuiltState s{0.0};
         AllocGrid(s, kGridCapacity);
+        s.m_hImage.assign(kQuiltImageBytes, 0);
         ASSERT_TRUE(Load(s, b).ok());
         testing::NoDialogs port;
         RunSteps(s, port, 12000);
         CountHitCells(s);
-        NormalizeGrid(s);
+        EXPECT_EQ(RebuildImage(s), 1);
+        MemorySink sink;
+        const std::uint32_t side = 2u * s.m_nRunSize;
+        CBmpWriter writer(sink, side, side, s.m_palette);
+        writer.WriteImage(s, s.m_nRunSize, 1);
+        EXPECT_TRUE(writer.status().ok());
         EXPECT_LE(s.m_hGrid.size(), 90002u);
     }
 }

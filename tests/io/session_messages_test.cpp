@@ -30,5 +30,11 @@ TEST(SessionMessagesTest, EachCauseHasItsTextForOpeningAndSaving) {
     }
 }
 
+TEST(SessionMessagesTest, ARefusedFileNamesTheFileAndTheReason) {
+    EXPECT_EQ(SessionRefusalMessage("/q/B.QLT", "the grid size 300 lies outside 1 to 299"),
+              "/q/B.QLT\nThis file cannot be opened as a session: the grid size 300 lies outside "
+              "1 to 299.");
+}
+
 }  // namespace
 }  // namespace mosaikon
