@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <set>
 
+#include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
 #include "app/main_frame.h"
@@ -195,6 +196,20 @@ class CommandTableTest : public QObject {
             QVERIFY2(notFace > 20, "a button image is all but empty");
             QVERIFY2(seen.insert(bytes).second, "two button images are the same");
         }
+    }
+
+    void theIconIsAPatchworkOfFiveColours() {
+        const QImage icon = AppIconPixmap().toImage();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        std::set<QRgb> colours;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                colours.insert(icon.pixel(x, y) & 0xFFFFFFu);
+            }
+        }
+        const std::set<QRgb> allowed = {0xFF00FF, 0x00FFFF, 0xFFFF00, 0x0000FF, 0x00FF00, 0x000000};
+        QCOMPARE(colours, allowed);
+        QVERIFY(!m_frame->windowIcon().isNull());
     }
 
     void disabledCommandsDoNothing() {
