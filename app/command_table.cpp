@@ -49,62 +49,62 @@ void About(const CommandContext& c) {
 constexpr CommandHandler kNotYetBound = nullptr;
 
 constexpr std::array kCommands = {
-    CommandSpec{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
-                false},
-    CommandSpec{kFileOpen, "Open", "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session",
-                kNotYetBound, false},
-    CommandSpec{kFileSave, "Save", "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session",
-                kNotYetBound, false},
-    CommandSpec{kFileSaveAs, "Save As", "Save &As...", nullptr, 0,
-                "Save the active document with a new name", kNotYetBound, false},
-    CommandSpec{kFileMru1, "Recent File 1", "Recent File", nullptr, 0, "Open this document",
-                kNotYetBound, false},
-    CommandSpec{kFileMru1 + 1, "Recent File 2", "Recent File", nullptr, 0, "Open this document",
-                kNotYetBound, false},
-    CommandSpec{kFileMru1 + 2, "Recent File 3", "Recent File", nullptr, 0, "Open this document",
-                kNotYetBound, false},
-    CommandSpec{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
-                kNotYetBound, false},
-    CommandSpec{kAppExit, "Exit", "E&xit", nullptr, 0,
-                "Quit the application; prompts to save documents", AppExit, false},
-    CommandSpec{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
-                "Set random new Quilt Fractal for the current Quilt", RandomNew, false},
-    CommandSpec{kChooseQuilt, "Choose Quilt Fractal", "Choose Quilt &Fractal", nullptr, 0,
-                "To Reset and start over", Choose, false},
-    CommandSpec{kRebuildAndView, "Rebuild and View Quilt", "Rebuild and &View Quilt", nullptr, 13,
-                "Display Quilt being Built", Rebuild, false},
-    CommandSpec{kSetViewPeriod, "Set Quilt View Period", "Set Quilt View Period", nullptr, 15,
-                "How many periods are shown of quilt", ViewPeriod, false},
-    CommandSpec{kRandomResetPalette, "Random Reset Palette", "Random Reset &Palette", nullptr, 0,
-                nullptr, ResetPalette, false},
-    CommandSpec{kDualChoice, "Dual Choice Palette", "Dual Choice Palette", nullptr, 0,
-                "Build a Palette that cycles between two colors", kNotYetBound, false},
-    CommandSpec{kBlackToChoice, "Black to Choice Palette", "Black to Choice Palette", nullptr, 0,
-                "Build a Palette that cycles between black and a choosen color", kNotYetBound,
-                false},
-    CommandSpec{kSelectPaletteColors, "Select Palette Colors", "Select Palette Colors", nullptr, 0,
-                "Choose Colors in the current Palette", kNotYetBound, false},
-    CommandSpec{kSaveImagePcx, "Save Image as PCX", "Save Image as PCX", nullptr, 11,
-                "Write Quilt as PCX file", kNotYetBound, false},
-    CommandSpec{kSaveImageBmp, "Save Image as BMP", "Save Image as BMP", nullptr, 12,
-                "Write Quilt as BMP file", kNotYetBound, false},
-    CommandSpec{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
-                "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
-    CommandSpec{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
-                ToggleBar, true},
-    CommandSpec{kViewStatusBar, "Status Bar", "&Status Bar", nullptr, 0,
-                "Show or hide the status bar", ToggleBar, true},
-    CommandSpec{kAppAbout, "About", "&About MOSK...", nullptr, 10,
-                "Display program information, version number and copyright", About, false},
+    CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
+                 false},
+    CommandEntry{kFileOpen, "Open", "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session",
+                 kNotYetBound, false},
+    CommandEntry{kFileSave, "Save", "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session",
+                 kNotYetBound, false},
+    CommandEntry{kFileSaveAs, "Save As", "Save &As...", nullptr, 0,
+                 "Save the active document with a new name", kNotYetBound, false},
+    CommandEntry{kFileMru1, "Recent File 1", "Recent File", nullptr, 0, "Open this document",
+                 kNotYetBound, false},
+    CommandEntry{kFileMru1 + 1, "Recent File 2", "Recent File", nullptr, 0, "Open this document",
+                 kNotYetBound, false},
+    CommandEntry{kFileMru1 + 2, "Recent File 3", "Recent File", nullptr, 0, "Open this document",
+                 kNotYetBound, false},
+    CommandEntry{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
+                 kNotYetBound, false},
+    CommandEntry{kAppExit, "Exit", "E&xit", nullptr, 0,
+                 "Quit the application; prompts to save documents", AppExit, false},
+    CommandEntry{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
+                 "Set random new Quilt Fractal for the current Quilt", RandomNew, false},
+    CommandEntry{kChooseQuilt, "Choose Quilt Fractal", "Choose Quilt &Fractal", nullptr, 0,
+                 "To Reset and start over", Choose, false},
+    CommandEntry{kRebuildAndView, "Rebuild and View Quilt", "Rebuild and &View Quilt", nullptr, 13,
+                 "Display Quilt being Built", Rebuild, false},
+    CommandEntry{kSetViewPeriod, "Set Quilt View Period", "Set Quilt View Period", nullptr, 15,
+                 "How many periods are shown of quilt", ViewPeriod, false},
+    CommandEntry{kRandomResetPalette, "Random Reset Palette", "Random Reset &Palette", nullptr, 0,
+                 nullptr, ResetPalette, false},
+    CommandEntry{kDualChoice, "Dual Choice Palette", "Dual Choice Palette", nullptr, 0,
+                 "Build a Palette that cycles between two colors", kNotYetBound, false},
+    CommandEntry{kBlackToChoice, "Black to Choice Palette", "Black to Choice Palette", nullptr, 0,
+                 "Build a Palette that cycles between black and a choosen color", kNotYetBound,
+                 false},
+    CommandEntry{kSelectPaletteColors, "Select Palette Colors", "Select Palette Colors", nullptr, 0,
+                 "Choose Colors in the current Palette", kNotYetBound, false},
+    CommandEntry{kSaveImagePcx, "Save Image as PCX", "Save Image as PCX", nullptr, 11,
+                 "Write Quilt as PCX file", kNotYetBound, false},
+    CommandEntry{kSaveImageBmp, "Save Image as BMP", "Save Image as BMP", nullptr, 12,
+                 "Write Quilt as BMP file", kNotYetBound, false},
+    CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
+                 "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
+    CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
+                 ToggleBar, true},
+    CommandEntry{kViewStatusBar, "Status Bar", "&Status Bar", nullptr, 0,
+                 "Show or hide the status bar", ToggleBar, true},
+    CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
+                 "Display program information, version number and copyright", About, false},
     // Commands that nobody handles: present, and disabled.
-    CommandSpec{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
-    CommandSpec{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
-    CommandSpec{kEditCopy, "Copy", nullptr, "Ctrl+C; Ctrl+Ins", 6, nullptr, nullptr, false},
-    CommandSpec{kEditPaste, "Paste", nullptr, "Ctrl+V; Shift+Ins", 7, nullptr, nullptr, false},
-    CommandSpec{kFilePrint, "Print", nullptr, nullptr, 9, nullptr, nullptr, false},
+    CommandEntry{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
+    CommandEntry{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
+    CommandEntry{kEditCopy, "Copy", nullptr, "Ctrl+C; Ctrl+Ins", 6, nullptr, nullptr, false},
+    CommandEntry{kEditPaste, "Paste", nullptr, "Ctrl+V; Shift+Ins", 7, nullptr, nullptr, false},
+    CommandEntry{kFilePrint, "Print", nullptr, nullptr, 9, nullptr, nullptr, false},
     // The program has no split window, so there is never a pane to move to.
-    CommandSpec{kNextPane, "Next Pane", nullptr, "F6", 0, nullptr, nullptr, false},
-    CommandSpec{kPrevPane, "Previous Pane", nullptr, "Shift+F6", 0, nullptr, nullptr, false},
+    CommandEntry{kNextPane, "Next Pane", nullptr, "F6", 0, nullptr, nullptr, false},
+    CommandEntry{kPrevPane, "Previous Pane", nullptr, "Shift+F6", 0, nullptr, nullptr, false},
 };
 
 constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
@@ -128,28 +128,28 @@ constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar};
 constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {
-    MenuSpec{"&File", kFileItems},
-    MenuSpec{"&Quilt", kQuiltItems},
-    MenuSpec{"&View", kViewItems},
-    MenuSpec{"&Help", kHelpItems},
+    MenuEntry{"&File", kFileItems},
+    MenuEntry{"&Quilt", kQuiltItems},
+    MenuEntry{"&View", kViewItems},
+    MenuEntry{"&Help", kHelpItems},
 };
 
 }  // namespace
 
-std::span<const CommandSpec> CommandTable() {
+std::span<const CommandEntry> CommandTable() {
     return kCommands;
 }
 
-const CommandSpec* FindCommand(int id) {
-    for (const CommandSpec& spec : kCommands) {
-        if (spec.id == id) {
-            return &spec;
+const CommandEntry* FindCommand(int id) {
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.id == id) {
+            return &entry;
         }
     }
     return nullptr;
 }
 
-std::span<const MenuSpec> MenuLayout() {
+std::span<const MenuEntry> MenuLayout() {
     return kMenus;
 }
 

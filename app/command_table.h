@@ -19,7 +19,7 @@ struct CommandContext {
 
 using CommandHandler = void (*)(const CommandContext& context);
 
-struct CommandSpec {
+struct CommandEntry {
     int id;
     const char* name;          // short name, for the toolbar's tips
     const char* menuText;      // null: the command has no menu item
@@ -33,17 +33,17 @@ struct CommandSpec {
 // The row of toolbar entries; the positions left out of the table are separators.
 inline constexpr int kToolbarEntries = 15;
 
-std::span<const CommandSpec> CommandTable();
+std::span<const CommandEntry> CommandTable();
 // The entry of command `id`, or null.
-const CommandSpec* FindCommand(int id);
+const CommandEntry* FindCommand(int id);
 
 // One menu of the menu bar: its items by command ID, 0 for a separator. The first recent-file
 // ID stands for the whole block of recent files.
-struct MenuSpec {
+struct MenuEntry {
     const char* title;
     std::span<const int> items;
 };
 
-std::span<const MenuSpec> MenuLayout();
+std::span<const MenuEntry> MenuLayout();
 
 }  // namespace mosaikon

@@ -38,8 +38,8 @@ QString ObjectNameOf(int id) {
 int ButtonImageIndex(int position) {
     int index = 0;
     for (int p = 1; p < position; ++p) {
-        for (const CommandSpec& spec : CommandTable()) {
-            if (spec.toolbarPosition == p) {
+        for (const CommandEntry& entry : CommandTable()) {
+            if (entry.toolbarPosition == p) {
                 ++index;
                 break;
             }
@@ -73,35 +73,35 @@ CMainFrame::~CMainFrame() {
 }
 
 void CMainFrame::CreateActions() {
-    for (const CommandSpec& spec : CommandTable()) {
+    for (const CommandEntry& entry : CommandTable()) {
         auto* action = new QAction(this);
-        action->setObjectName(ObjectNameOf(spec.id));
-        action->setText(QString::fromLatin1(spec.menuText ? spec.menuText : spec.name));
-        action->setToolTip(QString::fromLatin1(spec.name));
-        if (spec.accelerators) {
+        action->setObjectName(ObjectNameOf(entry.id));
+        action->setText(QString::fromLatin1(entry.menuText ? entry.menuText : entry.name));
+        action->setToolTip(QString::fromLatin1(entry.name));
+        if (entry.accelerators) {
             action->setShortcuts(QKeySequence::listFromString(
-                QString::fromLatin1(spec.accelerators), QKeySequence::PortableText));
+                QString::fromLatin1(entry.accelerators), QKeySequence::PortableText));
         }
-        if (spec.prompt) {
-            action->setStatusTip(QString::fromLatin1(spec.prompt));
+        if (entry.prompt) {
+            action->setStatusTip(QString::fromLatin1(entry.prompt));
         }
         action->setIconVisibleInMenu(false);
-        action->setCheckable(spec.checkable);
-        action->setChecked(spec.checkable);
-        action->setEnabled(spec.handler != nullptr);
-        const int id = spec.id;
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.checkable);
+        action->setEnabled(entry.handler != nullptr);
+        const int id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
         // Accelerators work whether or not a menu or the toolbar shows the command.
         addAction(action);
-        m_actions.insert(spec.id, action);
+        m_actions.insert(entry.id, action);
     }
 }
 
 void CMainFrame::CreateMenus() {
-    for (const MenuSpec& menuSpec : MenuLayout()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(menuSpec.title));
+    for (const MenuEntry& menuEntry : MenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(menuEntry.title));
         connect(menu, &QMenu::aboutToHide, this, [this] { m_pMessagePane->setText(kReadyText); });
-        for (const int id : menuSpec.items) {
+        for (const int id : menuEntry.items) {
             if (id == 0) {
                 menu->addSeparator();
             } else if (id == cmd::kFileMru1) {
@@ -125,10 +125,10 @@ void CMainFrame::CreateToolBar() {
     m_pToolBar->toggleViewAction()->setVisible(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     for (int position = 1; position <= kToolbarEntries; ++position) {
-        const CommandSpec* found = nullptr;
-        for (const CommandSpec& spec : CommandTable()) {
-            if (spec.toolbarPosition == position) {
-                found = &spec;
+        const CommandEntry* found = nullptr;
+        for (const CommandEntry& entry : CommandTable()) {
+            if (entry.toolbarPosition == position) {
+                found = &entry;
             }
         }
         if (found == nullptr) {
@@ -181,14 +181,14 @@ void CMainFrame::UpdateRecentFileMenu() {
     const QStringList& files = m_app.RecentFiles().Entries();
     for (int k = 0; k < RecentFileList::kMaxEntries; ++k) {
         QAction* action = Action(cmd::kFileMru1 + k);
-        const CommandSpec* spec = FindCommand(cmd::kFileMru1 + k);
+        const CommandEntry* entry = FindCommand(cmd::kFileMru1 + k);
         if (k < files.size()) {
             action->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(
                 QDir::toNativeSeparators(files[k]).replace(QLatin1Char('&'), QLatin1String("&&"))));
             action->setVisible(true);
-            action->setEnabled(spec->handler != nullptr);
+            action->setEnabled(entry->handler != nullptr);
         } else {
-            action->setText(QString::fromLatin1(spec->menuText));
+            action->setText(QString::fromLatin1(entry->menuText));
             // The place holder stays, grey, while the list is empty.
             action->setVisible(k == 0 && files.isEmpty());
             action->setEnabled(false);
@@ -201,12 +201,12 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 }
 
 void CMainFrame::Dispatch(int id) {
-    const CommandSpec* spec = FindCommand(id);
-    if (spec == nullptr || spec->handler == nullptr) {
+    const CommandEntry* entry = FindCommand(id);
+    if (entry == nullptr || entry->handler == nullptr) {
         return;
     }
     try {
-        spec->handler(CommandContext{m_app, *this, id});
+        entry->handler(CommandContext{m_app, *this, id});
     } catch (const std::exception&) {
         // A failing command ends there; the program goes on.
         ShowAppMessage(this, QStringLiteral("Command failed."), QMessageBox::Critical);

@@ -107,8 +107,8 @@ class CommandTableTest : public QObject {
 
     void everyCommandHasItsTextKeysPromptAndState() {
         std::set<int> ids;
-        for (const CommandSpec& spec : CommandTable()) {
-            QVERIFY2(ids.insert(spec.id).second, "a command ID appears twice");
+        for (const CommandEntry& entry : CommandTable()) {
+            QVERIFY2(ids.insert(entry.id).second, "a command ID appears twice");
         }
         QCOMPARE(ids.size(), std::size(kExpected));
         for (const Expected& e : kExpected) {
