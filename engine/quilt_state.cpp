@@ -11,8 +11,9 @@ void ResetRun(QuiltState& s) {
     s.m_dTwoPi = kTwoPi;
     s.m_lHitCells = 0;
     s.m_lIteration = 0;
-    const std::int32_t n = s.m_nGridSize;
-    s.m_lMinHitCells = (n * n) / 5;
+    // The product of two 16-bit sizes needs more than 31 bits once n passes 46340.
+    const std::int64_t n = s.m_nGridSize;
+    s.m_lMinHitCells = static_cast<std::int32_t>((n * n) / 5);
     s.m_dScale = static_cast<double>(n);
     s.m_nRunSize = s.m_nGridSize;
     s.m_dX = static_cast<double>(s.m_random.DrawUnit());

@@ -209,7 +209,9 @@ std::optional<WholeText> ParseWhole(std::string_view text) {
         if (!IsDigit(c)) {
             return std::nullopt;
         }
-        magnitude = magnitude >= kCap ? kCap : magnitude * 10 + static_cast<unsigned>(c - '0');
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        // Saturate before the product could pass the cap and wrap around 64 bits.
+        magnitude = magnitude > (kCap - digit) / 10 ? kCap : magnitude * 10 + digit;
     }
     magnitude = magnitude > kCap ? kCap : magnitude;
     if (whole.bMinus) {

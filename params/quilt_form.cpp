@@ -100,10 +100,13 @@ void ApplyQuiltForm(const QuiltFormValues& v, QuiltState& s) {
     s.m_dShiftY = shift;
     s.m_nGridSize = v.m_size;
     s.m_bImageReady = 0;
-    // A cleared box keeps the flag: the automatic restart goes on as the session had it.
+    // The box is loaded from the flag, so a cleared box clears it: otherwise a user who
+    // unticks "Use Random Settings" would find it ticked again the next time.
     if (v.m_useRandom != 0) {
         RandomNewQuilt(s);
         s.m_bUseRandom = 1;
+    } else {
+        s.m_bUseRandom = 0;
     }
     ResetRun(s);
     NameQuilt(s);

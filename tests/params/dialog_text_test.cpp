@@ -161,6 +161,11 @@ TEST(ParseWhole, ReadsSignAndValueAndSaturatesHugeNumbers) {
         {"99999999999999999999999", false, std::numeric_limits<std::int64_t>::max()},
         {"-99999999999999999999999", true, std::numeric_limits<std::int64_t>::min()},
         {"9223372036854775807", false, std::numeric_limits<std::int64_t>::max()},
+        // Just above 2^64: a product that wrapped would read these as 1, 5 and 100000.
+        {"18446744073709551617", false, std::numeric_limits<std::int64_t>::max()},
+        {"18446744073709551621", false, std::numeric_limits<std::int64_t>::max()},
+        {"18446744073709651616", false, std::numeric_limits<std::int64_t>::max()},
+        {"-18446744073709551618", true, std::numeric_limits<std::int64_t>::min()},
         {"-9223372036854775808", true, std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& c : cases) {

@@ -261,15 +261,16 @@ TEST_F(QuiltFormTest, UseRandomDrawsTheQuiltThenResetsAndNamesAgain) {
     EXPECT_EQ(s.m_bImageReady, 0);
 }
 
-TEST_F(QuiltFormTest, ClearedUseRandomLeavesTheFlagAndDrawsNoQuilt) {
+TEST_F(QuiltFormTest, ClearedUseRandomClearsTheFlagAndDrawsNoQuilt) {
     for (const std::int16_t flag : {0, 1}) {
         s.m_bUseRandom = flag;
         QuiltFormText t = Shown();
         t.bUseRandom = false;
         t.beta = "0.1";
         ASSERT_FALSE(SubmitQuiltForm(t, s).has_value());
-        EXPECT_EQ(s.m_bUseRandom, flag);
+        EXPECT_EQ(s.m_bUseRandom, 0);
         EXPECT_EQ(s.m_dBeta, 0.1);
+        EXPECT_FALSE(FormatQuiltForm(LoadQuiltForm(s)).bUseRandom);
     }
 }
 
