@@ -8,6 +8,7 @@
 #include "engine/hit_grid.h"
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
+#include "params/crt_rand.h"
 #include "params/random_new_quilt.h"
 
 namespace mosaikon {
@@ -17,13 +18,14 @@ namespace {
 constexpr std::int64_t kRunSteps = kDefaultMaxIterations + 1;
 
 class NoDialogs : public RestartPort {
-public:
+  public:
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };
 
-// The same starting quilt for every benchmark: a fixed seed, a random quilt of size n.
+// The same starting quilt for every benchmark: fixed seeds, a random quilt of size n.
 void StartQuilt(QuiltState& s, std::int64_t n) {
+    crt::srand(1);
     AllocGrid(s, kGridCapacity);
     s.m_nGridSize = static_cast<std::uint16_t>(n);
     s.m_bUseRandom = 1;
@@ -176,7 +178,12 @@ BENCHMARK(BM_Run<RunNaive<true>>)
     ->Arg(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StepQuiltVsNaive)->Arg(100)->Arg(299)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepQuiltVsNaive)
+    ->Arg(100)
+    ->Arg(299)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mosaikon

@@ -72,18 +72,20 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     const PairMask below = v < 0.0;
     const PairMask moved = (v > 1.0) | below;
     // Above 1 the whole part is trunc(v) and comes off; below 0 it is 1 - trunc(v), added.
-    const Pair whole = below ? 1.0 - truncated : truncated;
-    const Pair folded = below ? v + whole : v - whole;
-    wholeX = KeepOrTake(wholeX, static_cast<std::int16_t>(whole[0]), moved[0]);
-    wholeY = KeepOrTake(wholeY, static_cast<std::int16_t>(whole[1]), moved[1]);
+    // v - trunc(v) is exact, so adding the 1 afterwards rounds just as v + (1 - trunc(v)) does,
+    // one step sooner.
+    const Pair one = __builtin_bit_cast(Pair, below & __builtin_bit_cast(PairMask, Pair{1.0, 1.0}));
+    const Pair folded = (v - truncated) + one;
+    const Pair whole = one - truncated;
+    wholeX = KeepOrTake(wholeX, static_cast<std::int16_t>(std::fabs(whole[0])), moved[0]);
+    wholeY = KeepOrTake(wholeY, static_cast<std::int16_t>(std::fabs(whole[1])), moved[1]);
     return moved ? folded : v;
 }
 
-// Steps 1 to 6 of the map: angles, sines, the two seven-term sums, store, wrap. Both
-// coordinates run side by side, the y formula being the x formula with x and y exchanged.
-[[gnu::always_inline]] inline void MapStep(QuiltState& s) {
-    const Pair point{s.m_dX, s.m_dY};
-    const StepTrig t = StepTrigOf(point, s.m_dTwoPi);
+// Steps 3 to 6 of the map, from the point and its trigonometry: the two seven-term sums,
+// store, wrap. Both coordinates run side by side, the y formula being the x formula with x
+// and y exchanged.
+[[gnu::always_inline]] inline Pair FinishMapStep(QuiltState& s, Pair point, const StepTrig& t) {
     s.m_dArgX = t.arg1[0];
     s.m_dArg2X = t.arg2[0];
     s.m_dArg3X = t.arg3[0];
@@ -105,6 +107,27 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     const Pair wrapped = WrapPair(next, s.m_nWholeX, s.m_nWholeY);
     s.m_dX = wrapped[0];
     s.m_dY = wrapped[1];
+    return wrapped;
+}
+
+// The map step of a point outside the period, kept out of the hot code.
+[[gnu::cold, gnu::noinline]] inline Pair MapStepOutsideThePeriod(QuiltState& s, Pair point) {
+    return FinishMapStep(s, point, StepTrigOf(point, s.m_dTwoPi));
+}
+
+// Steps 1 to 6 of the map for the point (m_dX, m_dY), given as `point` too, so that a loop
+// can keep it in a register; returns the new point, which is also stored.
+[[gnu::always_inline]] inline Pair MapStepFrom(QuiltState& s, Pair point) {
+    const StepAngles angles = AnglesOf(point, s.m_dTwoPi);
+    if (!InKernelRange(angles)) [[unlikely]] {
+        return MapStepOutsideThePeriod(s, point);
+    }
+    return FinishMapStep(s, point, TrigInKernelRange(point, s.m_dTwoPi, angles));
+}
+
+// Steps 1 to 6 of the map: angles, sines, the two seven-term sums, store, wrap.
+[[gnu::always_inline]] inline void MapStep(QuiltState& s) {
+    MapStepFrom(s, Pair{s.m_dX, s.m_dY});
 }
 
 // Step 8: the cell of the wrapped point, x and y each times the run's scale, truncated.

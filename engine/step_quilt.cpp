@@ -38,8 +38,9 @@ namespace {
     s.m_nMaxHits = cell > s.m_nMaxHits ? cell : s.m_nMaxHits;
 }
 
-// The body of StepQuilt, inlined into each build of the stepping loop.
-[[gnu::always_inline]] inline void StepOnce(QuiltState& s, RestartPort& port) {
+// The body of StepQuilt. `point` is (m_dX, m_dY) on entry and on return, so a loop can keep
+// the point in a register instead of reading back what the last step stored.
+[[gnu::always_inline]] inline void StepOnce(QuiltState& s, RestartPort& port, Pair& point) {
     if (s.m_bInStep == 1) {
         return;
     }
@@ -53,23 +54,24 @@ namespace {
     s.m_lIteration = s.m_lIteration + 1;
     s.m_bFinished = 0;
     s.m_bIterating = 1;
-    MapStep(s);
+    point = MapStepFrom(s, point);
     if (s.m_lIteration > WARMUP_ITERATIONS) {
         ComputeCell(s);
         if (s.m_lIteration % CHECK_PERIOD == 0) [[unlikely]] {
             CheckConvergence(s, port);
+            point = Pair{s.m_dX, s.m_dY};  // a restart starts from a new point
         }
-        IncrementCell(s, static_cast<std::uint16_t>(s.m_nCellY),
+        RecordHit(s, static_cast<std::uint16_t>(s.m_nCellY),
                   static_cast<std::uint16_t>(s.m_nCellX));
     }
     s.m_bInStep = 0;
 }
 
 // A finished run is recognised by the step itself: it sets m_bFinished and changes nothing else.
-[[gnu::always_inline]] inline bool StepLoop(QuiltState& s, RestartPort& port,
-                                            std::int64_t steps) {
+[[gnu::always_inline]] inline bool StepLoop(QuiltState& s, RestartPort& port, std::int64_t steps) {
+    Pair point{s.m_dX, s.m_dY};
     for (std::int64_t k = 0; k < steps; ++k) {
-        StepOnce(s, port);
+        StepOnce(s, port, point);
         if (s.m_bFinished == 1 && RunPastMaximum(s)) {
             return true;
         }
@@ -80,7 +82,8 @@ namespace {
 }  // namespace
 
 void StepQuilt(QuiltState& s, RestartPort& port) {
-    StepOnce(s, port);
+    Pair point{s.m_dX, s.m_dY};
+    StepOnce(s, port, point);
 }
 
 bool RunStepsBaseline(QuiltState& s, RestartPort& port, std::int64_t steps) {

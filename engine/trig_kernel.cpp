@@ -11,7 +11,10 @@ StepTrig StepTrigBaseline(Pair point, double twoPi) {
 }
 
 bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
+    static const bool have = [] {
+        __builtin_cpu_init();  // may run before the runtime's own initialisation
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return have;
 }
 
