@@ -14,6 +14,7 @@ constexpr int kSetViewPeriod = 32778;
 constexpr int kSelectPaletteColors = 32780;
 constexpr int kBlackToChoice = 32781;
 constexpr int kDualChoice = 32782;
+constexpr int kSaveImagePng = 32783;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

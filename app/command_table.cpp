@@ -1,10 +1,12 @@
 #include "app/command_table.h"
 
+#include <QString>
 #include <array>
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
+#include "app/mosk_doc.h"
 #include "display/quilt_view.h"
 
 namespace mosaikon {
@@ -15,6 +17,18 @@ using namespace cmd;
 
 void FileNew(const CommandContext& c) {
     c.app.OnFileNew();
+}
+void FileOpen(const CommandContext& c) {
+    c.app.OnFileOpen();
+}
+void FileSave(const CommandContext& c) {
+    c.app.Document().DoFileSave();
+}
+void FileSaveAs(const CommandContext& c) {
+    c.app.Document().DoSave(QString());
+}
+void RecentFile(const CommandContext& c) {
+    c.app.OnOpenRecentFile(c.id - kFileMru1);
 }
 void AppExit(const CommandContext& c) {
     c.frame.close();
@@ -34,6 +48,24 @@ void ViewPeriod(const CommandContext& c) {
 void ResetPalette(const CommandContext& c) {
     c.frame.View()->OnRandomResetPalette();
 }
+void DualChoice(const CommandContext& c) {
+    c.app.DualChoice();
+}
+void BlackToChoice(const CommandContext& c) {
+    c.app.BlackToChoice();
+}
+void SelectColors(const CommandContext& c) {
+    c.app.SelectPaletteColors();
+}
+void SavePcx(const CommandContext& c) {
+    c.app.SaveImageAsPcx();
+}
+void SaveBmp(const CommandContext& c) {
+    c.app.SaveImageAsBmp();
+}
+void SavePng(const CommandContext& c) {
+    c.app.SaveImageAsPng();
+}
 void Status(const CommandContext& c) {
     c.app.ShowIterationStatus();
 }
@@ -44,27 +76,23 @@ void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
 
-// The sessions, image saves and palette commands are bound with their files: each is one
-// handler in its row below.
-constexpr CommandHandler kNotYetBound = nullptr;
-
 constexpr std::array kCommands = {
     CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
                  false},
     CommandEntry{kFileOpen, "Open", "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session",
-                 kNotYetBound, false},
+                 FileOpen, false},
     CommandEntry{kFileSave, "Save", "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session",
-                 kNotYetBound, false},
+                 FileSave, false},
     CommandEntry{kFileSaveAs, "Save As", "Save &As...", nullptr, 0,
-                 "Save the active document with a new name", kNotYetBound, false},
+                 "Save the active document with a new name", FileSaveAs, false},
     CommandEntry{kFileMru1, "Recent File 1", "Recent File", nullptr, 0, "Open this document",
-                 kNotYetBound, false},
+                 RecentFile, false},
     CommandEntry{kFileMru1 + 1, "Recent File 2", "Recent File", nullptr, 0, "Open this document",
-                 kNotYetBound, false},
+                 RecentFile, false},
     CommandEntry{kFileMru1 + 2, "Recent File 3", "Recent File", nullptr, 0, "Open this document",
-                 kNotYetBound, false},
+                 RecentFile, false},
     CommandEntry{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
-                 kNotYetBound, false},
+                 RecentFile, false},
     CommandEntry{kAppExit, "Exit", "E&xit", nullptr, 0,
                  "Quit the application; prompts to save documents", AppExit, false},
     CommandEntry{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
@@ -78,16 +106,18 @@ constexpr std::array kCommands = {
     CommandEntry{kRandomResetPalette, "Random Reset Palette", "Random Reset &Palette", nullptr, 0,
                  nullptr, ResetPalette, false},
     CommandEntry{kDualChoice, "Dual Choice Palette", "Dual Choice Palette", nullptr, 0,
-                 "Build a Palette that cycles between two colors", kNotYetBound, false},
+                 "Build a Palette that cycles between two colors", DualChoice, false},
     CommandEntry{kBlackToChoice, "Black to Choice Palette", "Black to Choice Palette", nullptr, 0,
-                 "Build a Palette that cycles between black and a choosen color", kNotYetBound,
+                 "Build a Palette that cycles between black and a choosen color", BlackToChoice,
                  false},
     CommandEntry{kSelectPaletteColors, "Select Palette Colors", "Select Palette Colors", nullptr, 0,
-                 "Choose Colors in the current Palette", kNotYetBound, false},
+                 "Choose Colors in the current Palette", SelectColors, false},
     CommandEntry{kSaveImagePcx, "Save Image as PCX", "Save Image as PCX", nullptr, 11,
-                 "Write Quilt as PCX file", kNotYetBound, false},
+                 "Write Quilt as PCX file", SavePcx, false},
     CommandEntry{kSaveImageBmp, "Save Image as BMP", "Save Image as BMP", nullptr, 12,
-                 "Write Quilt as BMP file", kNotYetBound, false},
+                 "Write Quilt as BMP file", SaveBmp, false},
+    CommandEntry{kSaveImagePng, "Save Image as PNG", "Save Image as PNG", nullptr, 0,
+                 "Write Quilt as PNG file", SavePng, false},
     CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
                  "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
     CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
@@ -122,6 +152,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                0,
                                kSaveImagePcx,
                                kSaveImageBmp,
+                               kSaveImagePng,
                                0,
                                kIterationStatus};
 constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar};

@@ -5,15 +5,20 @@
 
 #include "app/about_dlg.h"
 #include "app/converged_dlg.h"
+#include "app/core_ports.h"
 #include "app/main_frame.h"
+#include "app/message_box.h"
 #include "app/mosk_doc.h"
+#include "app/qt_dialog_port.h"
 #include "app/status_dlg.h"
-#include "app/view_period_dlg.h"
+#include "display/palette_commands.h"
 #include "display/quilt_view.h"
 #include "engine/hit_grid.h"
+#include "io/image_format.h"
 #include "params/random_new_quilt.h"
 #include "params/set_quilt_dlg.h"
 #include "params/small_forms.h"
+#include "render/png_writer.h"
 
 namespace mosaikon {
 
@@ -35,12 +40,19 @@ CMoskApp* TheAppOrNull() {
     return g_pTheApp;
 }
 
-CMoskApp::CMoskApp() : m_idle(*this, *this) {
+CMoskApp::CMoskApp()
+    : m_idle(*this, *this),
+      m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
+      m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
     g_pTheApp = this;
 }
 
-CMoskApp::CMoskApp(double seed) : QuiltState(seed), m_idle(*this, *this) {
+CMoskApp::CMoskApp(double seed)
+    : QuiltState(seed),
+      m_idle(*this, *this),
+      m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
+      m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
     g_pTheApp = this;
 }
@@ -132,18 +144,58 @@ int CMoskApp::RunModal(QDialog& dialog) {
     return dialog.exec();
 }
 
-namespace {
-
-// The dialogs belong to the main window once it is up; before, they stand alone.
-QWidget* DialogOwner(const CMoskApp& app) {
-    CMainFrame* frame = app.Frame();
-    return frame && frame->isVisible() ? frame : nullptr;
+QWidget* CMoskApp::DialogOwner() const {
+    return m_pFrame && m_pFrame->isVisible() ? m_pFrame.get() : nullptr;
 }
 
-}  // namespace
+void CMoskApp::SetDialogPort(DialogPort* port) {
+    m_pDialogs = port != nullptr ? port : m_pQtDialogs.get();
+}
+
+void CMoskApp::RepaintView() {
+    if (CMoskView* view = View()) {
+        view->update();
+    }
+}
 
 void CMoskApp::OnFileNew() {
     m_pDocument->OnNewDocument();
+}
+
+void CMoskApp::OnFileOpen() {
+    if (const std::optional<QString> path = Dialogs().GetOpenFileName(OpenFileRequest())) {
+        OpenDocumentFile(*path);
+    }
+}
+
+void CMoskApp::OnOpenRecentFile(int index) {
+    const QStringList& files = m_recentFiles.Entries();
+    if (index < 0 || index >= files.size()) {
+        return;
+    }
+    if (!OpenDocumentFile(files[index])) {
+        m_recentFiles.Remove(index);
+        if (m_pFrame) {
+            m_pFrame->UpdateRecentFileMenu();
+        }
+    }
+}
+
+bool CMoskApp::OpenDocumentFile(const QString& path) {
+    if (!m_pDocument->OnOpenDocument(path)) {
+        return false;
+    }
+    m_pDocument->SetPathName(path);
+    // The picture on the screen stays the last one composed; the run goes on from the file.
+    WakeIdle();
+    return true;
+}
+
+void CMoskApp::AddToRecentFileList(const QString& path) {
+    m_recentFiles.Add(path);
+    if (m_pFrame) {
+        m_pFrame->UpdateRecentFileMenu();
+    }
 }
 
 void CMoskApp::OnRandomNewQuilt() {
@@ -152,7 +204,7 @@ void CMoskApp::OnRandomNewQuilt() {
 }
 
 void CMoskApp::ChooseQuilt() {
-    CSetQuiltDlg dialog(DialogOwner(*this));
+    CSetQuiltDlg dialog(DialogOwner());
     dialog.Load(LoadQuiltForm(*this));
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
@@ -166,12 +218,12 @@ void CMoskApp::ChooseQuilt() {
 }
 
 void CMoskApp::ShowConvergedWarning() {
-    CConvergedDlg dialog(DialogOwner(*this));
+    CConvergedDlg dialog(DialogOwner());
     RunModal(dialog);
 }
 
 void CMoskApp::ShowIterationStatus() {
-    CStatusDlg dialog(DialogOwner(*this));
+    CStatusDlg dialog(DialogOwner());
     dialog.Load(LoadStatusForm(*this));
     if (RunModal(dialog) == QDialog::Accepted) {
         ApplyStatusForm(dialog.Values(), *this);
@@ -180,19 +232,61 @@ void CMoskApp::ShowIterationStatus() {
 }
 
 void CMoskApp::SetViewPeriod() {
-    CViewPeriodDlg dialog(DialogOwner(*this));
-    dialog.Load(LoadViewPeriod(*this));
-    if (RunModal(dialog) == QDialog::Accepted) {
-        ApplyViewPeriod(dialog.m_period, *this);
-        if (CMoskView* view = View()) {
-            view->update();
-        }
+    if (const std::optional<std::uint16_t> period =
+            Dialogs().AskViewPeriod(LoadViewPeriod(*this))) {
+        ApplyViewPeriod(*period, *this);
+        RepaintView();
     }
 }
 
 void CMoskApp::ShowAbout() {
-    CAboutDlg dialog(DialogOwner(*this));
+    CAboutDlg dialog(DialogOwner());
     RunModal(dialog);
+}
+
+void CMoskApp::SaveImageAs(const ImageFormat& format) {
+    const std::int16_t period = m_nViewPeriod;
+    AppImageSavePort port(Dialogs());
+    const ImageSaveOutcome outcome = SaveImage(*this, port, format);
+    port.EndWait();
+    if (outcome.status == ImageSaveStatus::Refused) {
+        ShowAppMessage(DialogOwner(), QString::fromStdString(outcome.message));
+    } else if (outcome.status == ImageSaveStatus::Failed) {
+        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
+    }
+    if (m_nViewPeriod != period) {
+        RepaintView();
+    }
+}
+
+void CMoskApp::SaveImageAsPcx() {
+    SaveImageAs(PcxFormat());
+}
+
+void CMoskApp::SaveImageAsBmp() {
+    SaveImageAs(BmpFormat());
+}
+
+void CMoskApp::SaveImageAsPng() {
+    SaveImageAs(PngFormat());
+}
+
+void CMoskApp::SelectPaletteColors() {
+    AppPaletteCommandPort port(Dialogs());
+    RunSelectPaletteColors(*this, port);
+    RepaintView();
+}
+
+void CMoskApp::BlackToChoice() {
+    AppPaletteCommandPort port(Dialogs());
+    RunBlackToChoice(*this, port);
+    RepaintView();
+}
+
+void CMoskApp::DualChoice() {
+    AppPaletteCommandPort port(Dialogs());
+    RunDualChoice(*this, port);
+    RepaintView();
 }
 
 }  // namespace mosaikon

@@ -11,12 +11,16 @@
 #include "engine/restart_port.h"
 
 class QDialog;
+class QWidget;
 
 namespace mosaikon {
 
 class CMainFrame;
 class CMoskDoc;
 class CMoskView;
+class DialogPort;
+class ImageFormat;
+class QtDialogPort;
 
 class CMoskApp : public QObject, public QuiltState, public RestartPort {
     Q_OBJECT
@@ -38,12 +42,27 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
 
     // Commands of the application object.
     void OnFileNew();
+    // File Open: the "File Open" dialog, then the session it names.
+    void OnFileOpen();
+    // Entry `index` (0 to 3) of the recent-file list; an entry that cannot be opened is dropped.
+    void OnOpenRecentFile(int index);
+    // Loads the session; on success the document takes its path and title, the file heads the
+    // recent-file list and the run goes on from the loaded state. Nothing is recomposed.
+    bool OpenDocumentFile(const QString& path);
+    void AddToRecentFileList(const QString& path);
     void OnRandomNewQuilt();
     void ChooseQuilt() override;
     void ShowConvergedWarning() override;
     void ShowIterationStatus();
     void SetViewPeriod();
     void ShowAbout();
+    void SaveImageAsPcx();
+    void SaveImageAsBmp();
+    void SaveImageAsPng();
+    // The palette commands: the table changes, then the screen recolours without a rebuild.
+    void SelectPaletteColors();
+    void BlackToChoice();
+    void DualChoice();
 
     // Lets the idle stepping go on; every change that can make a finished run step again
     // (a reset, a raised maximum, a loaded session) calls it.
@@ -51,6 +70,12 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     IdleDriver& Idle() { return m_idle; }
     // Runs a dialog modally with the idle stepping paused. Returns its result.
     int RunModal(QDialog& dialog);
+    // The window dialogs belong to: the main window once it is up, before it none.
+    QWidget* DialogOwner() const;
+    // Where the file, colour, colour-number and period dialogs are asked; Qt's dialogs unless
+    // a test puts its own answers in place (null puts Qt's back).
+    DialogPort& Dialogs() const { return *m_pDialogs; }
+    void SetDialogPort(DialogPort* port);
 
     CMainFrame* Frame() const { return m_pFrame.get(); }
     CMoskView* View() const;
@@ -66,11 +91,16 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SetStartDefaults();
     void LoadProfile();
     void SaveProfile() const;
+    void SaveImageAs(const ImageFormat& format);
+    // Paints the stored picture again, as it is: no composition.
+    void RepaintView();
 
     IdleDriver m_idle;
     RecentFileList m_recentFiles;
     int m_nPreviewPages = 0;
     QString m_strProfilePath;
+    std::unique_ptr<QtDialogPort> m_pQtDialogs;
+    DialogPort* m_pDialogs = nullptr;
     std::unique_ptr<CMoskDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pFrame;
 };

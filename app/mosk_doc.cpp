@@ -1,10 +1,52 @@
 #include "app/mosk_doc.h"
 
-#include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+
+#include "app/dialog_port.h"
+#include "app/message_box.h"
 #include "app/mosk_app.h"
+#include "app/wait_cursor.h"
+#include "io/file_sink.h"
+#include "io/session_file_access.h"
+#include "io/session_messages.h"
 
 namespace mosaikon {
+
+namespace {
+
+std::string NativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// A device such as /dev/null or /dev/full: there is a file, but neither a regular one nor a
+// folder.
+bool IsSpecialFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+FileDialogRequest SessionFileRequest(const QString& title) {
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = {kSessionFilter, QStringLiteral("All Files (*.*)")};
+    request.defaultSuffix = kSessionExtension.mid(1);
+    return request;
+}
+
+}  // namespace
+
+bool IsWritableFile(const QString& path) {
+    const std::string native = NativePath(path);
+    struct stat st;
+    return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+           ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
 bool CMoskDoc::OnNewDocument() {
     m_strPathName.clear();
@@ -13,14 +55,128 @@ bool CMoskDoc::OnNewDocument() {
     return true;
 }
 
+SessionOutcome CMoskDoc::Serialize(SessionArchive& archive) {
+    return SerializeSession(TheApp(), archive);
+}
+
+bool CMoskDoc::OnOpenDocument(const QString& path) {
+    SessionOutcome outcome;
+    {
+        const WaitCursor wait;
+        FileSource source(NativePath(path));
+        outcome.io = source.openStatus();
+        if (outcome.ok()) {
+            SessionArchive archive(source);
+            outcome = Serialize(archive);
+        }
+    }
+    if (!outcome.ok()) {
+        ReportFailure(outcome, true, path);
+        return false;
+    }
+    return true;
+}
+
+SessionOutcome CMoskDoc::WriteInPlace(const std::string& path) {
+    // Not blocking on the open: a pipe that nobody reads fails instead of hanging the program.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return {StatusFromErrno(errno), {}};
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileSink sink(fd);
+    SessionArchive archive(sink);
+    SessionOutcome outcome = Serialize(archive);
+    const IoStatus closed = sink.Close();
+    if (outcome.ok() && !closed.ok()) {
+        outcome.io = closed;
+    }
+    return outcome;
+}
+
+bool CMoskDoc::OnSaveDocument(const QString& path) {
+    SessionOutcome outcome;
+    {
+        const WaitCursor wait;
+        const std::string native = NativePath(path);
+        // A temporary renamed over a device would replace the device itself by a plain file.
+        outcome = IsSpecialFile(native) ? WriteInPlace(native) : SaveSessionFile(TheApp(), native);
+    }
+    if (!outcome.ok()) {
+        ReportFailure(outcome, false, path);
+        return false;
+    }
+    return true;
+}
+
+bool CMoskDoc::DoSave(const QString& path) {
+    QString target = path;
+    if (target.isEmpty()) {
+        FileDialogRequest request = SessionFileRequest(QStringLiteral("File Save As"));
+        request.fileName = ProposedFileName();
+        if (!m_strPathName.isEmpty()) {
+            request.directory = QFileInfo(m_strPathName).absolutePath();
+        }
+        const std::optional<QString> chosen = TheApp().Dialogs().GetSaveFileName(request);
+        if (!chosen || chosen->isEmpty()) {
+            return false;
+        }
+        target = *chosen;
+    }
+    if (!OnSaveDocument(target)) {
+        return false;
+    }
+    SetPathName(target);
+    return true;
+}
+
+bool CMoskDoc::DoFileSave() {
+    if (m_strPathName.isEmpty() || !IsWritableFile(m_strPathName)) {
+        return DoSave(QString());
+    }
+    return DoSave(m_strPathName);
+}
+
+FileDialogRequest OpenFileRequest() {
+    return SessionFileRequest(QStringLiteral("File Open"));
+}
+
+QString CMoskDoc::ProposedFileName() const {
+    static const QString kCutAt = QStringLiteral(" #%;/\\");
+    QString name = m_strTitle.left(8);
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        if (kCutAt.contains(name[k])) {
+            name.truncate(k);
+            break;
+        }
+    }
+    return name + kSessionExtension;
+}
+
 void CMoskDoc::SetTitle(const QString& title) {
     m_strTitle = title;
     emit TitleChanged(m_strTitle);
 }
 
-void CMoskDoc::SetPathName(const QString& path) {
-    m_strPathName = path;
-    SetTitle(QFileInfo(path).fileName());
+void CMoskDoc::SetPathName(const QString& path, bool addToRecent) {
+    const QFileInfo file(path);
+    m_strPathName = file.absoluteFilePath();
+    SetTitle(file.fileName().toUpper());
+    if (addToRecent) {
+        TheApp().AddToRecentFileList(m_strPathName);
+    }
+}
+
+void CMoskDoc::ReportFailure(const SessionOutcome& outcome, bool opening,
+                             const QString& path) const {
+    const std::string where = path.toStdString();
+    const std::string text =
+        !outcome.refusal.empty()
+            ? SessionRefusalMessage(where, outcome.refusal)
+            : SessionErrorMessage(outcome.io.cause,
+                                  opening ? SessionDirection::Opening : SessionDirection::Saving,
+                                  where);
+    ShowAppMessage(TheApp().DialogOwner(), QString::fromStdString(text), QMessageBox::Warning);
 }
 
 }  // namespace mosaikon

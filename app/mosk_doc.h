@@ -1,35 +1,73 @@
-// CMoskDoc: the program's one document. It holds no data of its own; its title names the
-// session in the main window's caption.
+// CMoskDoc: the program's one document. It holds no data of its own: its sessions are the
+// application's state, stored and loaded through SerializeSession; its title names the session
+// in the main window's caption.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <string>
+
+#include "io/session_file.h"
 
 namespace mosaikon {
 
 // Title of a new document.
 inline const QString kDefaultDocTitle = QStringLiteral("Mosaikon");
+// The session file dialogs' filters and extension.
+inline const QString kSessionFilter = QStringLiteral("Session (*.qlt)");
+inline const QString kSessionExtension = QStringLiteral(".qlt");
 
 class CMoskDoc : public QObject {
     Q_OBJECT
   public:
     using QObject::QObject;
 
-    // A new, empty document: the Set Quilt dialog, then the default title.
+    // A new document: no path, the Set Quilt dialog, then the default title. It is never
+    // marked modified, so nothing asks whether to save first.
     bool OnNewDocument();
+    // Hands the archive to the session store or load of the application's state.
+    SessionOutcome Serialize(SessionArchive& archive);
+
+    // Loads the session at `path`; a failure is reported and changes nothing.
+    bool OnOpenDocument(const QString& path);
+    // Stores the session at `path`; a failure is reported, and the file at `path` stays as it
+    // was (absent, when it was not there).
+    bool OnSaveDocument(const QString& path);
+    // Saves to `path`, or asks for a file in "File Save As" when `path` is empty. On success
+    // the document takes the path and its title, and the file heads the recent-file list.
+    bool DoSave(const QString& path);
+    // Save: as Save As when there is no path or the file is missing or may not be written.
+    bool DoFileSave();
+
+    // The name Save As proposes: the title cut to 8 characters and before the first blank,
+    // "#", "%", ";", "/" or backslash, then ".qlt".
+    QString ProposedFileName() const;
 
     const QString& Title() const { return m_strTitle; }
     void SetTitle(const QString& title);
     // The session file the document was loaded from or saved to; empty for a new one.
     const QString& PathName() const { return m_strPathName; }
-    void SetPathName(const QString& path);
+    // Takes the file's full path and, as the title, its name in capital letters; with
+    // `addToRecent`, the file also goes to the top of the recent-file list.
+    void SetPathName(const QString& path, bool addToRecent = true);
 
   signals:
     void TitleChanged(const QString& title);
 
   private:
+    // Writes the session straight into an existing device, which cannot be replaced.
+    SessionOutcome WriteInPlace(const std::string& path);
+    void ReportFailure(const SessionOutcome& outcome, bool opening, const QString& path) const;
+
     QString m_strTitle = kDefaultDocTitle;
     QString m_strPathName;
 };
+
+// Whether the file exists and this user may write it.
+bool IsWritableFile(const QString& path);
+
+struct FileDialogRequest;
+// What "File Open" is opened with: its title, the session filter and "All Files (*.*)".
+FileDialogRequest OpenFileRequest();
 
 }  // namespace mosaikon

@@ -102,7 +102,7 @@ QImage QuiltPicture(const QuiltState& s) {
     return picture;
 }
 
-int EffectivePeriod(std::int16_t viewPeriod) {
+int ShownPeriod(std::int16_t viewPeriod) {
     return viewPeriod < 1 ? 1 : viewPeriod;
 }
 
@@ -169,7 +169,7 @@ void CMoskView::OnDraw(QPainter& painter) {
                        static_cast<int>(std::ceil(height() * dpr)));
     const QRect source = picture.rect();
     for (const QRect& tile :
-         TileRects(client, picture.size() * scale, EffectivePeriod(m_state.m_nViewPeriod))) {
+         TileRects(client, picture.size() * scale, ShownPeriod(m_state.m_nViewPeriod))) {
         PaintImage(painter, tile, picture, source, dpr);
     }
 }

@@ -26,7 +26,7 @@ std::size_t ImagePixelsOffset(const std::vector<std::uint8_t>& block);
 QImage QuiltPicture(const QuiltState& s);
 
 // The period as the view uses it: read as signed 16-bit, at least 1.
-int EffectivePeriod(std::int16_t viewPeriod);
+int ShownPeriod(std::int16_t viewPeriod);
 
 // The tiles of one paint, rows top to bottom and columns left to right: as many as the period
 // allows in each direction, and no more than reach the client area's right and bottom edges.

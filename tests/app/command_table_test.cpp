@@ -35,9 +35,10 @@ struct Expected {
 // The program's command list, written out independently of the table under test.
 const Expected kExpected[] = {
     {57600, "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", true},
-    {57601, "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session", false},
-    {57603, "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session", false},
-    {57604, "Save &As...", "", 0, "Save the active document with a new name", false},
+    {57601, "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session", true},
+    {57603, "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session", true},
+    {57604, "Save &As...", "", 0, "Save the active document with a new name", true},
+    // Grey while the recent-file list is empty.
     {57616, "Recent File", "", 0, "Open this document", false},
     {57617, "Recent File", "", 0, "Open this document", false},
     {57618, "Recent File", "", 0, "Open this document", false},
@@ -48,12 +49,13 @@ const Expected kExpected[] = {
     {32771, "Rebuild and &View Quilt", "", 13, "Display Quilt being Built", true},
     {32778, "Set Quilt View Period", "", 15, "How many periods are shown of quilt", true},
     {32775, "Random Reset &Palette", "", 0, "", true},
-    {32782, "Dual Choice Palette", "", 0, "Build a Palette that cycles between two colors", false},
+    {32782, "Dual Choice Palette", "", 0, "Build a Palette that cycles between two colors", true},
     {32781, "Black to Choice Palette", "", 0,
-     "Build a Palette that cycles between black and a choosen color", false},
-    {32780, "Select Palette Colors", "", 0, "Choose Colors in the current Palette", false},
-    {32773, "Save Image as PCX", "", 11, "Write Quilt as PCX file", false},
-    {32777, "Save Image as BMP", "", 12, "Write Quilt as BMP file", false},
+     "Build a Palette that cycles between black and a choosen color", true},
+    {32780, "Select Palette Colors", "", 0, "Choose Colors in the current Palette", true},
+    {32773, "Save Image as PCX", "", 11, "Write Quilt as PCX file", true},
+    {32777, "Save Image as BMP", "", 12, "Write Quilt as BMP file", true},
+    {32783, "Save Image as PNG", "", 0, "Write Quilt as PNG file", true},
     {32769, "&Iteration Status", "", 14,
      "Shows Iteration Status, allows maximum iterations to be changed.", true},
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
@@ -138,11 +140,11 @@ class CommandTableTest : public QObject {
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-                 QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
-                              "Rebuild and &View Quilt", "Set Quilt View Period", "-",
-                              "Random Reset &Palette", "Dual Choice Palette",
-                              "Black to Choice Palette", "Select Palette Colors", "-",
-                              "Save Image as PCX", "Save Image as BMP", "-", "&Iteration Status"}));
+                 QStringList(
+                     {"&Random New Quilt", "Choose Quilt &Fractal", "-", "Rebuild and &View Quilt",
+                      "Set Quilt View Period", "-", "Random Reset &Palette", "Dual Choice Palette",
+                      "Black to Choice Palette", "Select Palette Colors", "-", "Save Image as PCX",
+                      "Save Image as BMP", "Save Image as PNG", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
                  QStringList({"&Toolbar", "&Status Bar"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
@@ -157,6 +159,8 @@ class CommandTableTest : public QObject {
         m_frame->UpdateRecentFileMenu();
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")).mid(5, 2),
                  QStringList({"&1 /tmp/a&&b.qlt", "&2 /tmp/b.qlt"}));
+        QVERIFY(first->isEnabled());
+        QVERIFY(m_frame->Action(cmd::kFileMru1 + 1)->isEnabled());
         QVERIFY(!m_frame->Action(cmd::kFileMru1 + 2)->isVisible());
     }
 

@@ -99,10 +99,10 @@ class QuiltViewTest : public QObject {
     }
 
     void periodBelowOneActsAsOne() {
-        QCOMPARE(EffectivePeriod(0), 1);
-        QCOMPARE(EffectivePeriod(static_cast<std::int16_t>(40000)), 1);
-        QCOMPARE(EffectivePeriod(-1), 1);
-        QCOMPARE(EffectivePeriod(7), 7);
+        QCOMPARE(ShownPeriod(0), 1);
+        QCOMPARE(ShownPeriod(static_cast<std::int16_t>(40000)), 1);
+        QCOMPARE(ShownPeriod(-1), 1);
+        QCOMPARE(ShownPeriod(7), 7);
         QVERIFY(TileRects(QSize(100, 100), QSize(0, 10), 3).empty());
     }
 

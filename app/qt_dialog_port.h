@@ -1,0 +1,36 @@
+// QtDialogPort: the program's answers to its dialog questions, with real Qt dialogs.
+#pragma once
+
+#include "app/dialog_port.h"
+
+class QFileDialog;
+class QWidget;
+
+namespace mosaikon {
+
+class CMoskApp;
+
+// The text of the file filter that takes every file.
+inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)");
+
+class QtDialogPort : public DialogPort {
+  public:
+    explicit QtDialogPort(CMoskApp& app) : m_app(app) {}
+
+    std::optional<QString> GetOpenFileName(const FileDialogRequest& request) override;
+    std::optional<QString> GetSaveFileName(const FileDialogRequest& request) override;
+    std::optional<Rgb> ChooseColor(std::optional<Rgb> initial) override;
+    std::optional<std::uint16_t> AskColorNumber(std::uint16_t shown) override;
+    std::optional<std::uint16_t> AskViewPeriod(std::uint16_t period) override;
+
+  private:
+    std::optional<QString> RunFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+    CMoskApp& m_app;
+};
+
+// Makes a "*.*" filter of the dialog take every file, names without a dot included, as it
+// does on the systems the filter texts come from.
+void MatchAllFilesWithStar(QFileDialog& dialog);
+
+}  // namespace mosaikon
