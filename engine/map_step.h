@@ -82,7 +82,7 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     return moved ? folded : v;
 }
 
-// Steps 3 to 6 of the map, from the point and its trigonometry: the two seven-term sums,
+// The rest of the map step, from the point and its trigonometry: the two seven-term sums,
 // store, wrap. Both coordinates run side by side, the y formula being the x formula with x
 // and y exchanged.
 [[gnu::always_inline]] inline Pair FinishMapStep(QuiltState& s, Pair point, const StepTrig& t) {
@@ -115,8 +115,8 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     return FinishMapStep(s, point, StepTrigOf(point, s.m_dTwoPi));
 }
 
-// Steps 1 to 6 of the map for the point (m_dX, m_dY), given as `point` too, so that a loop
-// can keep it in a register; returns the new point, which is also stored.
+// The map step of the point (m_dX, m_dY), given as `point` too, so that a loop can keep it
+// in a register; returns the new point, which is also stored.
 [[gnu::always_inline]] inline Pair MapStepFrom(QuiltState& s, Pair point) {
     const StepAngles angles = AnglesOf(point, s.m_dTwoPi);
     if (!InKernelRange(angles)) [[unlikely]] {
@@ -125,12 +125,12 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     return FinishMapStep(s, point, TrigInKernelRange(point, s.m_dTwoPi, angles));
 }
 
-// Steps 1 to 6 of the map: angles, sines, the two seven-term sums, store, wrap.
+// The map step: angles, sines, the two seven-term sums, store, wrap.
 [[gnu::always_inline]] inline void MapStep(QuiltState& s) {
     MapStepFrom(s, Pair{s.m_dX, s.m_dY});
 }
 
-// Step 8: the cell of the wrapped point, x and y each times the run's scale, truncated.
+// The cell of the wrapped point, x and y each times the run's scale, truncated.
 [[gnu::always_inline]] inline void ComputeCell(QuiltState& s) {
     s.m_nCellX = TruncToInt16(s.m_dX * s.m_dScale);
     s.m_nCellY = TruncToInt16(s.m_dY * s.m_dScale);

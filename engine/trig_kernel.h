@@ -51,8 +51,9 @@ constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // Adding 1.5 x 2^52 rounds to a whole number (to nearest) and leaves it in the low bits.
 constexpr double kRoundMagic = 0x1.8p52;
 // pi/2 in three pieces. The first two are short enough that k times them is exact for
-// |k| < 16, so a - k pi/2 comes out exact far beyond double precision, even next to a
-// multiple of pi/2, where the reduced angle of a double can be as small as 2^-54.
+// |k| < 16, and then (t1 - hi) - p2 below is hi's rounding error exactly, so a - k pi/2
+// comes out exact far beyond double precision, even next to a multiple of pi/2, where the
+// reduced angle of a double can be as small as 2^-54.
 struct NarrowPio2 {
     static constexpr double hi = 0x1.921fb54442d20p+0;
     static constexpr double mid = -0x1.ee59d9cceba00p-50;
@@ -113,7 +114,7 @@ template <typename Pio2, typename V>
     const V t1 = a - k * Pio2::hi;  // exact: a and k pi/2 lie within pi/4 of each other
     const V p2 = k * Pio2::mid;
     const V hi = t1 - p2;
-    const V lo = ((t1 - hi) - p2) - k * Pio2::lo;  // (t1 - hi) - p2 is hi's exact error
+    const V lo = ((t1 - hi) - p2) - k * Pio2::lo;  // (t1 - hi) - p2: hi's rounding error
     const V z = hi * hi;
     const V z2 = z * z;
     // sin(hi + lo) = hi + hi z P(z) + lo (1 - z/2): lo enters through its first-order term.
@@ -129,12 +130,10 @@ template <typename Pio2, typename V>
     const V cosR = w + cosTail;
     const M quadrant = __builtin_bit_cast(M, turns) & 3;
     const M odd = (quadrant & 1) != 0;
-    const V sinSign = __builtin_bit_cast(V, (quadrant & 2) << 62);
-    const V cosSign = __builtin_bit_cast(V, ((quadrant + 1) & 2) << 62);
-    out.sin = __builtin_bit_cast(
-        V, __builtin_bit_cast(M, odd ? cosR : sinR) ^ __builtin_bit_cast(M, sinSign));
-    out.cos = __builtin_bit_cast(
-        V, __builtin_bit_cast(M, odd ? sinR : cosR) ^ __builtin_bit_cast(M, cosSign));
+    const M sinSign = (quadrant & 2) << 62;
+    const M cosSign = ((quadrant + 1) & 2) << 62;
+    out.sin = __builtin_bit_cast(V, __builtin_bit_cast(M, odd ? cosR : sinR) ^ sinSign);
+    out.cos = __builtin_bit_cast(V, __builtin_bit_cast(M, odd ? sinR : cosR) ^ cosSign);
 }
 
 // The trigonometry of the point's angles, with pi/2 in pieces fit for their size.
