@@ -141,7 +141,9 @@ std::string Validate(const SessionFields& f) {
     return {};
 }
 
-void ApplyHeader(const SessionFields& f, QuiltState& s) {
+// `nameRead`: the file reaches into the name field. A file that ends before it leaves the whole
+// name as it was, however long (an image save can leave up to 79 bytes).
+void ApplyHeader(const SessionFields& f, bool nameRead, QuiltState& s) {
     for (int k = 0; k < 4; ++k) {
         *FlagField(s, k) = f.flags[k];
         *CounterField(s, k) = f.counters[k];
@@ -152,7 +154,7 @@ void ApplyHeader(const SessionFields& f, QuiltState& s) {
     }
     s.m_dScale = f.scale;
     std::memcpy(s.m_szQuiltName, f.name, kSessionNameBytes);
-    if (std::memchr(f.name, 0, kSessionNameBytes) == nullptr) {
+    if (nameRead && std::memchr(f.name, 0, kSessionNameBytes) == nullptr) {
         s.m_szQuiltName[kSessionNameBytes] = '\0';  // the name ends with its 20 stored bytes
     }
     DecodePalette(f.palette, s.m_palette);
@@ -186,7 +188,7 @@ SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& 
     if (!refusal.empty()) {
         return {{}, std::move(refusal)};
     }
-    ApplyHeader(fields, s);
+    ApplyHeader(fields, bytes.size() > kNameOffset, s);
     const std::size_t countBytes =
         bytes.size() > kSessionHeaderBytes
             ? std::min(bytes.size(), SessionBytes(s.m_nGridSize)) - kSessionHeaderBytes

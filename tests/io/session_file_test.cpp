@@ -248,6 +248,32 @@ TEST_F(SessionFileTest, ANameWithoutAZeroEndsAtItsTwentyBytes) {
     EXPECT_STREQ(target.m_szQuiltName, "ABCDEFGHIJKLMNOPQRST");
 }
 
+// An image save can leave a name longer than the 20 stored bytes; a file that ends before the
+// name field must not cut it, one that reaches into the field cuts it at 20 bytes.
+TEST_F(SessionFileTest, AShortFileCutsTheNameOnlyWhenItReachesTheNameField) {
+    const char* const longName = "ThisIsAVeryLongQuiltNameLeftByAnImageSave1";
+    Bytes full = Store(source);
+    std::memcpy(&full[104], "ABCDEFGHIJKLMNOPQRST", 20);
+    const struct {
+        std::size_t length;
+        std::string name;
+    } cases[] = {
+        {50, longName},
+        {104, longName},
+        {105, std::string("A") + std::string(longName + 1, 19)},
+        {115, std::string("ABCDEFGHIJK") + std::string(longName + 11, 9)},
+        {124, "ABCDEFGHIJKLMNOPQRST"},
+        {full.size(), "ABCDEFGHIJKLMNOPQRST"},
+    };
+    for (const auto& c : cases) {
+        QuiltState s{3.0};
+        FillDistinct(s, 276, -0.002);
+        std::strcpy(s.m_szQuiltName, longName);
+        ASSERT_TRUE(Load(s, Bytes(full.begin(), full.begin() + c.length)).ok()) << c.length;
+        EXPECT_EQ(std::string(s.m_szQuiltName), c.name) << c.length;
+    }
+}
+
 TEST_F(SessionFileTest, NameBytesAfterTheZeroComeBackAsStored) {
     Bytes b = Store(source);
     std::memcpy(&b[104], "Qs1\0tail-of-old-name", 20);
