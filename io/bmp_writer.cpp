@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "display/image_composition.h"
 #include "display/palette_builders.h"
@@ -44,12 +45,24 @@ std::uint64_t BmpFileBytes(std::uint64_t width, std::uint64_t height) {
 
 CBmpWriter::CBmpWriter(ByteSink& sink, std::uint32_t width, std::uint32_t height,
                        const PaletteTable& current)
-    : m_sink(sink), m_width(width), m_height(height), m_rowBytes(RowStride(width)) {
+    : m_sink(sink),
+      m_width(width),
+      m_height(height),
+      m_rowBytes(RowStride(width)),
+      m_row(std::size_t{m_rowBytes} + 1, 0) {
     const std::uint32_t imageBytes = m_rowBytes * height;
     const auto fileHeader = FileHeader(kBmpPixelsOffset + imageBytes);
     const auto infoHeader = InfoHeader(width, height, imageBytes);
     Put(fileHeader.data(), fileHeader.size());
     Put(infoHeader.data(), infoHeader.size());
+    // The save ends at its first failure: a file that could not take its headers never gets
+    // to the random palette, whose draws would move rand on for every later user.
+    if (m_status.ok()) {
+        WriteColourTable(current);
+    }
+}
+
+void CBmpWriter::WriteColourTable(const PaletteTable& current) {
     RandomPalette(m_palette, 256);
     CopyPaletteTable(m_palette, current);
     std::array<std::uint8_t, 1024> colours;
@@ -61,7 +74,6 @@ CBmpWriter::CBmpWriter(ByteSink& sink, std::uint32_t width, std::uint32_t height
         colours[4 * k + 3] = 0;
     }
     Put(colours.data(), colours.size());
-    m_row.assign(std::size_t{m_rowBytes} + 1, 0);
 }
 
 void CBmpWriter::Put(const void* data, std::size_t size) {
@@ -71,9 +83,16 @@ void CBmpWriter::Put(const void* data, std::size_t size) {
 }
 
 void CBmpWriter::WriteImage(const QuiltState& s, std::uint32_t runSize, std::uint32_t period) {
+    // Every composed row is 2 S P bytes long and the row buffer is sized by the width.
+    const std::uint64_t side = TiledSide(runSize, period);
+    if (side != m_width || side != m_height) {
+        if (m_status.ok()) {
+            m_status = IoStatus::Failed(IoCause::Other, EINVAL);
+        }
+        return;
+    }
     const TiledRows rows(s, runSize, period);
-    const std::uint64_t height = 2 * std::uint64_t{runSize} * period;
-    for (std::uint64_t r = 0; r < height && m_status.ok(); ++r) {
+    for (std::uint64_t r = 0; r < side && m_status.ok(); ++r) {
         std::fill_n(m_row.begin(), m_rowBytes, std::uint8_t{0});
         rows.Compose(r, m_row.data());
         WriteRow();
@@ -93,11 +112,9 @@ void CBmpWriter::WriteRow() {
 
 IoStatus WriteBmpFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
+    // A file that cannot be created fails the writer's first write, after its table is built.
     FileSink sink = FileSink::Create(path);
-    if (!sink.openStatus().ok()) {
-        return sink.openStatus();
-    }
-    const auto side = static_cast<std::uint32_t>(2 * std::uint64_t{runSize} * period);
+    const auto side = static_cast<std::uint32_t>(TiledSide(runSize, period));
     CBmpWriter writer(sink, side, side, s.m_palette);
     writer.WriteImage(s, runSize, period);
     const IoStatus closed = sink.Close();

@@ -22,13 +22,15 @@ class CBmpWriter {
   public:
     // Builds its own palette table (768 draws from rand), writes the file and information
     // headers, runs RandomPalette over its table and then replaces the colours by a copy of
-    // `current` (the draws still move rand on), and writes the colour table. Every width the
-    // caller passes must give a file BmpFileBytes can describe.
+    // `current` (the draws still move rand on), and writes the colour table. A failing sink
+    // ends this at its first failing write, before the random palette when that is a header.
+    // Every width the caller passes must give a file BmpFileBytes can describe.
     CBmpWriter(ByteSink& sink, std::uint32_t width, std::uint32_t height,
                const PaletteTable& current);
 
     // Composes the H rows from the grid (tiles of run size S, P of them each way), each handed
-    // to WriteRow. Nothing more is written after the first failure.
+    // to WriteRow. Nothing more is written after the first failure. Sizes whose 2 S P is not
+    // the writer's width and height write nothing and fail the writer.
     void WriteImage(const QuiltState& s, std::uint32_t runSize, std::uint32_t period);
     // Writes the R bytes of the row buffer as the next row; after row H closes the sink, and
     // from then on does nothing.
@@ -39,6 +41,7 @@ class CBmpWriter {
     const PaletteTable& palette() const { return m_palette; }
 
   private:
+    void WriteColourTable(const PaletteTable& current);
     void Put(const void* data, std::size_t size);
 
     ByteSink& m_sink;

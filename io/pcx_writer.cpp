@@ -1,5 +1,7 @@
 #include "io/pcx_writer.h"
 
+#include <cerrno>
+
 #include "display/palette_builders.h"
 #include "io/file_sink.h"
 #include "io/little_endian.h"
@@ -42,11 +44,23 @@ void CPcxWriter::Put(const void* data, std::size_t size) {
 }
 
 void CPcxWriter::WriteImage(const QuiltState& s, std::uint32_t runSize, std::uint32_t period) {
+    // Every composed line is 2 S P bytes long and the line buffer is sized by the width.
+    const std::uint64_t side = TiledSide(runSize, period);
+    if (side != m_width || side != m_height) {
+        if (m_status.ok()) {
+            m_status = IoStatus::Failed(IoCause::Other, EINVAL);
+        }
+        return;
+    }
+    // The save ends at its first failure: after a failed header the random palette's draws,
+    // which would move rand on for every later user, are not made.
+    if (!m_status.ok()) {
+        return;
+    }
     RandomPalette(m_palette, 256);
     CopyPaletteTable(m_palette, s.m_palette);
     const TiledRows rows(s, runSize, period);
-    const std::uint64_t height = 2 * std::uint64_t{runSize} * period;
-    for (std::uint64_t r = 0; r < height && m_status.ok(); ++r) {
+    for (std::uint64_t r = 0; r < side && m_status.ok(); ++r) {
         rows.Compose(r, m_line.data());
         WriteLine();
     }
@@ -81,11 +95,9 @@ void CPcxWriter::WritePalette() {
 
 IoStatus WritePcxFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
+    // A file that cannot be created fails the writer's first write, after its table is built.
     FileSink sink = FileSink::Create(path);
-    if (!sink.openStatus().ok()) {
-        return sink.openStatus();
-    }
-    const auto side = static_cast<std::uint16_t>(2 * std::uint64_t{runSize} * period);
+    const auto side = static_cast<std::uint16_t>(TiledSide(runSize, period));
     CPcxWriter writer(sink, side, side);
     writer.WriteImage(s, runSize, period);
     const IoStatus closed = sink.Close();

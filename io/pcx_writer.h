@@ -27,7 +27,9 @@ class CPcxWriter {
     CPcxWriter(ByteSink& sink, std::uint16_t width, std::uint16_t height);
 
     // Runs RandomPalette over its table, replaces the colours by a copy of the current table
-    // of `s`, then composes the H lines and hands each to WriteLine.
+    // of `s`, then composes the H lines and hands each to WriteLine. After a failed header it
+    // does nothing; sizes whose 2 S P is not the writer's width and height write nothing and
+    // fail the writer.
     void WriteImage(const QuiltState& s, std::uint32_t runSize, std::uint32_t period);
     // Encodes and writes the line buffer as the next line; after line H appends the palette
     // trailer and closes the sink; from then on does nothing.

@@ -18,6 +18,11 @@ struct TiledGeometry {
 };
 
 std::uint32_t EffectivePeriod(std::int16_t viewPeriod);
+
+// W = H = 2 S P, the side of the picture composed from tiles of run size S.
+constexpr std::uint64_t TiledSide(std::uint32_t runSize, std::uint32_t period) {
+    return 2 * std::uint64_t{runSize} * period;
+}
 TiledGeometry TiledGeometryOf(const QuiltState& s);
 
 // Composes the picture's rows one at a time. The CountToIndex scale is taken once, from the

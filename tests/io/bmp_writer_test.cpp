@@ -12,6 +12,7 @@
 #include "io/memory_sink.h"
 #include "params/crt_rand.h"
 #include "quilt_fixture.h"
+#include "writer_draws.h"
 
 namespace mosaikon {
 namespace {
@@ -142,6 +143,59 @@ TEST_F(BmpWriterTest, AFailingSinkEndsTheWritingAtThatByte) {
         EXPECT_EQ(writer.status().cause, IoCause::DiskFull) << limit;
         EXPECT_EQ(memory.bytes(), Bytes(full.begin(), full.begin() + limit)) << limit;
         EXPECT_FALSE(memory.closed());
+    }
+}
+
+// The table is built before the file is opened, RandomPalette runs only after both headers are
+// out: a save that fails earlier leaves rand where those steps that ran put it.
+TEST_F(BmpWriterTest, AFailedSaveDrawsOnlyWhatRanBeforeTheFailure) {
+    using testing::WriterDraws;
+    testing::GrowQuilt(s, 30, 20000);
+    const struct {
+        std::size_t limit;
+        WriterDraws draws;
+    } cases[] = {
+        {0, WriterDraws::TableOnly},
+        {13, WriterDraws::TableOnly},
+        {53, WriterDraws::TableOnly},
+        {54, WriterDraws::TableAndRandomPalette},
+        {1078 + 60 * 7, WriterDraws::TableAndRandomPalette},
+    };
+    for (const auto& c : cases) {
+        crt::srand(31);
+        MemorySink memory;
+        LimitedSink sink(memory, c.limit, IoCause::DiskFull);
+        CBmpWriter writer(sink, 60, 60, s.m_palette);
+        writer.WriteImage(s, 30, 1);
+        EXPECT_FALSE(writer.status().ok()) << c.limit;
+        const int next = crt::rand();
+        EXPECT_EQ(next, testing::RandAfter(31, c.draws)) << c.limit;
+    }
+    crt::srand(31);
+    const IoStatus missing = WriteBmpFile(s, "/nonexistent-mosaikon-dir/q.bmp", 30, 1);
+    EXPECT_EQ(missing.cause, IoCause::NotFound);
+    const int next = crt::rand();
+    EXPECT_EQ(next, testing::RandAfter(31, WriterDraws::TableOnly));
+}
+
+// The composition writes 2 S P indices into a row sized for the writer's own width.
+TEST_F(BmpWriterTest, ARunSizeAndPeriodThatDoNotGiveTheWidthAreRefused) {
+    testing::GrowQuilt(s, 30, 20000);
+    const struct {
+        std::uint32_t width, height, runSize, period;
+    } cases[] = {
+        {60, 60, 30, 2},
+        {60, 60, 31, 1},
+        {60, 60, 29, 1},
+        {60, 120, 30, 1},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        CBmpWriter writer(sink, c.width, c.height, s.m_palette);
+        writer.WriteImage(s, c.runSize, c.period);
+        EXPECT_FALSE(writer.status().ok()) << c.runSize << " " << c.period;
+        EXPECT_EQ(sink.bytes().size(), 1078u) << "no row is written";
+        EXPECT_FALSE(sink.closed());
     }
 }
 

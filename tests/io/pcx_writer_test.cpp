@@ -10,6 +10,7 @@
 #include "io/memory_sink.h"
 #include "params/crt_rand.h"
 #include "quilt_fixture.h"
+#include "writer_draws.h"
 
 namespace mosaikon {
 namespace {
@@ -121,6 +122,62 @@ TEST_F(PcxWriterTest, TheWriterDrawsATableAndARandomPaletteFromRand) {
     crt::srand(4321);
     WritePcx(s, 40, 1);
     EXPECT_EQ(crt::rand(), next);
+}
+
+// The table is built before the file is opened, RandomPalette runs in WriteImage after the
+// header is out: a save that fails earlier leaves rand where those steps that ran put it.
+TEST_F(PcxWriterTest, AFailedSaveDrawsOnlyWhatRanBeforeTheFailure) {
+    using testing::WriterDraws;
+    testing::GrowQuilt(s, 30, 20000);
+    const struct {
+        std::size_t limit;
+        WriterDraws draws;
+    } cases[] = {
+        {0, WriterDraws::TableOnly},
+        {127, WriterDraws::TableOnly},
+        {128, WriterDraws::TableAndRandomPalette},
+        {400, WriterDraws::TableAndRandomPalette},
+    };
+    for (const auto& c : cases) {
+        crt::srand(47);
+        MemorySink memory;
+        LimitedSink sink(memory, c.limit, IoCause::DiskFull);
+        CPcxWriter writer(sink, 60, 60);
+        writer.WriteImage(s, 30, 1);
+        EXPECT_FALSE(writer.status().ok()) << c.limit;
+        const int next = crt::rand();
+        EXPECT_EQ(next, testing::RandAfter(47, c.draws)) << c.limit;
+    }
+    crt::srand(47);
+    const IoStatus missing = WritePcxFile(s, "/nonexistent-mosaikon-dir/q.pcx", 30, 1);
+    EXPECT_EQ(missing.cause, IoCause::NotFound);
+    const int next = crt::rand();
+    EXPECT_EQ(next, testing::RandAfter(47, WriterDraws::TableOnly));
+}
+
+// The composition writes 2 S P indices into a line sized for the writer's own width.
+TEST_F(PcxWriterTest, ARunSizeAndPeriodThatDoNotGiveTheWidthAreRefused) {
+    testing::GrowQuilt(s, 30, 20000);
+    const struct {
+        std::uint16_t width, height;
+        std::uint32_t runSize, period;
+    } cases[] = {
+        {60, 60, 30, 2},
+        {60, 60, 31, 1},
+        {60, 60, 29, 1},
+        {60, 120, 30, 1},
+    };
+    for (const auto& c : cases) {
+        crt::srand(47);
+        MemorySink sink;
+        CPcxWriter writer(sink, c.width, c.height);
+        writer.WriteImage(s, c.runSize, c.period);
+        EXPECT_FALSE(writer.status().ok()) << c.runSize << " " << c.period;
+        EXPECT_EQ(sink.bytes().size(), 128u) << "no line is written";
+        EXPECT_FALSE(sink.closed());
+        const int next = crt::rand();
+        EXPECT_EQ(next, testing::RandAfter(47, testing::WriterDraws::TableOnly));
+    }
 }
 
 TEST_F(PcxWriterTest, AFailingSinkLeavesTheBytesBeforeItAndNoTrailer) {
