@@ -14,8 +14,8 @@ std::string BmpFormat::CheckSize(std::uint64_t width, std::uint64_t height) cons
     return {};
 }
 
-std::uint64_t BmpFormat::FileBytes(std::uint64_t width, std::uint64_t height) const {
-    return BmpFileBytes(width, height);
+std::uint64_t BmpFormat::FileBytes(const QuiltState&, const TiledGeometry& g) const {
+    return BmpFileBytes(g.width, g.height);
 }
 
 IoStatus BmpFormat::Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,
@@ -32,8 +32,8 @@ std::string PcxFormat::CheckSize(std::uint64_t width, std::uint64_t) const {
     return {};
 }
 
-std::uint64_t PcxFormat::FileBytes(std::uint64_t width, std::uint64_t height) const {
-    return PcxFileBytesBound(width, height);
+std::uint64_t PcxFormat::FileBytes(const QuiltState& s, const TiledGeometry& g) const {
+    return PcxFileBytes(s, g.runSize, g.period);
 }
 
 IoStatus PcxFormat::Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,

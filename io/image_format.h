@@ -6,6 +6,7 @@
 
 #include "engine/quilt_state.h"
 #include "io/io_status.h"
+#include "io/tiled_composition.h"
 
 namespace mosaikon {
 
@@ -21,8 +22,9 @@ class ImageFormat {
     std::string Filter() const { return FilterDescription() + " | " + FilterPattern() + " ||"; }
     // Why a picture of this size cannot be saved in the format; empty when it can.
     virtual std::string CheckSize(std::uint64_t width, std::uint64_t height) const = 0;
-    // The most bytes the file can take, for the free-space check.
-    virtual std::uint64_t FileBytes(std::uint64_t width, std::uint64_t height) const = 0;
+    // The bytes the file of the picture of `s` at the sizes `g` will take (at most, for a
+    // format that cannot know it before encoding), for the free-space check.
+    virtual std::uint64_t FileBytes(const QuiltState& s, const TiledGeometry& g) const = 0;
     // Composes and writes the picture of `s`: tiles of run size S, `period` of them each way.
     virtual IoStatus Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                            std::uint32_t period) const = 0;
@@ -33,7 +35,7 @@ class BmpFormat : public ImageFormat {
     std::string Extension() const override { return ".bmp"; }
     std::string FilterDescription() const override { return "BMP FILES (*.bmp)"; }
     std::string CheckSize(std::uint64_t width, std::uint64_t height) const override;
-    std::uint64_t FileBytes(std::uint64_t width, std::uint64_t height) const override;
+    std::uint64_t FileBytes(const QuiltState& s, const TiledGeometry& g) const override;
     IoStatus Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                    std::uint32_t period) const override;
 };
@@ -43,7 +45,7 @@ class PcxFormat : public ImageFormat {
     std::string Extension() const override { return ".pcx"; }
     std::string FilterDescription() const override { return "PCX FILES (*.pcx)"; }
     std::string CheckSize(std::uint64_t width, std::uint64_t height) const override;
-    std::uint64_t FileBytes(std::uint64_t width, std::uint64_t height) const override;
+    std::uint64_t FileBytes(const QuiltState& s, const TiledGeometry& g) const override;
     IoStatus Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                    std::uint32_t period) const override;
 };

@@ -41,7 +41,7 @@ ImageSaveOutcome ExportImage(const QuiltState& s, const ImageFormat& format,
     const TiledGeometry g = TiledGeometryOf(s);
     outcome.message = format.CheckSize(g.width, g.height);
     if (outcome.message.empty()) {
-        const std::uint64_t needed = format.FileBytes(g.width, g.height);
+        const std::uint64_t needed = format.FileBytes(s, g);
         const std::optional<std::uint64_t> available = AvailableBytesFor(path);
         if (available && needed > *available) {
             outcome.message = FreeSpaceMessage(needed, *available);

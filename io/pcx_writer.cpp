@@ -10,8 +10,19 @@
 
 namespace mosaikon {
 
-std::uint64_t PcxFileBytesBound(std::uint64_t width, std::uint64_t height) {
-    return kPcxHeaderBytes + PcxEncodedBound(width) * height + kPcxTrailerBytes;
+std::uint64_t PcxFileBytes(const QuiltState& s, std::uint32_t runSize, std::uint32_t period) {
+    const std::uint64_t width = TiledSide(runSize, period);
+    const TiledRows rows(s, runSize, period);
+    std::vector<std::uint8_t> line(width);
+    std::vector<std::uint8_t> encoded(PcxEncodedBound(width));
+    // Tile rows r and 2S - 1 - r show the same grid row and every tile row comes back P times
+    // down the picture: S different lines, each written 2P times.
+    std::uint64_t tileLineBytes = 0;
+    for (std::uint32_t r = 0; r < runSize; ++r) {
+        rows.Compose(r, line.data());
+        tileLineBytes += EncodePcxLine(line.data(), width, encoded.data());
+    }
+    return kPcxHeaderBytes + 2 * std::uint64_t{period} * tileLineBytes + kPcxTrailerBytes;
 }
 
 CPcxWriter::CPcxWriter(ByteSink& sink, std::uint16_t width, std::uint16_t height)

@@ -17,8 +17,9 @@ constexpr std::uint32_t kPcxTrailerBytes = 769;
 // Xmax and the bytes per line are 16-bit fields.
 constexpr std::uint64_t kPcxMaxWidth = 65535;
 
-// The largest the file can become for a W x H picture: every line encoded at twice its length.
-std::uint64_t PcxFileBytesBound(std::uint64_t width, std::uint64_t height);
+// The size of the PCX file of the picture of `s` at run size S and period P, found by
+// composing and encoding its lines without writing them.
+std::uint64_t PcxFileBytes(const QuiltState& s, std::uint32_t runSize, std::uint32_t period);
 
 class CPcxWriter {
   public:

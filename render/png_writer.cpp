@@ -68,10 +68,10 @@ std::string PngFormat::CheckSize(std::uint64_t width, std::uint64_t height) cons
     return {};
 }
 
-std::uint64_t PngFormat::FileBytes(std::uint64_t width, std::uint64_t height) const {
+std::uint64_t PngFormat::FileBytes(const QuiltState&, const TiledGeometry& g) const {
     // Filtered rows stored without compression at worst, 5 bytes per deflate block of up to
     // 65535 bytes, the chunks' own bytes and the palette.
-    const std::uint64_t raw = (width + 1) * height;
+    const std::uint64_t raw = (g.width + 1) * g.height;
     return raw + 5 * (raw / 65535 + 1) + 12 * (raw / 8192 + 1) + 2048;
 }
 

@@ -22,7 +22,7 @@ class PngFormat : public ImageFormat {
     std::string Extension() const override { return ".png"; }
     std::string FilterDescription() const override { return "PNG FILES (*.png)"; }
     std::string CheckSize(std::uint64_t width, std::uint64_t height) const override;
-    std::uint64_t FileBytes(std::uint64_t width, std::uint64_t height) const override;
+    std::uint64_t FileBytes(const QuiltState& s, const TiledGeometry& g) const override;
     IoStatus Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                    std::uint32_t period) const override;
 };

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
+#include "io/tiled_composition.h"
 #include "quilt_fixture.h"
 
 namespace mosaikon {
@@ -44,7 +45,9 @@ class FakeSavePort : public ImageSavePort {
 // A format whose file would never fit, and that notes whether it was asked to write.
 class HugeFormat : public BmpFormat {
   public:
-    std::uint64_t FileBytes(std::uint64_t, std::uint64_t) const override { return 1ull << 62; }
+    std::uint64_t FileBytes(const QuiltState&, const TiledGeometry&) const override {
+        return 1ull << 62;
+    }
     IoStatus Write(const QuiltState&, const std::string&, std::uint32_t,
                    std::uint32_t) const override {
         written = true;
@@ -175,13 +178,36 @@ TEST_F(ImageSaveTest, TooLargePicturesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(s.m_szQuiltName, name);
 }
 
+// A PCX file is usually far smaller than its worst case; the check must not refuse a save
+// that fits, so it asks for the bytes the file will really take.
+TEST_F(ImageSaveTest, TheFreeSpaceCheckAsksForTheBytesTheFileWillTake) {
+    const struct {
+        std::uint16_t n;
+        std::int16_t period;
+        std::int64_t steps;
+    } cases[] = {{100, 1, 60000}, {101, 3, 60000}, {37, 2, 200000}, {20, 1, 0}};
+    for (const auto& c : cases) {
+        QuiltState q{0.0};
+        testing::GrowQuilt(q, c.n, c.steps);
+        NormalizeGrid(q);
+        q.m_nViewPeriod = c.period;
+        const TiledGeometry g = TiledGeometryOf(q);
+        for (const ImageFormat* format :
+             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp)}) {
+            fs::path file = dir / "f";
+            file.replace_extension(format->Extension());
+            ASSERT_EQ(ExportImage(q, *format, file.string()).status, ImageSaveStatus::Saved);
+            EXPECT_EQ(format->FileBytes(q, g), fs::file_size(file))
+                << format->Extension() << " " << c.n << " " << c.period;
+        }
+    }
+}
+
 TEST(ImageFormatTest, SizeLimitsFollowTheHeaderFields) {
     EXPECT_EQ(PcxFormat().CheckSize(65535, 65535), "");
     EXPECT_NE(PcxFormat().CheckSize(65536, 65536), "");
     EXPECT_EQ(BmpFormat().CheckSize(65520, 65520), "");  // 4292871478 bytes
     EXPECT_NE(BmpFormat().CheckSize(65536, 65536), "");
-    EXPECT_EQ(PcxFormat().FileBytes(200, 200), 128u + 400u * 200u + 769u);
-    EXPECT_EQ(BmpFormat().FileBytes(202, 202), 42286u);
 }
 
 TEST(ImageFileTitleTest, TheNameWithoutDirectoryAndExtension) {
