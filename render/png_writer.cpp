@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "io/file_sink.h"
+#include "io/file_replacement.h"
 #include "io/tiled_composition.h"
 
 namespace mosaikon {
@@ -24,11 +24,13 @@ QList<QRgb> ColourTable(const PaletteTable& table) {
     return colours;
 }
 
-}  // namespace
-
-IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
-                  std::uint32_t period) {
-    const std::uint64_t side = 2 * std::uint64_t{runSize} * period;
+// The whole file in memory, so nothing is written before the encoding has succeeded.
+IoStatus EncodePng(const QuiltState& s, std::uint32_t runSize, std::uint32_t period,
+                   QByteArray& encoded) {
+    const std::uint64_t side = TiledSide(runSize, period);
+    if (side > INT_MAX) {
+        return IoStatus::Failed(IoCause::Other, EFBIG);
+    }
     QImage image(static_cast<int>(side), static_cast<int>(side), QImage::Format_Indexed8);
     if (image.isNull() && side > 0) {
         return IoStatus::Failed(IoCause::Other, ENOMEM);
@@ -39,25 +41,36 @@ IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
     for (std::uint64_t top = 0; top < side; ++top) {
         rows.Compose(side - 1 - top, image.scanLine(static_cast<int>(top)));
     }
-    QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
         return IoStatus::Failed(IoCause::Other, 0);
     }
+    return {};
+}
+
+}  // namespace
+
+IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
+                  std::uint32_t period) {
+    QByteArray encoded;
+    if (IoStatus status = EncodePng(s, runSize, period, encoded); !status.ok()) {
+        return status;
+    }
     return sink.Write(encoded.constData(), static_cast<std::size_t>(encoded.size()));
 }
 
 IoStatus WritePngFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
-    FileSink sink = FileSink::Create(path);
-    if (!sink.openStatus().ok()) {
-        return sink.openStatus();
+    // Encoded whole first: a picture that cannot be made leaves an existing file untouched.
+    QByteArray encoded;
+    if (IoStatus status = EncodePng(s, runSize, period, encoded); !status.ok()) {
+        return status;
     }
-    const IoStatus written = WritePng(s, sink, runSize, period);
-    const IoStatus closed = sink.Close();
-    return written.ok() ? closed : written;
+    return ReplaceFile(path, [&](ByteSink& sink) {
+        return sink.Write(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    });
 }
 
 std::string PngFormat::CheckSize(std::uint64_t width, std::uint64_t height) const {

@@ -14,6 +14,8 @@ namespace mosaikon {
 // current palette table, and writes the encoded bytes to `sink`.
 IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize, std::uint32_t period);
 
+// Encodes the picture, then replaces the file with it whole (ReplaceFile): a failure leaves an
+// existing file as it was and no new file behind.
 IoStatus WritePngFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period);
 

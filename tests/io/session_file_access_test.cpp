@@ -1,7 +1,5 @@
 #include "io/session_file_access.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "file_size_limit.h"
 #include "io/memory_sink.h"
 #include "quilt_fixture.h"
 
@@ -31,25 +30,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// Real writes that fail part-way: the process may not grow a file beyond `bytes`.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldHandler);
-    }
-
-  private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler;
-};
+using testing::FileSizeLimit;
 
 class SessionFileAccessTest : public ::testing::Test {
   protected:

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
+#include "file_size_limit.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "render/png_writer.h"
@@ -237,6 +241,65 @@ TEST(PngWriterTest, AFailingSinkReportsItsCause) {
     MemorySink whole;
     ASSERT_TRUE(WritePng(s, whole, 20, 1).ok());
     EXPECT_EQ(std::string(whole.bytes().begin() + 1, whole.bytes().begin() + 4), "PNG");
+}
+
+}  // namespace
+}  // namespace mosaikon
+
+namespace mosaikon {
+namespace {
+
+class PngFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mosaikon_png_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        AllocGrid(s, kGridCapacity);
+        s.m_nGridSize = s.m_nRunSize = 50;
+        for (std::uint16_t k = 0; k < 50; ++k) {
+            SetCell(s, k, static_cast<std::uint16_t>(k * 7 % 50), static_cast<std::uint16_t>(k));
+        }
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Content(const char* name) const {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+    QuiltState s{0.0};
+};
+
+// The picture is encoded before the file is touched and replaces it only when complete.
+TEST_F(PngFileTest, AFailedSaveLeavesAnExistingFileAsItWasAndNoNewFile) {
+    std::ofstream(dir / "keep.png", std::ios::binary) << "previous picture";
+    const std::string keep = (dir / "keep.png").string();
+    // A picture too large to be made (2 x 299 x 4000000 pixels a side).
+    EXPECT_FALSE(WritePngFile(s, keep, 299, 4000000).ok());
+    EXPECT_FALSE(WritePngFile(s, (dir / "huge.png").string(), 299, 4000000).ok());
+    {
+        testing::FileSizeLimit limit(100);  // the disk fills while the picture goes out
+        EXPECT_FALSE(WritePngFile(s, keep, 50, 1).ok());
+        EXPECT_FALSE(WritePngFile(s, (dir / "new.png").string(), 50, 1).ok());
+    }
+    EXPECT_EQ(Content("keep.png"), "previous picture");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
+
+    ASSERT_TRUE(WritePngFile(s, keep, 50, 1).ok());
+    EXPECT_EQ(Content("keep.png").substr(1, 3), "PNG");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
 }
 
 }  // namespace

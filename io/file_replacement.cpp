@@ -1,0 +1,138 @@
+#include "io/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "io/file_sink.h"
+
+namespace mosaikon {
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Replacing a link by a plain file would cut it; the file it points to is replaced instead.
+std::string ResolveLink(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
+
+// What stands at the target now, as far as the replacement cares.
+struct Target {
+    IoStatus status;       // the old file may not be written: it is not replaced
+    mode_t mode = 0;       // the old file's permissions, which the new one takes over; 0: none
+    bool special = false;  // a device, pipe or socket, written in place
+};
+
+// A special file is only looked at: opening a pipe's writing end and closing it again would
+// end the reader's input before the real write.
+Target ProbeTarget(const std::string& path) {
+    Target target;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        target.status = errno == ENOENT ? IoStatus{} : StatusFromErrno(errno);
+        return target;
+    }
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        target.special = true;
+        return target;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        target.status = StatusFromErrno(errno);
+        return target;
+    }
+    target.mode = st.st_mode & 07777;
+    ::close(fd);
+    return target;
+}
+
+// Not blocking on the open: a pipe that nobody reads fails instead of hanging the program.
+IoStatus WriteInPlace(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return StatusFromErrno(errno);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FileSink sink(fd);
+    const IoStatus written = write(sink);
+    const IoStatus closed = sink.Close();
+    return written.ok() ? closed : written;
+}
+
+// Creates a fresh file beside the target; `name` receives its path.
+int CreateTemporary(const std::string& target, std::string& name, IoStatus& status) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            status = fd >= 0 ? IoStatus{} : StatusFromErrno(errno);
+            return fd;
+        }
+    }
+    status = IoStatus::Failed(IoCause::Other, EEXIST);
+    return -1;
+}
+
+// Makes the rename itself lasting; a failure here cannot undo the save, so it is not reported.
+void SyncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
+    const std::string target = ResolveLink(path);
+    const Target old = ProbeTarget(target);
+    if (!old.status.ok()) {
+        return old.status;
+    }
+    if (old.special) {
+        return WriteInPlace(target, write);
+    }
+    std::string temporary;
+    IoStatus status;
+    const int fd = CreateTemporary(target, temporary, status);
+    if (fd < 0) {
+        return status;
+    }
+    if (old.mode != 0) {
+        ::fchmod(fd, old.mode);
+    }
+    FileSink sink(fd);
+    status = write(sink);
+    const IoStatus finished = sink.Finish(true);
+    if (status.ok()) {
+        status = finished;
+    }
+    if (status.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        status = StatusFromErrno(errno);
+    }
+    if (!status.ok()) {
+        ::unlink(temporary.c_str());
+        return status;
+    }
+    SyncDirectory(DirectoryOf(target));
+    return status;
+}
+
+}  // namespace mosaikon

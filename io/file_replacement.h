@@ -1,0 +1,19 @@
+// ReplaceFile: a file is replaced only by complete new content, never emptied first.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "io/byte_sink.h"
+
+namespace mosaikon {
+
+// Hands `write` a sink on a temporary file beside `path`, forces what it wrote onto the disk
+// and renames it over `path`. On any failure the temporary is removed and `path` stays as it
+// was (absent, when it did not exist). A `path` that exists but may not be written is refused,
+// as are directories; a symbolic link stays a link and its target is replaced, with the
+// target's permissions kept. A device, pipe or socket is written in place: it holds nothing
+// to keep, and a plain file must never take its place.
+IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
+
+}  // namespace mosaikon

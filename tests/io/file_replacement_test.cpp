@@ -1,0 +1,106 @@
+#include "io/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+
+IoStatus WriteText(ByteSink& sink, const std::string& text) {
+    return sink.Write(text.data(), text.size());
+}
+
+class FileReplacementTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mosaikon_replace_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Content(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir;
+};
+
+TEST_F(FileReplacementTest, AWriterThatFailsLeavesTheOldFileAndNoTemporary) {
+    const fs::path path = dir / "keep.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    const IoStatus status = ReplaceFile(path.string(), [](ByteSink& sink) {
+        WriteText(sink, "half of the new");
+        return IoStatus::Failed(IoCause::DiskFull);
+    });
+    EXPECT_EQ(status.cause, IoCause::DiskFull);
+    EXPECT_EQ(Content(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
+
+    ASSERT_TRUE(
+        ReplaceFile(path.string(), [](ByteSink& sink) { return WriteText(sink, "new"); }).ok());
+    EXPECT_EQ(Content(path), "new");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
+}
+
+// A renamed temporary would take the place of the pipe (or, for a link to /dev/null, of the
+// device); a special file is written in place instead.
+TEST_F(FileReplacementTest, APipeIsWrittenInPlaceAndStaysAPipe) {
+    const fs::path pipe = dir / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_symlink("pipe.png", dir / "link.png");
+    EXPECT_FALSE(ReplaceFile(pipe.string(), [](ByteSink& sink) {
+                     return WriteText(sink, "nobody reads");
+                 }).ok());
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(ReplaceFile((dir / "link.png").string(), [](ByteSink& sink) {
+                    return WriteText(sink, "picture");
+                }).ok());
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    ::close(reader);
+    EXPECT_EQ(std::string(got), "picture");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.png", "pipe.png"}));
+}
+
+TEST_F(FileReplacementTest, ADirectoryOrAMissingFolderIsRefusedWithItsCause) {
+    fs::create_directory(dir / "folder.png");
+    bool called = false;
+    const auto write = [&](ByteSink&) {
+        called = true;
+        return IoStatus{};
+    };
+    EXPECT_EQ(ReplaceFile((dir / "folder.png").string(), write).cause, IoCause::AccessDenied);
+    EXPECT_EQ(ReplaceFile((dir / "no" / "a.png").string(), write).cause, IoCause::NotFound);
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
+}
+
+}  // namespace
+}  // namespace mosaikon
