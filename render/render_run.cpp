@@ -150,7 +150,7 @@ int SetLimits(QuiltState& s, const RenderOptions& o, std::ostream& err) {
 }
 
 // Steps in batches that end where a convergence check falls, so a collapsed run stops right
-// at its check. Returns the steps made.
+// at its check. Returns the map steps made: a call that only finds the run finished is none.
 std::int64_t Grow(QuiltState& s, const RenderOptions& o, const RenderStreams& streams) {
     RenderRestartPort port(streams.err);
     ProgressBar bar(streams.err, o.progress && streams.errIsTerminal);
@@ -165,8 +165,11 @@ std::int64_t Grow(QuiltState& s, const RenderOptions& o, const RenderStreams& st
         std::int64_t phase = s.m_lIteration % CHECK_PERIOD;
         phase = phase < 0 ? phase + CHECK_PERIOD : phase;
         const std::int64_t batch = std::min(CHECK_PERIOD - phase, budget - done);
+        const std::int32_t before = s.m_lIteration;
         const bool finished = RunSteps(s, port, batch);
-        done += batch;
+        // A run that ends inside the batch made only the steps its counter shows; a run that
+        // goes on made all of them (a restart at the batch's last step resets the counter).
+        done += finished ? std::int64_t{s.m_lIteration} - before : batch;
         bar.Update(done, total());
         if (finished || port.converged()) {
             break;

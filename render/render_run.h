@@ -18,7 +18,7 @@ struct RenderStreams {
 
 struct RenderResult {
     int exitCode = 0;        // 0 done, 1 a file could not be read or written, 2 a bad value
-    std::int64_t steps = 0;  // StepQuilt calls made
+    std::int64_t steps = 0;  // map steps made
 };
 
 RenderResult RunRender(const RenderOptions& options, RenderStreams streams);

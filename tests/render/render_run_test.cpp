@@ -119,6 +119,24 @@ TEST_F(RenderRunTest, StepsLimitTheRunAndADefaultRunEndsPastItsMaximum) {
     EXPECT_EQ(full.Info().at("iteration"), "100001");
 }
 
+// The steps reported (for the benchmark's rate and the progress bar) are the map steps made,
+// also when the run ends inside a batch.
+TEST_F(RenderRunTest, TheStepCountIsTheNumberOfStepsMade) {
+    const auto steps = [](const std::vector<std::string>& args) {
+        std::ostringstream out, err;
+        return RunRender(ParseRenderOptions(args).options, {out, err, false}).steps;
+    };
+    const std::vector<std::string> toMaximum = {"--seed", "0", "--use-random", "--iterations",
+                                                "100000"};
+    EXPECT_EQ(steps(toMaximum), 100001);
+    EXPECT_EQ(steps({"--seed", "3", "--use-random", "--steps", "12345"}), 12345);
+    EXPECT_EQ(steps(Join({"--seed", "0"}, kCollapsing)), 10000);
+    EXPECT_EQ(steps(Join({"--seed", "0", "--use-random", "--steps", "10500"}, kCollapsing)), 10500);
+    ASSERT_EQ(steps(Join(toMaximum, {"--save-session", In("done.qlt")})), 100001);
+    EXPECT_EQ(steps({"--seed", "0", "--session", In("done.qlt")}), 0);
+    EXPECT_EQ(steps({"--seed", "0", "--session", In("done.qlt"), "--iterations", "100100"}), 100);
+}
+
 TEST_F(RenderRunTest, ACollapsedRunStopsWithTheWarningAndStillWritesItsFiles) {
     const RenderRun run = Render(Join({"--seed", "0", "--info", "-o", In("c.bmp")}, kCollapsing));
     EXPECT_EQ(run.code, 0);
