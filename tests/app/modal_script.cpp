@@ -45,8 +45,14 @@ QAbstractButton* ModalScript::Button(QWidget* window, const QString& text) {
 
 void ModalScript::Tick() {
     QWidget* active = QApplication::activeModalWidget();
-    // A window just answered stays active until its click is handled: wait for it to go.
+    // A window just answered stays active until its click is handled: wait for it to go,
+    // but not for ever when the answer did not close it.
     if (active != nullptr && active == m_pLastHandled) {
+        if (m_idleSince.elapsed() > kGiveUpMs) {
+            m_bTimedOut = true;
+            m_idleSince.restart();
+            GiveUp(active);
+        }
         return;
     }
     m_pLastHandled = nullptr;
@@ -65,11 +71,16 @@ void ModalScript::Tick() {
     if (m_idleSince.elapsed() > kGiveUpMs) {
         m_bTimedOut = true;
         m_pLastHandled = active;
-        if (auto* dialog = qobject_cast<QDialog*>(active)) {
-            QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
-        } else {
-            QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
-        }
+        m_idleSince.restart();
+        GiveUp(active);
+    }
+}
+
+void ModalScript::GiveUp(QWidget* active) {
+    if (auto* dialog = qobject_cast<QDialog*>(active)) {
+        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(active, &QWidget::close, Qt::QueuedConnection);
     }
 }
 

@@ -38,6 +38,7 @@ class ModalScript : public QObject {
 
   private:
     void Tick();
+    static void GiveUp(QWidget* active);
 
     struct Queued {
         const char* className;

@@ -1,0 +1,547 @@
+// File New, Open, Save, Save As and the recent files: the bytes written, titles and captions,
+// the recent-file list in the profile, and the message of every failure.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <bit>
+#include <cstring>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/mosk_doc.h"
+#include "app_fixture.h"
+#include "display/quilt_view.h"
+#include "engine/hit_grid.h"
+#include "fake_dialogs.h"
+#include "modal_script.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "the layout below copies host bytes");
+
+template <class T>
+void Put(QByteArray& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// The session layout, written out field by field from the state, with the two extremes given.
+QByteArray Layout(const QuiltState& s, std::uint16_t maxHits, std::uint16_t minHits) {
+    QByteArray out;
+    for (std::int16_t flag : {s.m_bFinished, s.m_bIterating, s.m_bRestarting, s.m_bUseRandom}) {
+        Put(out, flag);
+    }
+    for (double d :
+         {s.m_dX, s.m_dY, s.m_dLambda, s.m_dAlpha, s.m_dBeta, s.m_dGamma, s.m_dOmega, s.m_dEmm}) {
+        Put(out, d);
+    }
+    for (std::int32_t l : {s.m_lHitCells, s.m_lMinHitCells, s.m_lIteration, s.m_lMaxIterations}) {
+        Put(out, l);
+    }
+    Put(out, s.m_dScale);
+    for (std::uint16_t n : {s.m_nRunSize, s.m_nGridSize, maxHits, minHits}) {
+        Put(out, n);
+    }
+    out.append(s.m_szQuiltName, 20);
+    for (const PaletteEntry& e : s.m_palette.entries) {
+        out.append(static_cast<char>(e.red)).append(static_cast<char>(e.green));
+        out.append(static_cast<char>(e.blue)).append(static_cast<char>(e.flags));
+    }
+    Put(out, s.m_palette.reserved);
+    Put(out, s.m_nViewPeriod);
+    for (std::uint16_t y = 0; y < s.m_nGridSize; ++y) {
+        for (std::uint16_t x = 0; x < s.m_nGridSize; ++x) {
+            Put(out, GetCell(s, y, x));
+        }
+    }
+    return out;
+}
+
+QByteArray Layout(const QuiltState& s) {
+    return Layout(s, s.m_nMaxHits, s.m_nMinHits);
+}
+
+// Counts whose lowest value is 5, so the save's normalisation shows.
+void FillCounts(QuiltState& s) {
+    for (std::uint16_t y = 0; y < s.m_nGridSize; ++y) {
+        for (std::uint16_t x = 0; x < s.m_nGridSize; ++x) {
+            SetCell(s, y, x, static_cast<std::uint16_t>(5 + (7 * x + 3 * y) % 50));
+        }
+    }
+}
+
+struct Shown {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+void AnswerMessage(ModalScript& script, Shown& shown) {
+    script.Expect("QMessageBox", [&shown](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        shown = {box->windowTitle(), box->text(), box->icon()};
+        ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
+    });
+}
+
+enum class Failure {
+    OpenMissing,
+    OpenFolder,
+    OpenUnreadable,
+    OpenLoop,
+    OpenRefused,
+    SaveMissingFolder,
+    SaveReadOnly,
+    SaveFolder,
+    SaveDiskFull,
+    SaveLoop,
+    SavePipe,
+};
+
+const QString kNotFound = QStringLiteral(
+    "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.");
+const QString kCannotRead = QStringLiteral("Unable to read from %1, it is opened by someone else.");
+const QString kCannotWrite =
+    QStringLiteral("Unable to write to %1, it is read-only or opened by someone else.");
+
+constexpr int kSettleMs = 20000;
+
+bool IsRegular(const QString& path) {
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+class SessionCommandsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        // An ordinary user must reach the files of the permission cases.
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
+        m_fake = FakeDialogs();
+        m_app = std::make_unique<CMoskApp>(31.0);
+        m_app->SetProfilePath(Path("mosaikon.INI"));
+        StartKeepingTheQuilt(*m_app);
+        m_app->SetDialogPort(&m_fake);
+        FillCounts(*m_app);
+    }
+    void cleanup() {
+        m_app.reset();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void saveAsOnANewDocumentWritesTheLayout() {
+        const QString path = Path("quilt one.qlt");
+        m_fake.saveAnswers.push_back(path);
+        QByteArray expected;
+        {
+            const IdlePause still(m_app->Idle());
+            const std::uint16_t maxBefore = m_app->m_nMaxHits, minBefore = m_app->m_nMinHits;
+            QCOMPARE(maxBefore, std::uint16_t{54});
+            Dispatch(cmd::kFileSaveAs);
+            expected = Layout(*m_app, maxBefore, minBefore);
+        }
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{1});
+        const FileDialogRequest& asked = m_fake.saveRequests[0];
+        QCOMPARE(asked.title, QStringLiteral("File Save As"));
+        QCOMPARE(asked.fileName, QStringLiteral("Mosaikon.qlt"));
+        QCOMPARE(asked.filters, QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("qlt"));
+        const QByteArray written = ReadBytes(path);
+        QCOMPARE(written.size(), 21152);
+        QCOMPARE(written, expected);
+        // The counts were stored less their lowest value.
+        QCOMPARE(GetCell(*m_app, 0, 0), std::uint16_t{0});
+        QCOMPARE(m_app->Document().PathName(), path);
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("QUILT ONE.QLT"));
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - QUILT ONE.QLT"));
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
+        QCOMPARE(m_app->Frame()->Action(cmd::kFileMru1)->text(), QStringLiteral("&1 ") + path);
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({"quilt one.qlt"}));
+    }
+
+    void saveAsProposesTheTitleCutShort_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("new document") << "Mosaikon"
+                                      << "Mosaikon.qlt";
+        QTest::newRow("eight characters") << "QUILT.QLT"
+                                          << "QUILT.QL.qlt";
+        QTest::newRow("longer") << "LONGERNAME.QLT"
+                                << "LONGERNA.qlt";
+        QTest::newRow("blank") << "MY QUILT.QLT"
+                               << "MY.qlt";
+        QTest::newRow("hash") << "A#B.QLT"
+                              << "A.qlt";
+        QTest::newRow("percent") << "AB%C"
+                                 << "AB.qlt";
+        QTest::newRow("semicolon") << "X;Y"
+                                   << "X.qlt";
+        QTest::newRow("slash") << "AB/C"
+                               << "AB.qlt";
+        QTest::newRow("backslash") << "ABCDEFG\\H"
+                                   << "ABCDEFG.qlt";
+        QTest::newRow("cut first") << "ABCDEFGH IJ"
+                                   << "ABCDEFGH.qlt";
+    }
+    void saveAsProposesTheTitleCutShort() {
+        QFETCH(QString, title);
+        QFETCH(QString, proposed);
+        m_app->Document().SetTitle(title);
+        Dispatch(cmd::kFileSaveAs);  // cancelled: nothing is written, nothing changes
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{1});
+        QCOMPARE(m_fake.saveRequests[0].fileName, proposed);
+        QCOMPARE(m_app->Document().Title(), title);
+        QVERIFY(m_app->Document().PathName().isEmpty());
+        QVERIFY(m_app->RecentFiles().Entries().isEmpty());
+        QVERIFY(!FolderEntries(m_dir.path()).contains(proposed));
+    }
+
+    void saveWritesToTheDocumentsFileWithoutAsking() {
+        const QString path = Path("a.qlt");
+        m_fake.saveAnswers.push_back(path);
+        Dispatch(cmd::kFileSave);  // a new document has no file yet: Save asks
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{1});
+        const IdlePause still(m_app->Idle());
+        m_app->m_lIteration = 777777;
+        Dispatch(cmd::kFileSave);
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{1});
+        QCOMPARE(ReadBytes(path), Layout(*m_app));
+        QCOMPARE(m_app->Document().PathName(), path);
+    }
+
+    void saveAsksWhenTheFileIsGoneOrReadOnly_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("file removed") << true;
+        QTest::newRow("file read-only") << false;
+    }
+    void saveAsksWhenTheFileIsGoneOrReadOnly() {
+        QFETCH(bool, remove);
+        const QString path = Path("b.qlt");
+        m_fake.saveAnswers.push_back(path);
+        Dispatch(cmd::kFileSaveAs);
+        if (remove) {
+            QFile::remove(path);
+        } else {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        }
+        const QByteArray before = ReadBytes(path);
+        {
+            const OrdinaryUserScope user;
+            Dispatch(cmd::kFileSave);  // Save As, cancelled
+        }
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{2});
+        QCOMPARE(m_fake.saveRequests[1].title, QStringLiteral("File Save As"));
+        QCOMPARE(m_fake.saveRequests[1].fileName, QStringLiteral("B.QLT.qlt"));
+        QCOMPARE(m_fake.saveRequests[1].directory, m_dir.path());
+        QCOMPARE(ReadBytes(path), before);
+    }
+
+    void openRestoresTheSessionWithoutRecomposing() {
+        const QString path = Path("kept.qlt");
+        m_fake.saveAnswers.push_back(path);
+        Dispatch(cmd::kFileSaveAs);
+        const QByteArray saved = ReadBytes(path);
+        // Another quilt grows, is shown, and runs to its end.
+        m_app->OnRandomNewQuilt();
+        m_app->View()->RebuildAndView();
+        m_app->View()->grab();
+        const std::vector<std::uint8_t> picture = m_app->m_hImage;
+        const auto shownColours = m_app->m_pPalette->colours;
+        m_app->m_lMaxIterations = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+
+        m_fake.openAnswers.push_back(path);
+        {
+            const IdlePause still(m_app->Idle());
+            Dispatch(cmd::kFileOpen);
+            const QByteArray loaded = Layout(*m_app);
+            QCOMPARE(loaded.mid(1152), saved.mid(1152));
+            QCOMPARE(loaded.left(100), saved.left(100));
+            QCOMPARE(loaded.mid(104, 1048), saved.mid(104, 1048));
+            QCOMPARE(m_app->m_nMaxHits, std::uint16_t{49});
+            QCOMPARE(m_app->m_nMinHits, std::uint16_t{0});
+        }
+        QCOMPARE(m_fake.openRequests.size(), std::size_t{1});
+        QCOMPARE(m_fake.openRequests[0].title, QStringLiteral("File Open"));
+        QCOMPARE(m_fake.openRequests[0].filters,
+                 QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+        QVERIFY(m_app->m_hImage == picture);
+        QVERIFY(m_app->m_pPalette->colours == shownColours);
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{1});
+        QCOMPARE(m_app->View()->m_bRebuild, std::int16_t{0});
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - KEPT.QLT"));
+        // The loaded run goes on.
+        const std::int32_t from = m_app->m_lIteration;
+        QVERIFY(m_app->Idle().IsActive());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > from + 1000, kSettleMs);
+    }
+
+    void failuresShowTheirMessageAndChangeNothing_data() {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString unexpectedRead =
+            QStringLiteral("An unexpected error occured while reading %1.");
+        const QString unexpectedWrite =
+            QStringLiteral("An unexpected error occured while writing %1.");
+        QTest::newRow("open: missing") << Failure::OpenMissing << "absent.qlt" << kNotFound;
+        QTest::newRow("open: a folder") << Failure::OpenFolder << "folder.qlt" << kCannotRead;
+        QTest::newRow("open: unreadable") << Failure::OpenUnreadable << "secret.qlt" << kCannotRead;
+        QTest::newRow("open: link loop") << Failure::OpenLoop << "loop.qlt" << unexpectedRead;
+        QTest::newRow("open: refused") << Failure::OpenRefused << "big.qlt"
+                                       << QStringLiteral(
+                                              "%1\nThis file cannot be opened as a session: the "
+                                              "grid size 400 lies outside 1 to 299.");
+        QTest::newRow("save: no folder") << Failure::SaveMissingFolder << "gone/a.qlt" << kNotFound;
+        QTest::newRow("save: read-only") << Failure::SaveReadOnly << "locked.qlt" << kCannotWrite;
+        QTest::newRow("save: a folder") << Failure::SaveFolder << "folder.qlt" << kCannotWrite;
+        QTest::newRow("save: disk full") << Failure::SaveDiskFull << "/dev/full"
+                                         << QStringLiteral("Destination disk drive is full.");
+        QTest::newRow("save: link loop") << Failure::SaveLoop << "loop.qlt" << unexpectedWrite;
+        QTest::newRow("save: pipe") << Failure::SavePipe << "pipe.qlt" << unexpectedWrite;
+    }
+    void failuresShowTheirMessageAndChangeNothing() {
+        QFETCH(Failure, failure);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        const QString path = name.startsWith(QLatin1Char('/')) ? name : Path(name);
+        const bool opening = Prepare(failure, path);
+        const QStringList entries = FolderEntries(m_dir.path());
+        // Devices and pipes are never read: they would give no end or wait for a writer.
+        const QByteArray before = IsRegular(path) ? ReadBytes(path) : QByteArray();
+        const QByteArray state = Layout(*m_app);
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        (opening ? m_fake.openAnswers : m_fake.saveAnswers).push_back(path);
+        {
+            const IdlePause still(m_app->Idle());
+            const bool ordinary =
+                failure == Failure::OpenUnreadable || failure == Failure::SaveReadOnly;
+            std::optional<OrdinaryUserScope> user;
+            if (ordinary) {
+                user.emplace();
+            }
+            Dispatch(opening ? cmd::kFileOpen : cmd::kFileSaveAs);
+            user.reset();
+            if (opening) {
+                QCOMPARE(Layout(*m_app), state);
+            }
+        }
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(shown.text, message.contains(QLatin1String("%1")) ? message.arg(path) : message);
+        QCOMPARE(shown.icon, QMessageBox::Warning);
+        QCOMPARE(shown.caption, QStringLiteral("MOSAIKON Windows Application"));
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("Mosaikon"));
+        QVERIFY(m_app->Document().PathName().isEmpty());
+        QVERIFY(m_app->RecentFiles().Entries().isEmpty());
+        QCOMPARE(FolderEntries(m_dir.path()), entries);
+        if (IsRegular(path)) {
+            QCOMPARE(ReadBytes(path), before);
+        }
+        struct stat st;
+        if (failure == Failure::SaveDiskFull) {
+            QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
+        } else if (failure == Failure::SavePipe) {
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        }
+    }
+
+    void theRecentFilesAreTheLastFourNewestFirst() {
+        for (const char* name : {"a.qlt", "b.qlt", "c.qlt", "d.qlt", "e.qlt"}) {
+            m_fake.saveAnswers.push_back(Path(name));
+            Dispatch(cmd::kFileSaveAs);
+        }
+        m_fake.openAnswers.push_back(Path("c.qlt"));
+        Dispatch(cmd::kFileOpen);
+        const QStringList newest = {Path("c.qlt"), Path("e.qlt"), Path("d.qlt"), Path("b.qlt")};
+        QCOMPARE(m_app->RecentFiles().Entries(), newest);
+        for (int k = 0; k < 4; ++k) {
+            QAction* entry = m_app->Frame()->Action(cmd::kFileMru1 + k);
+            QCOMPARE(entry->text(), QStringLiteral("&%1 %2").arg(k + 1).arg(newest[k]));
+            QVERIFY(entry->isVisible() && entry->isEnabled());
+        }
+        m_app->ExitInstance(0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(m_app->ProfilePath())),
+                 QStringLiteral("[Recent File List]\nFile1=%1\nFile2=%2\nFile3=%3\nFile4=%4\n")
+                     .arg(newest[0], newest[1], newest[2], newest[3]));
+    }
+
+    void aRecentFileThatCannotBeOpenedIsDropped() {
+        for (const char* name : {"a.qlt", "b.qlt"}) {
+            m_fake.saveAnswers.push_back(Path(name));
+            Dispatch(cmd::kFileSaveAs);
+        }
+        QFile::remove(Path("a.qlt"));
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        Dispatch(cmd::kFileMru1 + 1);
+        QCOMPARE(shown.text, kNotFound.arg(Path("a.qlt")));
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({Path("b.qlt")}));
+        QVERIFY(!m_app->Frame()->Action(cmd::kFileMru1 + 1)->isVisible());
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("B.QLT"));
+    }
+
+    void newClearsTheFileAndNothingAsksToSave() {
+        m_fake.saveAnswers.push_back(Path("a.qlt"));
+        Dispatch(cmd::kFileSaveAs);
+        m_app->m_lIteration += 5;
+        ModalScript script;
+        script.Expect("mosaikon::CSetQuiltDlg", [](QWidget* w) {
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
+        });
+        Dispatch(cmd::kFileNew);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(m_app->Document().PathName().isEmpty());
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - Mosaikon"));
+        m_fake.openAnswers.push_back(Path("a.qlt"));
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("A.QLT"));
+        QVERIFY(m_app->Frame()->close());
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(m_fake.unanswered, 0);
+    }
+
+    void theQtFileDialogsAreTitledFilteredAndAskBeforeReplacing() {
+        m_app->SetDialogPort(nullptr);
+        const QString path = Path("REAL.qlt");
+        WriteBytes(path, "an older file");
+        struct {
+            QString title, proposed;
+            QStringList filters;
+        } save, open;
+        QStringList widened;
+        ModalScript script;
+        script.Expect("QFileDialog", [&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            save = {dialog->windowTitle(), dialog->findChild<QLineEdit*>("fileNameEdit")->text(),
+                    dialog->nameFilters()};
+            dialog->selectFile(path);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        script.Expect("QMessageBox", [](QWidget* w) {
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Yes")));
+        });
+        Dispatch(cmd::kFileSaveAs);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(save.title, QStringLiteral("File Save As"));
+        QCOMPARE(save.proposed, QStringLiteral("Mosaikon.qlt"));
+        QCOMPARE(save.filters, QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+        QCOMPARE(ReadBytes(path).size(), 21152);
+
+        script.Expect("QFileDialog", [&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            open = {dialog->windowTitle(), QString(), dialog->nameFilters()};
+            auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+            types->setCurrentIndex(1);
+            emit types->activated(1);
+            QTimer::singleShot(100, dialog, [&widened, dialog, path] {
+                widened = dialog->findChild<QFileSystemModel*>()->nameFilters();
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            });
+        });
+        m_app->Document().SetTitle(QStringLiteral("other"));
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(open.title, QStringLiteral("File Open"));
+        QCOMPARE(open.filters, QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+        // "All Files (*.*)" also lists names without a dot.
+        QCOMPARE(widened, QStringList({"*"}));
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("REAL.QLT"));
+    }
+
+    void aSessionGoesOnAfterQuittingAndStartingAgain() {
+        m_fake.saveAnswers.push_back(Path("go on.qlt"));
+        std::int32_t saved = 0;
+        double lambda = 0.0;
+        {
+            const IdlePause still(m_app->Idle());
+            Dispatch(cmd::kFileSaveAs);
+            saved = m_app->m_lIteration;
+            lambda = m_app->m_dLambda;
+        }
+        m_app->ExitInstance(0);
+        m_app.reset();
+
+        m_app = std::make_unique<CMoskApp>(77.0);
+        m_app->SetProfilePath(Path("mosaikon.INI"));
+        StartKeepingTheQuilt(*m_app);
+        QCOMPARE(m_app->Frame()->Action(cmd::kFileMru1)->text(),
+                 QStringLiteral("&1 ") + Path("go on.qlt"));
+        QVERIFY(m_app->m_dLambda != lambda);
+        Dispatch(cmd::kFileMru1);
+        QCOMPARE(m_app->m_dLambda, lambda);
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - GO ON.QLT"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > saved + 1000, kSettleMs);
+    }
+
+  private:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
+
+    // Sets up the case's file; true when the case opens, false when it saves.
+    bool Prepare(Failure failure, const QString& path) {
+        const QByteArray native = QFile::encodeName(path);
+        switch (failure) {
+            case Failure::OpenMissing:
+                return true;
+            case Failure::OpenFolder:
+            case Failure::SaveFolder:
+                QDir().mkpath(path);
+                return failure == Failure::OpenFolder;
+            case Failure::OpenUnreadable:
+                WriteBytes(path, Layout(*m_app));
+                QFile::setPermissions(path, QFileDevice::Permissions());
+                return true;
+            case Failure::OpenLoop:
+            case Failure::SaveLoop:
+                QFile::link(path, path);
+                return failure == Failure::OpenLoop;
+            case Failure::OpenRefused: {
+                QByteArray bytes = Layout(*m_app);
+                const std::uint16_t tooLarge = 400;
+                std::memcpy(bytes.data() + 98, &tooLarge, 2);
+                WriteBytes(path, bytes);
+                return true;
+            }
+            case Failure::SaveReadOnly:
+                WriteBytes(path, "a session to keep");
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+                return false;
+            case Failure::SavePipe:
+                ::mkfifo(native.constData(), 0666);
+                return false;
+            case Failure::SaveMissingFolder:
+            case Failure::SaveDiskFull:
+                return false;
+        }
+        return false;
+    }
+
+    QTemporaryDir m_dir;
+    FakeDialogs m_fake;
+    std::unique_ptr<CMoskApp> m_app;
+};
+
+QTEST_MAIN(SessionCommandsTest)
+#include "session_commands_test.moc"
