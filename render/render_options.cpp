@@ -178,7 +178,8 @@ random quilt), then applies the options:
   --lambda X, --alpha X, --beta X, --gamma X, --omega X, --emm N, --size N,
   --offset 0|1        set the quilt as the Set Quilt dialog's OK does, with its checks
   --use-random        restart a collapsed run with a random quilt; without it the run
-                      stops there (the files are still written)
+                      stops there (the files are still written); a saved session gets
+                      Use Random Settings on with it, else keeps the quilt's own
   --iterations N      the maximum iteration count (100000 to 1000000000)
   --session FILE      continue a saved session (.qlt)
   --steps N           step at most N times (default: until the run passes its maximum)

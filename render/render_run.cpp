@@ -221,6 +221,9 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
     if (o.session && (result.exitCode = LoadSession(s, *o.session, streams.err)) != 0) {
         return result;
     }
+    // The quilt's own Use Random Settings (the session's, when one was loaded). The option
+    // alone decides how this run restarts, but only --use-random changes what is saved.
+    const std::int16_t ownUseRandom = s.m_bUseRandom;
     if (o.SetsQuilt() && (result.exitCode = SetQuilt(s, o, streams.err)) != 0) {
         return result;
     }
@@ -229,6 +232,7 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
         return result;
     }
     result.steps = Grow(s, o, streams);
+    s.m_bUseRandom = o.useRandom ? 1 : ownUseRandom;
     if (o.paletteSeed) {
         crt::srand(*o.paletteSeed);
         RandomPalette(s.m_palette, 256);

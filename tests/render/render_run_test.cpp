@@ -199,6 +199,59 @@ TEST_F(RenderRunTest, ASessionContinuesTheRunWhereItStopped) {
     EXPECT_EQ(resumed.out, whole.out);
 }
 
+// --use-random decides how this run restarts; the session keeps its own Use Random Settings
+// unless the option asks for them.
+TEST_F(RenderRunTest, ASavedSessionKeepsItsUseRandomFlagUnlessTheOptionSetsIt) {
+    const auto flagOf = [&](const char* name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        char b[8] = {};
+        in.read(b, sizeof b);
+        return b[6] | b[7] << 8;
+    };
+    ASSERT_EQ(
+        Render(Join({"--seed", "0", "--steps", "0", "--save-session", In("off.qlt")}, kCollapsing))
+            .code,
+        0);
+    ASSERT_EQ(flagOf("off.qlt"), 0);
+    fs::copy_file(dir / "off.qlt", dir / "on.qlt");
+    {
+        std::fstream f(dir / "on.qlt", std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(6);
+        f.put(1);
+    }
+    const struct {
+        const char* session;
+        bool useRandom;
+        const char* saved;
+        int flag;
+        bool warned;  // the collapsed run stopped instead of restarting
+    } cases[] = {
+        {"on.qlt", false, "a.qlt", 1, true},
+        {"on.qlt", true, "b.qlt", 1, false},
+        {"off.qlt", false, "c.qlt", 0, true},
+        {"off.qlt", true, "d.qlt", 1, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--seed",  "0",     "--session",      In(c.session),
+                                         "--steps", "10500", "--save-session", In(c.saved)};
+        if (c.useRandom) {
+            args.push_back("--use-random");
+        }
+        const RenderRun run = Render(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(!run.err.empty(), c.warned) << c.saved;
+        EXPECT_EQ(flagOf(c.saved), c.flag) << c.saved;
+    }
+    // Quilt options go through the Set Quilt form with its box cleared; the session's own
+    // flag still comes back.
+    ASSERT_EQ(Render(Join({"--seed", "0", "--session", In("on.qlt"), "--steps", "0",
+                           "--save-session", In("e.qlt")},
+                          kCollapsing))
+                  .code,
+              0);
+    EXPECT_EQ(flagOf("e.qlt"), 1);
+}
+
 TEST_F(RenderRunTest, FileFailuresExitWithOneAndTheirCause) {
     fs::create_directory(dir / "folder.qlt");
     const struct {
