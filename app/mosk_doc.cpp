@@ -6,14 +6,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 #include "app/dialog_port.h"
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/wait_cursor.h"
+#include "io/file_replacement.h"
 #include "io/file_sink.h"
-#include "io/session_file_access.h"
 #include "io/session_messages.h"
 
 namespace mosaikon {
@@ -22,13 +21,6 @@ namespace {
 
 std::string NativePath(const QString& path) {
     return QFile::encodeName(path).toStdString();
-}
-
-// A device such as /dev/null or /dev/full: there is a file, but neither a regular one nor a
-// folder.
-bool IsSpecialFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 FileDialogRequest SessionFileRequest(const QString& title) {
@@ -77,30 +69,19 @@ bool CMoskDoc::OnOpenDocument(const QString& path) {
     return true;
 }
 
-SessionOutcome CMoskDoc::WriteInPlace(const std::string& path) {
-    // Not blocking on the open: a pipe that nobody reads fails instead of hanging the program.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return {StatusFromErrno(errno), {}};
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FileSink sink(fd);
-    SessionArchive archive(sink);
-    SessionOutcome outcome = Serialize(archive);
-    const IoStatus closed = sink.Close();
-    if (outcome.ok() && !closed.ok()) {
-        outcome.io = closed;
-    }
-    return outcome;
-}
-
 bool CMoskDoc::OnSaveDocument(const QString& path) {
     SessionOutcome outcome;
     {
         const WaitCursor wait;
-        const std::string native = NativePath(path);
-        // A temporary renamed over a device would replace the device itself by a plain file.
-        outcome = IsSpecialFile(native) ? WriteInPlace(native) : SaveSessionFile(TheApp(), native);
+        // The old file is replaced only once the new one is complete.
+        const IoStatus replaced = ReplaceFile(NativePath(path), [&](ByteSink& sink) {
+            SessionArchive archive(sink);
+            outcome = Serialize(archive);
+            return outcome.io;
+        });
+        if (outcome.ok() && !replaced.ok()) {
+            outcome.io = replaced;
+        }
     }
     if (!outcome.ok()) {
         ReportFailure(outcome, false, path);

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QString>
-#include <string>
 
 #include "io/session_file.h"
 
@@ -55,8 +54,6 @@ class CMoskDoc : public QObject {
     void TitleChanged(const QString& title);
 
   private:
-    // Writes the session straight into an existing device, which cannot be replaced.
-    SessionOutcome WriteInPlace(const std::string& path);
     void ReportFailure(const SessionOutcome& outcome, bool opening, const QString& path) const;
 
     QString m_strTitle = kDefaultDocTitle;
