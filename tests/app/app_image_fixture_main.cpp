@@ -1,0 +1,98 @@
+// Saves pictures through the program's own commands (the dialogs answered by FakeDialogs),
+// each beside a dump of the pixels and colours it must decode to, for the Pillow check.
+#include <QApplication>
+#include <QDir>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app_fixture.h"
+#include "engine/step_quilt.h"
+#include "expected_picture.h"
+#include "fake_dialogs.h"
+#include "io/tiled_composition.h"
+
+namespace {
+
+using namespace mosaikon;
+
+class NoRestartDialogs : public RestartPort {
+  public:
+    void ShowConvergedWarning() override {}
+    void ChooseQuilt() override {}
+};
+
+void WriteExpected(const std::string& path, const QuiltState& s, bool bottomUp) {
+    const TiledGeometry g = TiledGeometryOf(s);
+    const auto side = static_cast<std::uint32_t>(g.width);
+    const std::vector<std::uint8_t> rows = testing::ExpectedRows(s, g.runSize, g.period);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint32_t v : {side, side}) {
+        for (int k = 0; k < 4; ++k) {
+            out.put(static_cast<char>(v >> (8 * k)));
+        }
+    }
+    for (std::uint32_t top = 0; top < side; ++top) {
+        const std::uint32_t stored = bottomUp ? side - 1 - top : top;
+        out.write(reinterpret_cast<const char*>(&rows[std::size_t{stored} * side]), side);
+    }
+    for (const PaletteEntry& e : s.m_palette.entries) {
+        out.put(static_cast<char>(e.red))
+            .put(static_cast<char>(e.green))
+            .put(static_cast<char>(e.blue));
+    }
+}
+
+// Grows a quilt of grid size n, recolours it with Dual Choice and saves it in all three formats
+// with period p.
+void SaveCase(CMoskApp& app, test::FakeDialogs& dialogs, const QString& base, std::uint16_t n,
+              std::uint16_t p) {
+    app.m_nGridSize = n;
+    ResetRun(app);
+    app.m_bUseRandom = 1;
+    NoRestartDialogs port;
+    RunSteps(app, port, 300000);
+    dialogs.colorAnswers = {Rgb{250, 240, 10}, Rgb{20, 0, 120}};
+    app.Frame()->Dispatch(cmd::kDualChoice);
+    const struct {
+        int command;
+        const char* extension;
+    } formats[] = {
+        {cmd::kSaveImageBmp, ".bmp"}, {cmd::kSaveImagePcx, ".pcx"}, {cmd::kSaveImagePng, ".png"}};
+    for (const auto& format : formats) {
+        dialogs.saveAnswers.push_back(base + QString::fromLatin1(format.extension));
+        dialogs.periodAnswers.push_back(p);
+        app.Frame()->Dispatch(format.command);
+    }
+    const std::string stem = base.toStdString();
+    WriteExpected(stem + ".bmp.expected", app, true);
+    WriteExpected(stem + ".png.expected", app, true);
+    WriteExpected(stem + ".pcx.expected", app, false);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        std::cerr << "usage: app_image_fixture FOLDER\n";
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[argc - 1]));
+    CMoskApp app(2024.0);
+    app.SetProfilePath(folder.filePath(QStringLiteral("mosaikon.INI")));
+    test::StartKeepingTheQuilt(app);
+    app.Idle().Pause();
+    test::FakeDialogs dialogs;
+    app.SetDialogPort(&dialogs);
+    SaveCase(app, dialogs, folder.filePath(QStringLiteral("even")), 100, 2);
+    // An odd grid size pads every BMP row.
+    SaveCase(app, dialogs, folder.filePath(QStringLiteral("odd")), 101, 1);
+    app.SetDialogPort(nullptr);
+    app.ExitInstance(0);
+    return dialogs.unanswered == 0 ? 0 : 1;
+}
