@@ -8,7 +8,9 @@ std::optional<T> FakeDialogs::Next(std::deque<std::optional<T>>& answers) {
         ++unanswered;
         return std::nullopt;
     }
-    std::optional<T> answer = answers.front();
+    // Swapped out rather than copied: GCC 12 takes a copied optional QString for uninitialised.
+    std::optional<T> answer;
+    answer.swap(answers.front());
     answers.pop_front();
     return answer;
 }
