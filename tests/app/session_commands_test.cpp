@@ -21,6 +21,7 @@
 #include "display/quilt_view.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
+#include "file_size_limit.h"
 #include "modal_script.h"
 
 using namespace mosaikon;
@@ -362,6 +363,35 @@ class SessionCommandsTest : public QObject {
         } else if (failure == Failure::SavePipe) {
             QVERIFY(::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         }
+    }
+
+    void aSaveThatFailsPartWayKeepsWhatWasThere_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("over a session") << true;
+        QTest::newRow("into a new file") << false;
+    }
+    void aSaveThatFailsPartWayKeepsWhatWasThere() {
+        QFETCH(bool, existing);
+        const QString path = Path("part.qlt");
+        m_fake.saveAnswers.push_back(path);
+        if (existing) {
+            Dispatch(cmd::kFileSaveAs);
+            m_app->m_lIteration += 99;
+        }
+        const QByteArray before = ReadBytes(path);
+        const QStringList entries = FolderEntries(m_dir.path());
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        {
+            const testing::FileSizeLimit limit(5000);
+            Dispatch(existing ? cmd::kFileSave : cmd::kFileSaveAs);
+        }
+        QCOMPARE(shown.text,
+                 QStringLiteral("An unexpected error occured while writing %1.").arg(path));
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(FolderEntries(m_dir.path()), entries);
+        QCOMPARE(m_app->Document().PathName(), existing ? path : QString());
     }
 
     void theRecentFilesAreTheLastFourNewestFirst() {
