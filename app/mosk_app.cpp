@@ -173,7 +173,9 @@ void CMoskApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= files.size()) {
         return;
     }
-    if (!OpenDocumentFile(files[index])) {
+    // A copy: a successful open reorders the list the entry lives in.
+    const QString path = files[index];
+    if (!OpenDocumentFile(path)) {
         m_recentFiles.Remove(index);
         if (m_pFrame) {
             m_pFrame->UpdateRecentFileMenu();
