@@ -1,6 +1,7 @@
 #include "io/file_sink.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,9 @@
 namespace mosaikon {
 
 FileSink FileSink::Create(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Non-blocking so that a named pipe nobody reads fails at once instead of hanging.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     FileSink sink(fd);
     if (fd < 0) {
         sink.m_openStatus = StatusFromErrno(errno);
@@ -65,9 +68,27 @@ IoStatus FileSink::Finish(bool durable) {
     return status;
 }
 
-FileSource::FileSource(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+namespace {
+
+// Only files and directories (which fail at the first read) are opened: a named pipe, a socket
+// or a device could block the program or stream without end.
+bool IsReadableKind(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+}
+
+}  // namespace
+
+FileSource::FileSource(const std::string& path)
+    : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (m_fd < 0) {
         m_openStatus = StatusFromErrno(errno);
+        return;
+    }
+    if (!IsReadableKind(m_fd)) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_openStatus = IoStatus::Failed(IoCause::Other, EINVAL);
     }
 }
 

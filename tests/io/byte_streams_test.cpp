@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,6 +113,20 @@ TEST_F(FileStreamTest, OpenFailuresCarryTheirCause) {
 
     FileSource folder(dir.string());
     EXPECT_EQ(ReadAtMost(folder, 10, bytes).cause, IoCause::AccessDenied);
+}
+
+TEST_F(FileStreamTest, PipesAndDevicesNeitherBlockNorStream) {
+    const std::string fifo = (dir / "pipe.qlt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::uint8_t> bytes;
+    // Nobody writes into the pipe: a blocking open would never return.
+    FileSource pipe(fifo);
+    EXPECT_EQ(ReadAtMost(pipe, 10, bytes).cause, IoCause::Other);
+    FileSource zeros("/dev/zero");
+    EXPECT_EQ(ReadAtMost(zeros, 10, bytes).cause, IoCause::Other);
+    // Nobody reads from it either: an image written there fails instead of hanging.
+    FileSink sink = FileSink::Create(fifo);
+    EXPECT_FALSE(sink.openStatus().ok());
 }
 
 TEST_F(FileStreamTest, AFullDeviceReportsDiskFull) {
