@@ -54,18 +54,22 @@ void WriteRows(const QuiltState& s, std::uint8_t* block, std::uint32_t h, std::u
     for (std::uint32_t r = 0; r < 2 * h; ++r) {
         std::uint8_t* row = block + kImagePixelsOffset + std::size_t{r} * stride;
         std::fill_n(row, stride, std::uint8_t{0});
-        const std::uint32_t y = r < h ? r : 2 * h - 1 - r;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint16_t count =
-                GetCell(s, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x));
-            const std::uint8_t v = CountToIndex(count, scale);
-            row[w + x] = v;
-            row[w - 1 - x] = v;
-        }
+        ComposeTileRow(s, TileGridRow(r, h), w, scale, row);
     }
 }
 
 }  // namespace
+
+void ComposeTileRow(const QuiltState& s, std::uint32_t y, std::uint32_t halfWidth, double scale,
+                    std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < halfWidth; ++x) {
+        const std::uint16_t count =
+            GetCell(s, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x));
+        const std::uint8_t v = CountToIndex(count, scale);
+        row[halfWidth + x] = v;
+        row[halfWidth - 1 - x] = v;
+    }
+}
 
 double CountToIndexScale(std::uint16_t maxHits) {
     return maxHits == 0 ? 1.0 : 256.0 / static_cast<double>(maxHits);

@@ -22,6 +22,15 @@ constexpr std::uint32_t RowStride(std::uint32_t width) {
     return ((8 * width + 31) / 32) * 4;
 }
 
+// The grid row that stored row r of a tile 2h rows high shows: the tile mirrors about its middle.
+constexpr std::uint32_t TileGridRow(std::uint32_t r, std::uint32_t halfHeight) {
+    return r < halfHeight ? r : 2 * halfHeight - 1 - r;
+}
+// One row of the mirrored tile, 2 * halfWidth indices into `row`: the counts of grid row y run
+// from the two middle columns outward to the edges. The picture and both writers compose with it.
+void ComposeTileRow(const QuiltState& s, std::uint32_t y, std::uint32_t halfWidth, double scale,
+                    std::uint8_t* row);
+
 // Whether the 2w x 2h picture, with its header and colour table, fits a block of blockBytes.
 bool QuiltImageFits(std::size_t blockBytes, std::uint32_t halfHeight, std::uint32_t halfWidth);
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "display/image_composition.h"
-#include "engine/hit_grid.h"
 
 namespace mosaikon {
 
@@ -33,14 +32,7 @@ void TiledRows::Compose(std::uint64_t row, std::uint8_t* out) const {
         return;
     }
     const auto r = static_cast<std::uint32_t>(row % (2 * std::uint64_t{n}));
-    const std::uint32_t y = r < n ? r : 2 * n - 1 - r;
-    for (std::uint32_t x = 0; x < n; ++x) {
-        const std::uint16_t count =
-            GetCell(m_state, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x));
-        const std::uint8_t v = CountToIndex(count, m_scale);
-        m_tileRow[n + x] = v;
-        m_tileRow[n - 1 - x] = v;
-    }
+    ComposeTileRow(m_state, TileGridRow(r, n), n, m_scale, m_tileRow.data());
     // Every tile of a row is the same: compose it once and repeat it.
     for (std::uint32_t k = 0; k < m_period; ++k) {
         std::memcpy(out + std::size_t{k} * m_tileRow.size(), m_tileRow.data(), m_tileRow.size());
