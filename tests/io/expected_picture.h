@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "display/image_composition.h"
@@ -33,6 +35,30 @@ inline std::vector<std::uint8_t> ExpectedRows(const QuiltState& s, std::uint32_t
         }
     }
     return rows;
+}
+
+// Writes what the decoder must find in a picture file: width and height (32-bit little-endian),
+// the indices top row first, then the 768 colour bytes of the palette table. `bottomUp` says
+// the file stores its first composed row at the bottom (BMP, and the PNG made like it).
+inline void WriteExpectedDump(const std::string& path, const QuiltState& s, std::uint32_t n,
+                              std::uint32_t period, bool bottomUp) {
+    const std::uint32_t side = 2 * n * period;
+    const std::vector<std::uint8_t> rows = ExpectedRows(s, n, period);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint32_t v : {side, side}) {
+        for (int k = 0; k < 4; ++k) {
+            out.put(static_cast<char>(v >> (8 * k)));
+        }
+    }
+    for (std::uint32_t top = 0; top < side; ++top) {
+        const std::uint32_t stored = bottomUp ? side - 1 - top : top;
+        out.write(reinterpret_cast<const char*>(&rows[std::size_t{stored} * side]), side);
+    }
+    for (const PaletteEntry& e : s.m_palette.entries) {
+        out.put(static_cast<char>(e.red))
+            .put(static_cast<char>(e.green))
+            .put(static_cast<char>(e.blue));
+    }
 }
 
 }  // namespace mosaikon::testing

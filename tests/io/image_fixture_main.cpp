@@ -1,7 +1,6 @@
 // Writes BMP and PCX files of grown quilts into a folder, each beside a dump of the pixels and
 // colours they must decode to, for the check with an independent decoder.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,28 +14,6 @@ namespace {
 
 using mosaikon::QuiltState;
 
-// Width and height (32-bit little-endian), the indices top row first, then 768 colour bytes.
-void WriteExpected(const std::string& path, const QuiltState& s, std::uint32_t n,
-                   std::uint32_t period, bool bottomUp) {
-    const std::uint32_t side = 2 * n * period;
-    const std::vector<std::uint8_t> rows = mosaikon::testing::ExpectedRows(s, n, period);
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint32_t v : {side, side}) {
-        for (int k = 0; k < 4; ++k) {
-            out.put(static_cast<char>(v >> (8 * k)));
-        }
-    }
-    for (std::uint32_t top = 0; top < side; ++top) {
-        const std::uint32_t stored = bottomUp ? side - 1 - top : top;
-        out.write(reinterpret_cast<const char*>(&rows[std::size_t{stored} * side]), side);
-    }
-    for (const mosaikon::PaletteEntry& e : s.m_palette.entries) {
-        out.put(static_cast<char>(e.red))
-            .put(static_cast<char>(e.green))
-            .put(static_cast<char>(e.blue));
-    }
-}
-
 bool WriteCase(const std::string& dir, const std::string& name, const QuiltState& s,
                std::uint32_t n, std::uint32_t period) {
     const std::string bmp = dir + "/" + name + ".bmp";
@@ -46,8 +23,8 @@ bool WriteCase(const std::string& dir, const std::string& name, const QuiltState
         std::fprintf(stderr, "cannot write %s\n", name.c_str());
         return false;
     }
-    WriteExpected(bmp + ".expected", s, n, period, true);
-    WriteExpected(pcx + ".expected", s, n, period, false);
+    mosaikon::testing::WriteExpectedDump(bmp + ".expected", s, n, period, true);
+    mosaikon::testing::WriteExpectedDump(pcx + ".expected", s, n, period, false);
     return true;
 }
 

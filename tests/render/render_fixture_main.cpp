@@ -1,7 +1,6 @@
 // Renders quilts to BMP, PCX and PNG files with mosaikon-render's options, each beside a dump
 // of the pixels and colours it must decode to (computed from the session saved with them).
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,23 +17,7 @@ using mosaikon::QuiltState;
 
 void WriteExpected(const std::string& path, const QuiltState& s, bool bottomUp) {
     const mosaikon::TiledGeometry g = mosaikon::TiledGeometryOf(s);
-    const auto side = static_cast<std::uint32_t>(g.width);
-    const std::vector<std::uint8_t> rows = mosaikon::testing::ExpectedRows(s, g.runSize, g.period);
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint32_t v : {side, side}) {
-        for (int k = 0; k < 4; ++k) {
-            out.put(static_cast<char>(v >> (8 * k)));
-        }
-    }
-    for (std::uint32_t top = 0; top < side; ++top) {
-        const std::uint32_t stored = bottomUp ? side - 1 - top : top;
-        out.write(reinterpret_cast<const char*>(&rows[std::size_t{stored} * side]), side);
-    }
-    for (const mosaikon::PaletteEntry& e : s.m_palette.entries) {
-        out.put(static_cast<char>(e.red))
-            .put(static_cast<char>(e.green))
-            .put(static_cast<char>(e.blue));
-    }
+    mosaikon::testing::WriteExpectedDump(path, s, g.runSize, g.period, bottomUp);
 }
 
 bool RenderCase(const std::string& dir, const std::string& name, std::vector<std::string> args) {
