@@ -4,12 +4,18 @@
 namespace mosaikon {
 
 class RestartPort {
-public:
+  public:
     virtual ~RestartPort() = default;
     // The modal warning that the quilt converged to too few points; its answer is ignored.
     virtual void ShowConvergedWarning() = 0;
-    // The Set Quilt dialog: on OK it applies the settings and resets the run; Cancel changes nothing.
+    // The Set Quilt dialog: on OK it applies the settings and resets the run; Cancel changes
+    // nothing.
     virtual void ChooseQuilt() = 0;
+    // Asked after every automatic restart: true ends the stepping loop right after that step.
+    // Stepping is fast enough that the next check of a run left collapsed comes within
+    // milliseconds, so a person who cancelled must be able to pause the run instead of
+    // meeting the warning again at once.
+    virtual bool StopRequested() const { return false; }
 };
 
 }  // namespace mosaikon

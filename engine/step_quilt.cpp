@@ -5,12 +5,12 @@
 
 namespace mosaikon {
 
-void CheckConvergence(QuiltState& s, RestartPort& port) {
+bool CheckConvergence(QuiltState& s, RestartPort& port) {
     CountHitCells(s);
     const bool collapsed =
         s.m_lHitCells < s.m_lMinHitCells && s.m_lIteration / ITERATIONS_PER_CELL > s.m_lHitCells;
     if (!collapsed) {
-        return;
+        return false;
     }
     s.m_bRestarting = 1;
     s.m_bIterating = 0;
@@ -22,6 +22,7 @@ void CheckConvergence(QuiltState& s, RestartPort& port) {
     }
     s.m_bRestarting = 0;
     s.m_bIterating = 1;
+    return true;
 }
 
 namespace {
@@ -39,18 +40,20 @@ namespace {
 }
 
 // The body of StepQuilt. `point` is (m_dX, m_dY) on entry and on return, so a loop can keep
-// the point in a register instead of reading back what the last step stored.
-[[gnu::always_inline]] inline void StepOnce(QuiltState& s, RestartPort& port, Pair& point) {
+// the point in a register instead of reading back what the last step stored. Returns true
+// when the step restarted the run.
+[[gnu::always_inline]] inline bool StepOnce(QuiltState& s, RestartPort& port, Pair& point) {
     if (s.m_bInStep == 1) {
-        return;
+        return false;
     }
     s.m_bInStep = 1;
     if (RunPastMaximum(s)) {
         s.m_bFinished = 1;
         s.m_bIterating = 0;
         s.m_bInStep = 0;
-        return;
+        return false;
     }
+    bool restarted = false;
     s.m_lIteration = s.m_lIteration + 1;
     s.m_bFinished = 0;
     s.m_bIterating = 1;
@@ -58,20 +61,23 @@ namespace {
     if (s.m_lIteration > WARMUP_ITERATIONS) {
         ComputeCell(s);
         if (s.m_lIteration % CHECK_PERIOD == 0) [[unlikely]] {
-            CheckConvergence(s, port);
+            restarted = CheckConvergence(s, port);
             point = Pair{s.m_dX, s.m_dY};  // a restart starts from a new point
         }
         RecordHit(s, static_cast<std::uint16_t>(s.m_nCellY),
                   static_cast<std::uint16_t>(s.m_nCellX));
     }
     s.m_bInStep = 0;
+    return restarted;
 }
 
 // A finished run is recognised by the step itself: it sets m_bFinished and changes nothing else.
 [[gnu::always_inline]] inline bool StepLoop(QuiltState& s, RestartPort& port, std::int64_t steps) {
     Pair point{s.m_dX, s.m_dY};
     for (std::int64_t k = 0; k < steps; ++k) {
-        StepOnce(s, port, point);
+        if (StepOnce(s, port, point) && port.StopRequested()) [[unlikely]] {
+            return true;
+        }
         if (s.m_bFinished == 1 && RunPastMaximum(s)) {
             return true;
         }

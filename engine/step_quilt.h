@@ -17,7 +17,8 @@ constexpr std::int32_t CHECK_PERIOD = 10000;
 constexpr std::int32_t ITERATIONS_PER_CELL = 50;
 
 // The convergence check and, for a collapsed run, the automatic restart (kept out of line).
-void CheckConvergence(QuiltState& s, RestartPort& port);
+// Returns true when the run was restarted.
+bool CheckConvergence(QuiltState& s, RestartPort& port);
 
 // True once the counter has passed the maximum: the run changes no more until the maximum
 // is raised or a new run starts. The counter's own limit counts as passed too, so the 32-bit
@@ -29,13 +30,15 @@ inline bool RunPastMaximum(const QuiltState& s) {
 // One iteration of the current run.
 void StepQuilt(QuiltState& s, RestartPort& port);
 
-// Runs up to `steps` iterations; stops early once the run has passed its maximum.
-// Returns true when the run has finished (the last step found the counter past the maximum).
+// Runs up to `steps` iterations; stops early once the run has passed its maximum, or right
+// after a restart when the port asks to stop. Returns true in both cases: the caller has no
+// stepping to do until something changes the run or lets it go on.
 bool RunSteps(QuiltState& s, RestartPort& port, std::int64_t steps);
 
 // The idle contract: steps for about `budget` of wall-clock time, looking at the clock every
-// few thousand steps. Returns true when the run has finished, so the driver can stop until
-// the run is reset, a session is loaded or the maximum is raised.
+// few thousand steps. Returns true when the run has finished or the port asked to stop after a
+// restart, so the driver can stop until the run is reset, a session is loaded or the maximum
+// is raised.
 bool RunSlice(QuiltState& s, RestartPort& port, std::chrono::nanoseconds budget);
 
 // RunSteps built for the baseline x86-64 instruction set and for AVX2 (the latter only on a

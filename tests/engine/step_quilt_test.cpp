@@ -14,7 +14,7 @@ namespace {
 
 // Records the questions the restart asks; ChooseQuilt may run an action (an OK, say).
 class FakePort : public RestartPort {
-public:
+  public:
     void ShowConvergedWarning() override {
         calls.push_back("warning");
         seenInStep.push_back(state->m_bInStep);
@@ -26,14 +26,20 @@ public:
             onChoose();
         }
     }
+    bool StopRequested() const override {
+        ++stopsAsked;
+        return stop;
+    }
     QuiltState* state = nullptr;
+    bool stop = false;
+    mutable int stopsAsked = 0;
     std::vector<std::string> calls;
     std::vector<int> seenInStep, seenRestarting;
     std::function<void()> onChoose;
 };
 
 class StepQuiltTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         crt::srand(1);
         AllocGrid(s, kGridCapacity);
@@ -121,6 +127,30 @@ TEST_F(StepQuiltTest, CollapsedRunWarnsThenChoosesInThatOrder) {
     EXPECT_EQ(port.calls.size(), 4u);
 }
 
+// A person who cancelled the restart's Set Quilt dialog pauses the run: the loop ends right
+// after the restart's step (whose point is still recorded), however much budget is left.
+TEST_F(StepQuiltTest, AStopAskedAtARestartEndsTheLoopAfterThatStep) {
+    MakeStationary();
+    port.stop = true;
+    EXPECT_FALSE(RunSteps(s, port, 9999));
+    EXPECT_EQ(port.stopsAsked, 0);  // asked only after a restart
+    EXPECT_TRUE(RunSteps(s, port, 50000));
+    EXPECT_EQ(s.m_lIteration, 10000);
+    EXPECT_EQ(GetCell(s, 60, 25), 7000);
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"warning", "choose"}));
+    EXPECT_EQ(s.m_bInStep, 0);
+    EXPECT_EQ(s.m_bFinished, 0);
+
+    EXPECT_TRUE(RunSlice(s, port, std::chrono::hours(1)));
+    EXPECT_EQ(s.m_lIteration, 20000);
+    EXPECT_EQ(port.calls.size(), 4u);
+    // Without the stop the run goes on past its next check.
+    port.stop = false;
+    EXPECT_FALSE(RunSteps(s, port, 15000));
+    EXPECT_EQ(s.m_lIteration, 35000);
+    EXPECT_EQ(port.calls.size(), 6u);
+}
+
 TEST_F(StepQuiltTest, UseRandomRestartsWithoutAnyDialog) {
     MakeStationary();
     s.m_bUseRandom = 1;
@@ -139,7 +169,7 @@ TEST_F(StepQuiltTest, ConvergenceThresholdTable) {
         std::int32_t iteration;
         int hitCells;
         bool restarted;
-    } cases[] = {{10000, 150, true},   {10000, 200, false},  {10000, 250, false},
+    } cases[] = {{10000, 150, true},   {10000, 200, false},   {10000, 250, false},
                  {100000, 1999, true}, {100000, 2000, false}, {990000, 2000, false}};
     for (const auto& c : cases) {
         ResetRun(s);
