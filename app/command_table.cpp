@@ -41,6 +41,8 @@ void Choose(const CommandContext& c) {
 }
 void Rebuild(const CommandContext& c) {
     c.frame.View()->RebuildAndView();
+    // Looking at the quilt again lets a run held after a cancelled restart go on.
+    c.app.WakeIdle();
 }
 void ViewPeriod(const CommandContext& c) {
     c.app.SetViewPeriod();

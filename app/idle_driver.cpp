@@ -11,6 +11,8 @@ IdleDriver::IdleDriver(QuiltState& state, RestartPort& port, QObject* parent)
 }
 
 void IdleDriver::Wake() {
+    m_bHeld = false;
+    m_bWanted = true;
     if (m_nPauses == 0) {
         m_timer.start();
     }
@@ -22,17 +24,25 @@ void IdleDriver::Pause() {
 }
 
 void IdleDriver::Resume() {
-    if (m_nPauses > 0 && --m_nPauses == 0) {
-        Wake();
+    if (m_nPauses > 0 && --m_nPauses == 0 && m_bWanted) {
+        m_timer.start();
     }
 }
 
+void IdleDriver::Hold() {
+    m_bHeld = true;
+    m_bWanted = false;
+    m_timer.stop();
+}
+
 void IdleDriver::RunPass() {
-    if (m_nPauses > 0) {
+    if (m_nPauses > 0 || m_bHeld) {
         m_timer.stop();
         return;
     }
-    if (RunSlice(m_state, m_port, kSliceBudget) && m_nPauses == 0) {
+    // A finished run cannot change until something wakes the driver; a held one waits for it.
+    if (RunSlice(m_state, m_port, kSliceBudget)) {
+        m_bWanted = false;
         m_timer.stop();
     }
 }

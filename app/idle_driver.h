@@ -18,16 +18,22 @@ class IdleDriver : public QObject {
 
     IdleDriver(QuiltState& state, RestartPort& port, QObject* parent = nullptr);
 
-    // Something may let the run go on (a reset, a raised maximum, a load): step again.
+    // Something may let the run go on (a reset, a raised maximum, a load): step again, at
+    // once or when the last pause ends. Also ends a hold.
     void Wake();
     // Modal dialogs pause the stepping (the old message loop gave no idle time to a modal
-    // loop, and a restart dialog must never open over another dialog). Pauses nest; the
-    // last Resume wakes the driver, since whatever the dialog did may let the run go on.
+    // loop, and a restart dialog must never open over another dialog). Pauses nest; the last
+    // Resume goes on stepping if the driver was stepping, or was woken, before it.
     void Pause();
     void Resume();
+    // The person cancelled the restart of a collapsed run: the slice ends after that step and
+    // the driver stays stopped until something wakes it, so the warning does not come back
+    // within milliseconds.
+    void Hold();
 
     bool IsActive() const { return m_timer.isActive(); }
     bool IsPaused() const { return m_nPauses > 0; }
+    bool IsHeld() const { return m_bHeld; }
 
     // One idle pass, as the timer makes it.
     void RunPass();
@@ -37,6 +43,10 @@ class IdleDriver : public QObject {
     RestartPort& m_port;
     QTimer m_timer;
     int m_nPauses = 0;
+    // Whether the run may have steps to make: set by Wake, cleared once a slice ends the run
+    // or is held. A pause ends into this.
+    bool m_bWanted = false;
+    bool m_bHeld = false;
 };
 
 // Keeps the driver paused for as long as it lives.

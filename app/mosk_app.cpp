@@ -209,6 +209,11 @@ void CMoskApp::ChooseQuilt() {
     CSetQuiltDlg dialog(DialogOwner());
     dialog.Load(LoadQuiltForm(*this));
     if (RunModal(dialog) != QDialog::Accepted) {
+        // The restart asks from inside a step. Left to run, the collapsed quilt would reach
+        // its next check within milliseconds and warn again: it waits for the user instead.
+        if (m_bInStep == 1 && m_bRestarting == 1) {
+            m_idle.Hold();
+        }
         return;
     }
     ApplyQuiltForm(dialog.Values(), *this);
@@ -222,6 +227,10 @@ void CMoskApp::ChooseQuilt() {
 void CMoskApp::ShowConvergedWarning() {
     CConvergedDlg dialog(DialogOwner());
     RunModal(dialog);
+}
+
+bool CMoskApp::StopRequested() const {
+    return m_idle.IsHeld();
 }
 
 void CMoskApp::ShowIterationStatus() {

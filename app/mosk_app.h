@@ -51,8 +51,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     bool OpenDocumentFile(const QString& path);
     void AddToRecentFileList(const QString& path);
     void OnRandomNewQuilt();
+    // Set Quilt; cancelled from inside the restart of a collapsed run, it holds the stepping.
     void ChooseQuilt() override;
     void ShowConvergedWarning() override;
+    // True while the stepping is held after a cancelled restart.
+    bool StopRequested() const override;
     void ShowIterationStatus();
     void SetViewPeriod();
     void ShowAbout();

@@ -1,5 +1,6 @@
 // The application object: start-up order, shut-down, the idle driver and the restart dialogs
 // that open from inside a step.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -154,10 +155,66 @@ class AppStartupTest : public QObject {
         QVERIFY(!warning.driverActive);
         QCOMPARE(setQuilt.inStep, std::int16_t{1});
         QVERIFY(!setQuilt.driverActive);
-        // Cancel left the collapsed run to go on to its maximum.
-        QCOMPARE(m_app->m_lIteration, 15001);
+        // Cancel paused the collapsed run right after the restart's step.
+        QCOMPARE(m_app->m_lIteration, 10000);
         QCOMPARE(m_app->m_bInStep, std::int16_t{0});
         QCOMPARE(m_app->m_bRestarting, std::int16_t{0});
+        // Woken, it goes on; no check falls before its end.
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(m_app->m_lIteration, 15001);
+    }
+
+    // Stepping is so fast that the next check of a run left collapsed would come within
+    // milliseconds: after Cancel the run waits, and the warning does not come back, until
+    // something wakes the driver. Dialogs and message boxes in between do not.
+    void aCancelledRestartWarnsOnceUntilSomethingWakesTheDriver_data() {
+        QTest::addColumn<int>("wakingCommand");
+        QTest::newRow("Random New Quilt") << 32768;
+        QTest::newRow("Rebuild and View Quilt") << 32771;
+        QTest::newRow("Iteration Status OK") << 32769;
+    }
+    void aCancelledRestartWarnsOnceUntilSomethingWakesTheDriver() {
+        QFETCH(int, wakingCommand);
+        Start();
+        FreeGrid(*m_app);  // every check restarts
+        m_app->m_bUseRandom = 0;
+        m_app->m_lMaxIterations = 60000;  // a failure ends after a few warnings
+        int warnings = 0;
+        ModalScript script;
+        const auto answerRestart = [&] {
+            Press(script, "mosaikon::CConvergedDlg", "OK", [&](TemplateDialog&) { ++warnings; });
+            Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        };
+        answerRestart();
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(m_app->m_lIteration, 10000);
+        // The About box and a message box come and go; the run stays where it is.
+        Press(script, "mosaikon::CAboutDlg", "OK");
+        m_app->Frame()->Dispatch(57664);
+        script.Expect("QMessageBox", [](QWidget* w) {
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
+        });
+        m_app->OpenDocumentFile(m_dir.filePath(QStringLiteral("absent.qlt")));
+        QTest::qWait(300);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!m_app->Idle().IsActive());
+        QCOMPARE(warnings, 1);
+        QCOMPARE(m_app->m_lIteration, 10000);
+
+        // A command that wakes the driver lets the run go on to its next check.
+        if (wakingCommand == 32769) {
+            Press(script, "mosaikon::CStatusDlg", "OK",
+                  [](TemplateDialog& d) { d.Edit(102)->setText(QStringLiteral("100000")); });
+        }
+        answerRestart();
+        m_app->Frame()->Dispatch(wakingCommand);
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !m_app->Idle().IsActive(), kSettleMs);
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(warnings, 2);
+        QCOMPARE(m_app->m_lIteration, 10000 * (wakingCommand == 32768 ? 1 : 2));
     }
 
     void userDialogsPauseTheQuilt() {
