@@ -217,12 +217,21 @@ class AppStartupTest : public QObject {
         QCOMPARE(m_app->m_lIteration, 10000 * (wakingCommand == 32768 ? 1 : 2));
     }
 
-    void userDialogsPauseTheQuilt() {
+    // A restart dialog must never open over another window: dialogs and message boxes
+    // alike pause the stepping, and the stepping goes on once they are closed.
+    void userDialogsAndMessageBoxesPauseTheQuilt_data() {
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("About box") << "mosaikon::CAboutDlg";
+        QTest::newRow("message box") << "QMessageBox";
+    }
+    void userDialogsAndMessageBoxesPauseTheQuilt() {
+        QFETCH(QString, windowClass);
         Start();
         std::int32_t atOpen = -1, atClose = -2;
         bool active = true;
         ModalScript script;
-        script.Expect("mosaikon::CAboutDlg", [&](QWidget* w) {
+        const QByteArray className = windowClass.toLatin1();
+        script.Expect(className.constData(), [&](QWidget* w) {
             atOpen = m_app->m_lIteration;
             active = m_app->Idle().IsActive();
             QTimer::singleShot(50, w, [&, w] {
@@ -230,11 +239,17 @@ class AppStartupTest : public QObject {
                 ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
             });
         });
-        m_app->Frame()->Dispatch(57664);
+        QVERIFY(m_app->Idle().IsActive());
+        if (windowClass == QLatin1String("QMessageBox")) {
+            m_app->OpenDocumentFile(m_dir.filePath(QStringLiteral("absent.qlt")));
+        } else {
+            m_app->Frame()->Dispatch(57664);
+        }
         QCOMPARE(script.Pending(), 0);
         QVERIFY(!active);
         QCOMPARE(atClose, atOpen);
         QVERIFY(m_app->Idle().IsActive());
+        QVERIFY(!m_app->Idle().IsPaused());
     }
 
     void shutDownFreesTheBlocksAndWritesTheRecentFiles() {
