@@ -41,9 +41,10 @@ bool IsWritableFile(const QString& path) {
 }
 
 bool CMoskDoc::OnNewDocument() {
+    // The caption names the new document while its quilt is asked for.
     m_strPathName.clear();
-    TheApp().ChooseQuilt();
     SetTitle(kDefaultDocTitle);
+    TheApp().ChooseQuilt();
     return true;
 }
 

@@ -21,7 +21,7 @@ class CMoskDoc : public QObject {
   public:
     using QObject::QObject;
 
-    // A new document: no path, the Set Quilt dialog, then the default title. It is never
+    // A new document: no path and the default title, then the Set Quilt dialog. It is never
     // marked modified, so nothing asks whether to save first.
     bool OnNewDocument();
     // Hands the archive to the session store or load of the application's state.

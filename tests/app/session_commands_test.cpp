@@ -434,12 +434,19 @@ class SessionCommandsTest : public QObject {
         m_fake.saveAnswers.push_back(Path("a.qlt"));
         Dispatch(cmd::kFileSaveAs);
         m_app->m_lIteration += 5;
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - A.QLT"));
         ModalScript script;
-        script.Expect("mosaikon::CSetQuiltDlg", [](QWidget* w) {
+        QString captionWhileOpen, pathWhileOpen = QStringLiteral("unseen");
+        script.Expect("mosaikon::CSetQuiltDlg", [&](QWidget* w) {
+            // The new document has its title and no file before its quilt is asked for.
+            captionWhileOpen = m_app->Frame()->windowTitle();
+            pathWhileOpen = m_app->Document().PathName();
             ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
         });
         Dispatch(cmd::kFileNew);
         QCOMPARE(script.Pending(), 0);
+        QCOMPARE(captionWhileOpen, QStringLiteral("MOSAIKON - Mosaikon"));
+        QVERIFY(pathWhileOpen.isEmpty());
         QVERIFY(m_app->Document().PathName().isEmpty());
         QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - Mosaikon"));
         m_fake.openAnswers.push_back(Path("a.qlt"));
