@@ -97,7 +97,13 @@ bool CMoskDoc::DoSave(const QString& path) {
         FileDialogRequest request = SessionFileRequest(QStringLiteral("File Save As"));
         request.fileName = ProposedFileName();
         if (!m_strPathName.isEmpty()) {
-            request.directory = QFileInfo(m_strPathName).absolutePath();
+            const QFileInfo file(m_strPathName);
+            request.directory = file.absolutePath();
+            // The extension added to a file that has none would make the unedited proposal
+            // a second file beside the document's own.
+            if (file.suffix().isEmpty()) {
+                request.defaultSuffix.clear();
+            }
         }
         const std::optional<QString> chosen = TheApp().Dialogs().GetSaveFileName(request);
         if (!chosen || chosen->isEmpty()) {
@@ -124,6 +130,10 @@ FileDialogRequest OpenFileRequest() {
 }
 
 QString CMoskDoc::ProposedFileName() const {
+    // The title rule would make "B.QLT.qlt" of "b.qlt": saved unedited, a second file.
+    if (!m_strPathName.isEmpty()) {
+        return QFileInfo(m_strPathName).fileName();
+    }
     static const QString kCutAt = QStringLiteral(" #%;/\\");
     QString name = m_strTitle.left(8);
     for (qsizetype k = 0; k < name.size(); ++k) {

@@ -38,8 +38,9 @@ class CMoskDoc : public QObject {
     // Save: as Save As when there is no path or the file is missing or may not be written.
     bool DoFileSave();
 
-    // The name Save As proposes: the title cut to 8 characters and before the first blank,
-    // "#", "%", ";", "/" or backslash, then ".qlt".
+    // The name Save As proposes: the name of the document's file; for a document without one,
+    // the title cut to 8 characters and before the first blank, "#", "%", ";", "/" or
+    // backslash, then ".qlt".
     QString ProposedFileName() const;
 
     const QString& Title() const { return m_strTitle; }

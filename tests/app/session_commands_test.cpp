@@ -214,6 +214,34 @@ class SessionCommandsTest : public QObject {
         QVERIFY(!FolderEntries(m_dir.path()).contains(proposed));
     }
 
+    // The title rule would make "B.QLT.qlt" of "b.qlt": taken unedited, a second file.
+    void saveAsAfterOpenProposesTheFilesOwnName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("lower case") << "b.qlt";
+        QTest::newRow("capitals, eight characters") << "QUILT.QLT";
+        QTest::newRow("long, with a blank") << "my long quilt #2.qlt";
+        QTest::newRow("no extension") << "session";
+    }
+    void saveAsAfterOpenProposesTheFilesOwnName() {
+        QFETCH(QString, name);
+        const QString path = Path(name);
+        m_fake.saveAnswers.push_back(path);
+        Dispatch(cmd::kFileSaveAs);
+        m_fake.openAnswers.push_back(path);
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(m_app->Document().Title(), name.toUpper());
+        Dispatch(cmd::kFileSaveAs);  // cancelled
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{2});
+        QCOMPARE(m_fake.saveRequests[1].fileName, name);
+        QCOMPARE(m_fake.saveRequests[1].directory, m_dir.path());
+        // Taken as proposed, the save replaces the same file.
+        m_fake.saveAnswers.push_back(
+            QDir(m_fake.saveRequests[1].directory).filePath(m_fake.saveRequests[1].fileName));
+        Dispatch(cmd::kFileSaveAs);
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({name}));
+        QCOMPARE(m_app->Document().PathName(), path);
+    }
+
     void saveWritesToTheDocumentsFileWithoutAsking() {
         const QString path = Path("a.qlt");
         m_fake.saveAnswers.push_back(path);
@@ -249,7 +277,7 @@ class SessionCommandsTest : public QObject {
         }
         QCOMPARE(m_fake.saveRequests.size(), std::size_t{2});
         QCOMPARE(m_fake.saveRequests[1].title, QStringLiteral("File Save As"));
-        QCOMPARE(m_fake.saveRequests[1].fileName, QStringLiteral("B.QLT.qlt"));
+        QCOMPARE(m_fake.saveRequests[1].fileName, QStringLiteral("b.qlt"));
         QCOMPARE(m_fake.saveRequests[1].directory, m_dir.path());
         QCOMPARE(ReadBytes(path), before);
     }
@@ -505,6 +533,40 @@ class SessionCommandsTest : public QObject {
         // "All Files (*.*)" also lists names without a dot.
         QCOMPARE(widened, QStringList({"*"}));
         QCOMPARE(m_app->Document().Title(), QStringLiteral("REAL.QLT"));
+    }
+
+    // Accepted unedited in Qt's own dialog, the proposal replaces the opened file: no second
+    // file with the extension added to it.
+    void theQtSaveAsDialogTakesTheProposalAsTheSameFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("session extension") << "Q.QLT";
+        QTest::newRow("no extension") << "session";
+    }
+    void theQtSaveAsDialogTakesTheProposalAsTheSameFile() {
+        QFETCH(QString, name);
+        const QString path = Path(name);
+        m_fake.saveAnswers.push_back(path);
+        Dispatch(cmd::kFileSaveAs);
+        m_fake.openAnswers.push_back(path);
+        Dispatch(cmd::kFileOpen);
+        m_app->SetDialogPort(nullptr);
+        QString proposed;
+        ModalScript script;
+        script.Expect("QFileDialog", [&](QWidget* w) {
+            auto* dialog = static_cast<QFileDialog*>(w);
+            proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        script.Expect("QMessageBox", [](QWidget* w) {
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Yes")));
+        });
+        m_app->m_lIteration += 3;
+        Dispatch(cmd::kFileSaveAs);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(proposed, name);
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({name}));
+        QCOMPARE(m_app->Document().PathName(), path);
     }
 
     void aSessionGoesOnAfterQuittingAndStartingAgain() {
