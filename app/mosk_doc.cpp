@@ -33,11 +33,28 @@ FileDialogRequest SessionFileRequest(const QString& title) {
 
 }  // namespace
 
-bool IsWritableFile(const QString& path) {
+bool IsReplaceableFile(const QString& path) {
     const std::string native = NativePath(path);
     struct stat st;
-    return ::stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-           ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0;
+    if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode) ||
+        ::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return true;  // a device or pipe is written in place
+    }
+    // The new session is written beside the file (beside a link's target) and renamed over
+    // it: the folder must take a new file, and a sticky folder lets only the file's owner or
+    // its own owner replace it.
+    const std::string folder =
+        NativePath(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+    struct stat dir;
+    if (::stat(folder.c_str(), &dir) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    return (dir.st_mode & S_ISVTX) == 0 || user == 0 || user == st.st_uid || user == dir.st_uid;
 }
 
 bool CMoskDoc::OnNewDocument() {
@@ -119,7 +136,7 @@ bool CMoskDoc::DoSave(const QString& path) {
 }
 
 bool CMoskDoc::DoFileSave() {
-    if (m_strPathName.isEmpty() || !IsWritableFile(m_strPathName)) {
+    if (m_strPathName.isEmpty() || !IsReplaceableFile(m_strPathName)) {
         return DoSave(QString());
     }
     return DoSave(m_strPathName);

@@ -35,7 +35,7 @@ class CMoskDoc : public QObject {
     // Saves to `path`, or asks for a file in "File Save As" when `path` is empty. On success
     // the document takes the path and its title, and the file heads the recent-file list.
     bool DoSave(const QString& path);
-    // Save: as Save As when there is no path or the file is missing or may not be written.
+    // Save: as Save As when there is no path or the file is missing or cannot be replaced.
     bool DoFileSave();
 
     // The name Save As proposes: the name of the document's file; for a document without one,
@@ -61,8 +61,9 @@ class CMoskDoc : public QObject {
     QString m_strPathName;
 };
 
-// Whether the file exists and this user may write it.
-bool IsWritableFile(const QString& path);
+// Whether Save can replace the file: it exists, this user may write it, and a plain file's
+// folder lets this user put the new file in its place.
+bool IsReplaceableFile(const QString& path);
 
 struct FileDialogRequest;
 // What "File Open" is opened with: its title, the session filter and "All Files (*.*)".

@@ -109,6 +109,8 @@ enum class Failure {
     SavePipe,
 };
 
+enum class Unsaveable { Removed, ReadOnlyFile, ReadOnlyFolder, OthersFileInStickyFolder };
+
 const QString kNotFound = QStringLiteral(
     "%1\nCannot find this file.\nPlease verify that the correct path and file name are given.");
 const QString kCannotRead = QStringLiteral("Unable to read from %1, it is opened by someone else.");
@@ -130,10 +132,13 @@ class SessionCommandsTest : public QObject {
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        // An ordinary user must reach the files of the permission cases.
+        // An ordinary user must reach the files of the permission cases; keeping root's group,
+        // it is judged by the group's rights.
         QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                                QFileDevice::ExeOther);
         m_fake = FakeDialogs();
         m_app = std::make_unique<CMoskApp>(31.0);
         m_app->SetProfilePath(Path("mosaikon.INI"));
@@ -255,31 +260,59 @@ class SessionCommandsTest : public QObject {
         QCOMPARE(m_app->Document().PathName(), path);
     }
 
-    void saveAsksWhenTheFileIsGoneOrReadOnly_data() {
-        QTest::addColumn<bool>("remove");
-        QTest::newRow("file removed") << true;
-        QTest::newRow("file read-only") << false;
+    // A session is replaced through a new file beside it, so a folder that takes no new file
+    // makes a writable session as unsaveable as a read-only one.
+    void saveAsksWhenTheFileCannotBeReplaced_data() {
+        QTest::addColumn<Unsaveable>("kind");
+        QTest::newRow("file removed") << Unsaveable::Removed;
+        QTest::newRow("file read-only") << Unsaveable::ReadOnlyFile;
+        QTest::newRow("folder read-only") << Unsaveable::ReadOnlyFolder;
+        QTest::newRow("another's file, sticky folder") << Unsaveable::OthersFileInStickyFolder;
     }
-    void saveAsksWhenTheFileIsGoneOrReadOnly() {
-        QFETCH(bool, remove);
-        const QString path = Path("b.qlt");
+    void saveAsksWhenTheFileCannotBeReplaced() {
+        QFETCH(Unsaveable, kind);
+        const QString folder = Path("kept");
+        QDir().mkpath(folder);
+        const QString path = folder + QStringLiteral("/b.qlt");
         m_fake.saveAnswers.push_back(path);
         Dispatch(cmd::kFileSaveAs);
-        if (remove) {
-            QFile::remove(path);
-        } else {
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther);
+        // The ordinary user keeps root's group, so the group's rights count as well.
+        using P = QFileDevice;
+        const P::Permissions read = P::ReadOwner | P::ReadGroup | P::ReadOther;
+        const P::Permissions write = P::WriteOwner | P::WriteGroup | P::WriteOther;
+        const P::Permissions enter = P::ExeOwner | P::ExeGroup | P::ExeOther;
+        QFile::setPermissions(folder, read | write | enter);
+        switch (kind) {
+            case Unsaveable::Removed:
+                QFile::remove(path);
+                break;
+            case Unsaveable::ReadOnlyFile:
+                QFile::setPermissions(path, read);
+                break;
+            case Unsaveable::ReadOnlyFolder:
+                QFile::setPermissions(path, read | write);
+                QFile::setPermissions(folder, read | enter);
+                break;
+            case Unsaveable::OthersFileInStickyFolder:
+                QFile::setPermissions(path, read | write);
+                ::chmod(QFile::encodeName(folder).constData(), 01777);
+                break;
         }
         const QByteArray before = ReadBytes(path);
+        ModalScript script;  // no message is expected: one that comes is closed and noted
         {
             const OrdinaryUserScope user;
             Dispatch(cmd::kFileSave);  // Save As, cancelled
         }
+        QFile::setPermissions(folder, read | write | enter);
+        QVERIFY(!script.TimedOut());
         QCOMPARE(m_fake.saveRequests.size(), std::size_t{2});
         QCOMPARE(m_fake.saveRequests[1].title, QStringLiteral("File Save As"));
         QCOMPARE(m_fake.saveRequests[1].fileName, QStringLiteral("b.qlt"));
-        QCOMPARE(m_fake.saveRequests[1].directory, m_dir.path());
+        QCOMPARE(m_fake.saveRequests[1].directory, folder);
         QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(FolderEntries(folder),
+                 kind == Unsaveable::Removed ? QStringList() : QStringList({"b.qlt"}));
     }
 
     void openRestoresTheSessionWithoutRecomposing() {
