@@ -11,6 +11,8 @@ IoCause CauseFromErrno(int error) {
             return IoCause::None;
         case ENOENT:
         case ENOTDIR:
+        case ENAMETOOLONG:
+        case ELOOP:
             return IoCause::NotFound;
         case EACCES:
         case EPERM:
@@ -20,6 +22,9 @@ IoCause CauseFromErrno(int error) {
         case ENOSPC:
         case EDQUOT:
             return IoCause::DiskFull;
+        case EBUSY:
+        case ETXTBSY:
+            return IoCause::InUse;
         default:
             return IoCause::Other;
     }
@@ -47,6 +52,9 @@ std::string DescribeStatus(const IoStatus& status) {
             break;
         case IoCause::Other:
             text = "input/output error";
+            break;
+        case IoCause::InUse:
+            text = "in use";
             break;
     }
     if (status.error != 0) {

@@ -5,7 +5,10 @@
 
 namespace mosaikon {
 
-enum class IoCause { None, NotFound, AccessDenied, DiskFull, Other };
+// The causes the messages tell apart: Other is the generic error (an input/output error, too
+// many open files, an invalid file, a bad seek); InUse a file busy with another use, one of
+// the causes that have no message of their own.
+enum class IoCause { None, NotFound, AccessDenied, DiskFull, Other, InUse };
 
 struct IoStatus {
     IoCause cause = IoCause::None;

@@ -20,6 +20,7 @@ std::string SessionErrorMessage(IoCause cause, SessionDirection direction,
             return (opening ? "An unexpected error occured while reading "
                             : "An unexpected error occured while writing ") +
                    path + ".";
+        case IoCause::InUse:
         case IoCause::None:
             break;
     }

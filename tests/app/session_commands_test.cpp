@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <bit>
@@ -107,6 +108,7 @@ enum class Failure {
     SaveDiskFull,
     SaveLoop,
     SavePipe,
+    SaveInUse,
 };
 
 enum class Unsaveable { Removed, ReadOnlyFile, ReadOnlyFolder, OthersFileInStickyFolder };
@@ -147,6 +149,10 @@ class SessionCommandsTest : public QObject {
         FillCounts(*m_app);
     }
     void cleanup() {
+        if (m_running.state() != QProcess::NotRunning) {
+            m_running.kill();
+            m_running.waitForFinished();
+        }
         m_app.reset();
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
@@ -366,7 +372,7 @@ class SessionCommandsTest : public QObject {
         QTest::newRow("open: missing") << Failure::OpenMissing << "absent.qlt" << kNotFound;
         QTest::newRow("open: a folder") << Failure::OpenFolder << "folder.qlt" << kCannotRead;
         QTest::newRow("open: unreadable") << Failure::OpenUnreadable << "secret.qlt" << kCannotRead;
-        QTest::newRow("open: link loop") << Failure::OpenLoop << "loop.qlt" << unexpectedRead;
+        QTest::newRow("open: link loop") << Failure::OpenLoop << "loop.qlt" << kNotFound;
         QTest::newRow("open: refused") << Failure::OpenRefused << "big.qlt"
                                        << QStringLiteral(
                                               "%1\nThis file cannot be opened as a session: the "
@@ -376,8 +382,10 @@ class SessionCommandsTest : public QObject {
         QTest::newRow("save: a folder") << Failure::SaveFolder << "folder.qlt" << kCannotWrite;
         QTest::newRow("save: disk full") << Failure::SaveDiskFull << "/dev/full"
                                          << QStringLiteral("Destination disk drive is full.");
-        QTest::newRow("save: link loop") << Failure::SaveLoop << "loop.qlt" << unexpectedWrite;
+        QTest::newRow("save: link loop") << Failure::SaveLoop << "loop.qlt" << kNotFound;
         QTest::newRow("save: pipe") << Failure::SavePipe << "pipe.qlt" << unexpectedWrite;
+        QTest::newRow("save: a running program")
+            << Failure::SaveInUse << "busy.qlt" << QStringLiteral("Failed to save document.");
     }
     void failuresShowTheirMessageAndChangeNothing() {
         QFETCH(Failure, failure);
@@ -663,6 +671,12 @@ class SessionCommandsTest : public QObject {
             case Failure::SavePipe:
                 ::mkfifo(native.constData(), 0666);
                 return false;
+            case Failure::SaveInUse:
+                // A program's file cannot be written while it runs.
+                QFile::copy(QStringLiteral("/bin/sleep"), path);
+                m_running.start(path, {QStringLiteral("60")});
+                m_running.waitForStarted();
+                return false;
             case Failure::SaveMissingFolder:
             case Failure::SaveDiskFull:
                 return false;
@@ -671,6 +685,7 @@ class SessionCommandsTest : public QObject {
     }
 
     QTemporaryDir m_dir;
+    QProcess m_running;
     FakeDialogs m_fake;
     std::unique_ptr<CMoskApp> m_app;
 };

@@ -18,17 +18,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IoCauseTest, ErrnoValuesSortIntoTheFourCauses) {
+// Each cause picks its own row of the session messages, so the sorting decides what the
+// user reads.
+TEST(IoCauseTest, ErrnoValuesSortIntoTheCausesTheMessagesTellApart) {
     const struct {
         int error;
         IoCause cause;
     } cases[] = {
-        {ENOENT, IoCause::NotFound},     {ENOTDIR, IoCause::NotFound},
-        {EACCES, IoCause::AccessDenied}, {EPERM, IoCause::AccessDenied},
-        {EROFS, IoCause::AccessDenied},  {EISDIR, IoCause::AccessDenied},
-        {ENOSPC, IoCause::DiskFull},     {EDQUOT, IoCause::DiskFull},
-        {EIO, IoCause::Other},           {EFBIG, IoCause::Other},
+        // file not found, bad path
+        {ENOENT, IoCause::NotFound},
+        {ENOTDIR, IoCause::NotFound},
+        {ENAMETOOLONG, IoCause::NotFound},
+        {ELOOP, IoCause::NotFound},
+        // access denied
+        {EACCES, IoCause::AccessDenied},
+        {EPERM, IoCause::AccessDenied},
+        {EROFS, IoCause::AccessDenied},
+        {EISDIR, IoCause::AccessDenied},
+        // disk full
+        {ENOSPC, IoCause::DiskFull},
+        {EDQUOT, IoCause::DiskFull},
+        // generic error, too many open files, invalid file, bad seek, hardware error
+        {EIO, IoCause::Other},
+        {EFBIG, IoCause::Other},
         {EMFILE, IoCause::Other},
+        {ENFILE, IoCause::Other},
+        {EBADF, IoCause::Other},
+        {ESPIPE, IoCause::Other},
+        {ENXIO, IoCause::Other},
+        // any other cause: the file is in use
+        {EBUSY, IoCause::InUse},
+        {ETXTBSY, IoCause::InUse},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CauseFromErrno(c.error), c.cause) << c.error;
@@ -36,6 +56,7 @@ TEST(IoCauseTest, ErrnoValuesSortIntoTheFourCauses) {
     }
     // A failed call must never read as success, whatever errno says.
     EXPECT_EQ(StatusFromErrno(0).cause, IoCause::Other);
+    EXPECT_EQ(DescribeStatus(StatusFromErrno(EBUSY)).rfind("in use (", 0), 0u);
 }
 
 TEST(LimitedSinkTest, StoresWhatFitsThenFailsEveryWrite) {

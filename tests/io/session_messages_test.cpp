@@ -22,6 +22,7 @@ TEST(SessionMessagesTest, EachCauseHasItsTextForOpeningAndSaving) {
         {IoCause::DiskFull, "Destination disk drive is full.", "Destination disk drive is full."},
         {IoCause::Other, "An unexpected error occured while reading /home/q/A.QLT.",
          "An unexpected error occured while writing /home/q/A.QLT."},
+        {IoCause::InUse, "Failed to open document.", "Failed to save document."},
         {IoCause::None, "Failed to open document.", "Failed to save document."},
     };
     for (const auto& c : cases) {
