@@ -41,6 +41,9 @@ ImageSaveOutcome ExportImage(const QuiltState& s, const ImageFormat& format,
     const TiledGeometry g = TiledGeometryOf(s);
     outcome.message = format.CheckSize(g.width, g.height);
     if (outcome.message.empty()) {
+        outcome.message = CheckPictureSide(g.width, g.height);
+    }
+    if (outcome.message.empty()) {
         const std::uint64_t needed = format.FileBytes(s, g);
         const std::optional<std::uint64_t> available = AvailableBytesFor(path);
         if (available && needed > *available) {
@@ -93,6 +96,16 @@ void SetQuiltNameFromTitle(QuiltState& s, const std::string& title) {
     }
     std::memcpy(s.m_szQuiltName, title.data(), length);
     s.m_szQuiltName[length] = '\0';
+}
+
+std::string CheckPictureSide(std::uint64_t width, std::uint64_t height) {
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        const std::string bound = std::to_string(kMaxPictureSide);
+        return "The picture of " + std::to_string(width) + " x " + std::to_string(height) +
+               " pixels is too large to save: a picture may be at most " + bound + " x " + bound +
+               " pixels. Choose a smaller view period.";
+    }
+    return {};
 }
 
 std::string FreeSpaceMessage(std::uint64_t needed, std::uint64_t available) {

@@ -48,6 +48,14 @@ struct ImageSaveOutcome {
     std::string path;
 };
 
+// The longest side of a picture the program saves, in every format. A save composes in the
+// window's thread, and the PNG holds its whole picture in memory: at this side 256 MB, where
+// a period of 100 at the largest grid would ask for 3.58 GB.
+inline constexpr std::uint64_t kMaxPictureSide = 16384;
+
+// Why a picture of this size is not saved, whatever the format; empty when it is.
+std::string CheckPictureSide(std::uint64_t width, std::uint64_t height);
+
 // "Command failed.": what the program shows, with the stop icon, when a save fails.
 inline constexpr const char* kCommandFailed = "Command failed.";
 
@@ -55,8 +63,9 @@ inline constexpr const char* kCommandFailed = "Command failed.";
 // the save), the size checks, the writing, and on success the quilt name from the file title.
 ImageSaveOutcome SaveImage(QuiltState& s, ImageSavePort& port, const ImageFormat& format);
 
-// The save's last steps without dialogs: sizes from the state, the format's size check and the
-// free-space check (both before anything is written), the writing. The grid is not normalised
+// The save's last steps without dialogs: sizes from the state, the format's size check, the
+// program's bound on the side and the free-space check (all before anything is written), the
+// writing. The grid is not normalised
 // and the quilt name not changed here.
 ImageSaveOutcome ExportImage(const QuiltState& s, const ImageFormat& format,
                              const std::string& path);

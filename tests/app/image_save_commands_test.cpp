@@ -183,6 +183,35 @@ class ImageSaveCommandsTest : public QObject {
         QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs123456"));
     }
 
+    // Composed in the window's thread, and a PNG whole in memory: beyond 16384 pixels a side
+    // no format writes anything, and the refusal says why.
+    void aPictureLargerThanTheBoundIsRefusedInEveryFormat_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PCX") << cmd::kSaveImagePcx << "big.pcx";
+        QTest::newRow("BMP") << cmd::kSaveImageBmp << "big.bmp";
+        QTest::newRow("PNG") << cmd::kSaveImagePng << "big.png";
+    }
+    void aPictureLargerThanTheBoundIsRefusedInEveryFormat() {
+        QFETCH(int, command);
+        QFETCH(QString, name);
+        m_fake.saveAnswers.push_back(m_dir.filePath(name));
+        m_fake.periodAnswers.push_back(std::uint16_t{82});  // 16400 pixels a side
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        Dispatch(command);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(shown.text, QStringLiteral("The picture of 16400 x 16400 pixels is too large to "
+                                            "save: a picture may be at most 16384 x 16384 "
+                                            "pixels. Choose a smaller view period."));
+        QCOMPARE(shown.icon, QMessageBox::Warning);
+        QCOMPARE(shown.caption, QStringLiteral("MOSAIKON Windows Application"));
+        QVERIFY(FolderEntries(m_dir.path()).isEmpty());
+        QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs123456"));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
     void thePngHoldsTheBmpsPixelsAndColours() {
         for (int k = 0; k < 256; ++k) {
             m_app->m_palette.entries[k].red = static_cast<std::uint8_t>(k);

@@ -178,6 +178,55 @@ TEST_F(ImageSaveTest, TooLargePicturesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(s.m_szQuiltName, name);
 }
 
+// A format that only notes what it was asked to write: a picture at the bound is 256 MB.
+class RecordingFormat : public BmpFormat {
+  public:
+    std::uint64_t FileBytes(const QuiltState&, const TiledGeometry&) const override { return 1; }
+    IoStatus Write(const QuiltState&, const std::string&, std::uint32_t runSize,
+                   std::uint32_t period) const override {
+        written = TiledSide(runSize, period);
+        return {};
+    }
+    mutable std::uint64_t written = 0;
+};
+
+// A save composes in the window's thread and a PNG holds the whole picture: every format
+// stops at the same side, checked before anything is written.
+TEST_F(ImageSaveTest, PicturesLargerThanTheBoundAreRefusedInEveryFormat) {
+    const struct {
+        std::uint16_t runSize;
+        std::int16_t period;
+        std::uint64_t side;
+        bool saved;
+    } cases[] = {{128, 64, 16384, true}, {3, 2731, 16386, false}, {100, 82, 16400, false}};
+    for (const auto& c : cases) {
+        s.m_nRunSize = c.runSize;
+        s.m_nViewPeriod = c.period;
+        RecordingFormat recorder;
+        const ImageSaveOutcome outcome = ExportImage(s, recorder, (dir / "r.bmp").string());
+        EXPECT_EQ(outcome.status == ImageSaveStatus::Saved, c.saved) << c.side;
+        EXPECT_EQ(recorder.written, c.saved ? c.side : 0u);
+        if (c.saved) {
+            continue;
+        }
+        const std::string side = std::to_string(c.side);
+        const std::string expected = "The picture of " + side + " x " + side +
+                                     " pixels is too large to save: a picture may be at most "
+                                     "16384 x 16384 pixels. Choose a smaller view period.";
+        EXPECT_EQ(outcome.message, expected);
+        for (const ImageFormat* format :
+             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp)}) {
+            const fs::path file = dir / ("big" + format->Extension());
+            const ImageSaveOutcome refused = ExportImage(s, *format, file.string());
+            EXPECT_EQ(refused.status, ImageSaveStatus::Refused);
+            EXPECT_EQ(refused.message, expected);
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
+    EXPECT_EQ(CheckPictureSide(16384, 16384), "");
+    EXPECT_NE(CheckPictureSide(16384, 16385), "");
+}
+
 // A PCX file is usually far smaller than its worst case; the check must not refuse a save
 // that fits, so it asks for the bytes the file will really take.
 TEST_F(ImageSaveTest, TheFreeSpaceCheckAsksForTheBytesTheFileWillTake) {

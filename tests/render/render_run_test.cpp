@@ -276,6 +276,22 @@ TEST_F(RenderRunTest, FileFailuresExitWithOneAndTheirCause) {
     EXPECT_TRUE(fs::exists(dir / "b.bmp"));
 }
 
+// The renderer stops at the program's bound on the picture's side, as the desktop does, with
+// the same text; the other outputs are still written.
+TEST_F(RenderRunTest, PicturesBeyondTheBoundExitWithOneAndWriteNothing) {
+    const std::string refusal =
+        "The picture of 16400 x 16400 pixels is too large to save: a picture may be at most "
+        "16384 x 16384 pixels. Choose a smaller view period.";
+    for (const char* name : {"big.png", "big.bmp", "big.pcx"}) {
+        const RenderRun run = Render({"--seed", "0", "--steps", "0", "--period", "82", "-o",
+                                      In(name), "--save-session", In("kept.qlt")});
+        EXPECT_EQ(run.code, 1) << name;
+        EXPECT_EQ(run.err, "mosaikon-render: cannot write " + In(name) + ": " + refusal + "\n");
+        EXPECT_FALSE(fs::exists(dir / name));
+        EXPECT_TRUE(fs::exists(dir / "kept.qlt"));
+    }
+}
+
 TEST_F(RenderRunTest, AnUnusableSessionIsRefused) {
     ASSERT_EQ(Render({"--seed", "0", "--steps", "0", "--save-session", In("s.qlt")}).code, 0);
     {
