@@ -2,7 +2,6 @@
 // each beside a dump of the pixels and colours it must decode to, for the Pillow check.
 #include <QApplication>
 #include <QDir>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -28,23 +27,7 @@ class NoRestartDialogs : public RestartPort {
 
 void WriteExpected(const std::string& path, const QuiltState& s, bool bottomUp) {
     const TiledGeometry g = TiledGeometryOf(s);
-    const auto side = static_cast<std::uint32_t>(g.width);
-    const std::vector<std::uint8_t> rows = testing::ExpectedRows(s, g.runSize, g.period);
-    std::ofstream out(path, std::ios::binary);
-    for (std::uint32_t v : {side, side}) {
-        for (int k = 0; k < 4; ++k) {
-            out.put(static_cast<char>(v >> (8 * k)));
-        }
-    }
-    for (std::uint32_t top = 0; top < side; ++top) {
-        const std::uint32_t stored = bottomUp ? side - 1 - top : top;
-        out.write(reinterpret_cast<const char*>(&rows[std::size_t{stored} * side]), side);
-    }
-    for (const PaletteEntry& e : s.m_palette.entries) {
-        out.put(static_cast<char>(e.red))
-            .put(static_cast<char>(e.green))
-            .put(static_cast<char>(e.blue));
-    }
+    testing::WriteExpectedDump(path, s, g.runSize, g.period, bottomUp);
 }
 
 // Grows a quilt of grid size n, recolours it with Dual Choice and saves it in all three formats
