@@ -12,6 +12,7 @@
 #include "io/file_sink.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
+#include "scratch_dir.h"
 
 namespace mosaikon {
 namespace {
@@ -91,15 +92,8 @@ TEST(ReadAtMostTest, StopsAtTheLimit) {
 
 class FileStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_streams_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_streams_"};
+    const fs::path& dir = scratch.path;
 };
 
 TEST_F(FileStreamTest, WritesReplaceAnExistingFileAndReadBack) {

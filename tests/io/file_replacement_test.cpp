@@ -1,4 +1,5 @@
 #include "io/file_replacement.h"
+#include "scratch_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,29 +25,14 @@ IoStatus WriteText(ByteSink& sink, const std::string& text) {
 
 class FileReplacementTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_replace_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return scratch.Entries(); }
     std::string Content(const fs::path& path) const {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_replace_"};
+    const fs::path& dir = scratch.path;
 };
 
 TEST_F(FileReplacementTest, AWriterThatFailsLeavesTheOldFileAndNoTemporary) {

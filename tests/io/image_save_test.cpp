@@ -14,6 +14,7 @@
 #include "engine/hit_grid.h"
 #include "io/tiled_composition.h"
 #include "quilt_fixture.h"
+#include "scratch_dir.h"
 
 namespace mosaikon {
 namespace {
@@ -65,11 +66,6 @@ std::uint32_t BmpWidthOf(const fs::path& path) {
 class ImageSaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_save_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         testing::GrowQuilt(s, 100, 20000);
         for (std::uint16_t x = 0; x < 100; ++x) {
             for (std::uint16_t y = 0; y < 100; ++y) {
@@ -77,9 +73,9 @@ class ImageSaveTest : public ::testing::Test {
             }
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_save_"};
+    const fs::path& dir = scratch.path;
     QuiltState s{0.0};
     FakeSavePort port;
     BmpFormat bmp;

@@ -14,6 +14,7 @@
 #include "file_size_limit.h"
 #include "io/memory_sink.h"
 #include "quilt_fixture.h"
+#include "scratch_dir.h"
 
 namespace mosaikon {
 namespace {
@@ -35,26 +36,14 @@ using testing::FileSizeLimit;
 class SessionFileAccessTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_session_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         testing::FillDistinct(s, 100, 0.001);
         testing::FillPatternCounts(s);
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return scratch.Entries(); }
 
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_session_"};
+    const fs::path& dir = scratch.path;
     QuiltState s{0.0};
 };
 

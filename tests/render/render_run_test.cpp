@@ -19,6 +19,7 @@
 #include "io/memory_sink.h"
 #include "render/png_writer.h"
 #include "render/progress_bar.h"
+#include "scratch_dir.h"
 
 namespace mosaikon {
 namespace {
@@ -60,16 +61,9 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 class RenderRunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_render_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string In(const char* name) const { return (dir / name).string(); }
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_render_"};
+    const fs::path& dir = scratch.path;
 };
 
 TEST_F(RenderRunTest, SeedZeroStartsWithTheKnownRandomQuilt) {
@@ -339,33 +333,21 @@ namespace {
 class PngFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mosaikon_png_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         AllocGrid(s, kGridCapacity);
         s.m_nGridSize = s.m_nRunSize = 50;
         for (std::uint16_t k = 0; k < 50; ++k) {
             SetCell(s, k, static_cast<std::uint16_t>(k * 7 % 50), static_cast<std::uint16_t>(k));
         }
     }
-    void TearDown() override { fs::remove_all(dir); }
 
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return scratch.Entries(); }
     std::string Content(const char* name) const {
         std::ifstream in(dir / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path dir;
+    testing::ScratchDir scratch{"mosaikon_png_"};
+    const fs::path& dir = scratch.path;
     QuiltState s{0.0};
 };
 
