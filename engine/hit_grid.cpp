@@ -20,7 +20,8 @@ void AllocGrid(QuiltState& s, std::int32_t size) {
     s.m_hGrid.shrink_to_fit();
     if (size >= 0) {
         try {
-            s.m_hGrid.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) + 2, 0);
+            s.m_hGrid.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) + 2,
+                             0);
         } catch (const std::bad_alloc&) {
             s.m_hGrid.clear();
         }
@@ -49,20 +50,6 @@ void SetCell(QuiltState& s, std::uint16_t y, std::uint16_t x, std::uint16_t coun
     s.m_hGrid[index] = count;
     if (count > s.m_nMaxHits) {
         s.m_nMaxHits = count;
-    }
-}
-
-void IncrementCell(QuiltState& s, std::uint16_t y, std::uint16_t x) {
-    const std::int32_t index = GridIndex(s, y, x);
-    if (index < 0) {
-        return;
-    }
-    std::uint16_t& cell = s.m_hGrid[index];
-    if (cell != 0xFFFF) {
-        ++cell;
-    }
-    if (cell > s.m_nMaxHits) {
-        s.m_nMaxHits = cell;
     }
 }
 
@@ -113,7 +100,8 @@ void CountHitCells(QuiltState& s) {
     } else {
         for (std::int32_t a = 0; a < bound; ++a) {
             for (std::int32_t b = 0; b < bound; ++b) {
-                hit += GetCell(s, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)) != 0;
+                hit +=
+                    GetCell(s, static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b)) != 0;
             }
         }
     }

@@ -16,8 +16,6 @@ void ClearGrid(QuiltState& s);
 // Cell operations take the y index first. An index pair that addresses a counter outside
 // the grid's memory is ignored (GetCell gives 0 there).
 void SetCell(QuiltState& s, std::uint16_t y, std::uint16_t x, std::uint16_t count);
-// Adds one hit; a count stops at 65535 rather than wrapping.
-void IncrementCell(QuiltState& s, std::uint16_t y, std::uint16_t x);
 std::uint16_t GetCell(const QuiltState& s, std::uint16_t y, std::uint16_t x);
 
 std::uint16_t FindMinHits(QuiltState& s);
@@ -30,7 +28,20 @@ void CountHitCells(QuiltState& s);
 inline std::int32_t GridIndex(const QuiltState& s, std::uint16_t y, std::uint16_t x) {
     const std::int64_t index = std::int64_t{x} * s.m_nGridSize + y;
     return index < static_cast<std::int64_t>(s.m_hGrid.size()) ? static_cast<std::int32_t>(index)
-                                                                : -1;
+                                                               : -1;
+}
+
+// Adds one hit; a count stops at 65535 rather than wrapping. Inline and branch-free, since the
+// stepping loop records every point with it: a call there would clobber every vector register
+// the step keeps its constants and its point in.
+[[gnu::always_inline]] inline void IncrementCell(QuiltState& s, std::uint16_t y, std::uint16_t x) {
+    const std::int32_t index = GridIndex(s, y, x);
+    if (index < 0) {
+        return;
+    }
+    std::uint16_t& cell = s.m_hGrid[index];
+    cell = static_cast<std::uint16_t>(cell + (cell != 0xFFFF));
+    s.m_nMaxHits = cell > s.m_nMaxHits ? cell : s.m_nMaxHits;
 }
 
 }  // namespace mosaikon

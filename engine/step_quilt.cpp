@@ -27,18 +27,6 @@ bool CheckConvergence(QuiltState& s, RestartPort& port) {
 
 namespace {
 
-// IncrementCell, inline in the hot loop: a call there would clobber every vector register
-// the step keeps its constants and its point in.
-[[gnu::always_inline]] inline void RecordHit(QuiltState& s, std::uint16_t y, std::uint16_t x) {
-    const std::int32_t index = GridIndex(s, y, x);
-    if (index < 0) {
-        return;
-    }
-    std::uint16_t& cell = s.m_hGrid[index];
-    cell = static_cast<std::uint16_t>(cell + (cell != 0xFFFF));
-    s.m_nMaxHits = cell > s.m_nMaxHits ? cell : s.m_nMaxHits;
-}
-
 // The body of StepQuilt. `point` is (m_dX, m_dY) on entry and on return, so a loop can keep
 // the point in a register instead of reading back what the last step stored. Returns true
 // when the step restarted the run.
@@ -64,8 +52,8 @@ namespace {
             restarted = CheckConvergence(s, port);
             point = Pair{s.m_dX, s.m_dY};  // a restart starts from a new point
         }
-        RecordHit(s, static_cast<std::uint16_t>(s.m_nCellY),
-                  static_cast<std::uint16_t>(s.m_nCellX));
+        IncrementCell(s, static_cast<std::uint16_t>(s.m_nCellY),
+                      static_cast<std::uint16_t>(s.m_nCellX));
     }
     s.m_bInStep = 0;
     return restarted;
