@@ -44,12 +44,20 @@ std::string TemplateDialog::EditText(int id) const {
 }
 
 void TemplateDialog::ShowFailure(const FieldFailure& failure) {
-    ShowFieldFailure(this, failure);
-    if (QWidget* control = Control(failure.nControlId)) {
+    // The refused field takes the focus before the message opens: the message's event loop
+    // goes on handling events for a moment after the message is hidden, and whatever the
+    // dialog meets then (a key, its reactivation) must find the field focused, not the OK
+    // button that was pressed.
+    QWidget* control = Control(failure.nControlId);
+    if (control != nullptr) {
         control->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->selectAll();
         }
+    }
+    ShowFieldFailure(this, failure);
+    if (control != nullptr) {
+        control->setFocus(Qt::OtherFocusReason);
     }
 }
 

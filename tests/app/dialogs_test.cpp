@@ -38,6 +38,7 @@ struct Refusal {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString focused;
+    QString focusedUnderMessage;  // the dialog's focus while the message is open
     QString selected;
     QString fieldText;
 };
@@ -57,6 +58,8 @@ void ScriptRefusal(ModalScript& script, const char* dialogClass, Fill fill, Refu
                     seen.caption = box->windowTitle();
                     seen.text = box->text();
                     seen.icon = box->icon();
+                    QWidget* dialogFocus = box->parentWidget()->focusWidget();
+                    seen.focusedUnderMessage = dialogFocus ? dialogFocus->objectName() : QString();
                     ModalScript::Click(ModalScript::Button(w, "OK"));
                 })
         .Expect(dialogClass, [&seen](QWidget* w) {
@@ -239,6 +242,7 @@ class DialogsTest : public QObject {
         QCOMPARE(seen.caption, QStringLiteral("MOSAIKON Windows Application"));
         QCOMPARE(seen.text, message);
         QCOMPARE(seen.icon, exclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
+        QCOMPARE(seen.focusedUnderMessage, ControlName(field));
         QCOMPARE(seen.focused, ControlName(field));
         QCOMPARE(seen.selected, text);
         QVERIFY(Snap(*m_app) == before);
@@ -308,6 +312,7 @@ class DialogsTest : public QObject {
         m_app->ShowIterationStatus();
         QCOMPARE(script.Pending(), 0);
         QCOMPARE(seen.text, message);
+        QCOMPARE(seen.focusedUnderMessage, ControlName(field));
         QCOMPARE(seen.focused, ControlName(field));
         QCOMPARE(seen.selected, seen.fieldText);
         QCOMPARE(m_app->m_lMaxIterations, 3500000);
@@ -348,6 +353,7 @@ class DialogsTest : public QObject {
             m_app->SetViewPeriod();
             QCOMPARE(script.Pending(), 0);
             QCOMPARE(seen.text, QStringLiteral("Please enter an integer."));
+            QCOMPARE(seen.focusedUnderMessage, ControlName(kIdcViewPeriod));
             QCOMPARE(seen.focused, ControlName(kIdcViewPeriod));
             QCOMPARE(seen.selected, QString::fromLatin1(bad));
             QCOMPARE(m_app->m_nViewPeriod, std::int16_t{1});
