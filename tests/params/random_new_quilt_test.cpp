@@ -36,7 +36,7 @@ TEST(RandomNewQuilt, StartUpAfterThePaletteAlwaysHasEmmZeroAndOffset) {
     crt::srand(1);
     QuiltState s(4711.0);  // the palette table takes its 768 draws here
     RandomNewQuilt(s);
-    EXPECT_EQ(s.m_dEmm, 0.0);  // 14423 % 3 - 3527 % 3 = 2 - 2
+    EXPECT_EQ(s.m_dEmm, 0.0);     // 14423 % 3 - 3527 % 3 = 2 - 2
     EXPECT_EQ(s.m_dShiftX, 0.5);  // 11600 is even
     EXPECT_EQ(s.m_dShiftY, 0.5);
 }
@@ -85,6 +85,38 @@ TEST(NameQuilt, KeepsTheBytesAfterTheName) {
     EXPECT_STREQ(s.m_szQuiltName, "Qs101199");  // 999999 x 0.1012 = 101199.89..., truncated
     EXPECT_EQ(s.m_szQuiltName[9], 'z');
     EXPECT_EQ(s.m_szQuiltName[79], 'z');
+}
+
+// Makes the source's next raw draw `raw`: one generator, x -> x, and a second state of 0, so
+// the draw is the first state itself.
+void ForceNextDraw(RandomSource& r, double raw) {
+    r.m_dGeneratorCount = 1.0;
+    r.m_dMultiplier[0] = 1.0;
+    r.m_dIncrement[0] = 0.0;
+    r.m_dModulus[0] = 1e12;
+    r.m_dState[0] = raw;
+    r.m_dState[1] = 0.0;
+    r.m_dState[2] = 0.0;
+}
+
+struct NameCase {
+    double raw;
+    const char* name;
+};
+
+// Only a unit of 0 and the units just above 0.1 (a power of ten scaled down) give numbers of
+// fewer than six digits, where the zero padding shows.
+TEST(NameQuilt, PadsTheNumberToSixDigits) {
+    const NameCase cases[] = {
+        {0.0, "Qs000000"},     {10.0, "Qs099999"},     {100.0, "Qs099999"}, {1000.0, "Qs099999"},
+        {10000.0, "Qs099999"}, {100000.0, "Qs099999"}, {1.0, "Qs999999"},   {12.0, "Qs119999"},
+    };
+    for (const NameCase& c : cases) {
+        QuiltState s(0.0);
+        ForceNextDraw(s.m_random, c.raw);
+        NameQuilt(s);
+        EXPECT_STREQ(s.m_szQuiltName, c.name) << "raw draw " << c.raw;
+    }
 }
 
 }  // namespace
