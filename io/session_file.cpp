@@ -180,6 +180,27 @@ void LoadCounts(QuiltState& s, const std::uint8_t* counts, std::size_t available
     }
 }
 
+// The counts in file order, rows of equal y, each less `low`: the lowest count the grid's
+// normalisation takes off the cells in use (the first n * n counters).
+std::vector<std::uint8_t> EncodeCounts(const QuiltState& s, std::uint16_t low) {
+    const std::uint16_t n = s.m_nGridSize;
+    const std::int64_t inUse =
+        std::min<std::int64_t>(std::int64_t{n} * n, static_cast<std::int64_t>(s.m_hGrid.size()));
+    std::vector<std::uint8_t> counts(2 * std::size_t{n} * n);
+    std::uint8_t* p = counts.data();
+    for (std::uint16_t y = 0; y < n; ++y) {
+        for (std::uint16_t x = 0; x < n; ++x, p += 2) {
+            const std::int32_t index = GridIndex(s, y, x);
+            const std::uint16_t count = index < 0 ? 0 : s.m_hGrid[index];
+            const bool normalised = index >= 0 && index < inUse;
+            le::Put16(p, static_cast<std::uint16_t>(normalised ? count - low : count));
+        }
+    }
+    return counts;
+}
+
+}  // namespace
+
 SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& bytes) {
     HeaderBytes header = EncodeHeader(s);
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
@@ -197,23 +218,29 @@ SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& 
     return {};
 }
 
-}  // namespace
-
 SessionOutcome StoreSession(QuiltState& s, ByteSink& sink) {
     const HeaderBytes header = EncodeHeader(s);
     if (IoStatus status = sink.Write(header.data(), header.size()); !status.ok()) {
         return {status, {}};
     }
     NormalizeGrid(s);
-    const std::uint16_t n = s.m_nGridSize;
-    std::vector<std::uint8_t> counts(2 * std::size_t{n} * n);
-    std::uint8_t* p = counts.data();
-    for (std::uint16_t y = 0; y < n; ++y) {
-        for (std::uint16_t x = 0; x < n; ++x, p += 2) {
-            le::Put16(p, GetCell(s, y, x));
-        }
-    }
+    const std::vector<std::uint8_t> counts = EncodeCounts(s, 0);
     return {sink.Write(counts.data(), counts.size()), {}};
+}
+
+std::vector<std::uint8_t> EncodeSession(const QuiltState& s) {
+    const HeaderBytes header = EncodeHeader(s);
+    std::uint16_t low = 0;
+    const std::size_t inUse =
+        std::min(std::size_t{s.m_nGridSize} * s.m_nGridSize, s.m_hGrid.size());
+    if (inUse > 0) {
+        low = *std::min_element(s.m_hGrid.begin(), s.m_hGrid.begin() + inUse);
+    }
+    const std::vector<std::uint8_t> counts = EncodeCounts(s, low);
+    std::vector<std::uint8_t> bytes(header.size() + counts.size());
+    std::memcpy(bytes.data(), header.data(), header.size());
+    std::memcpy(bytes.data() + header.size(), counts.data(), counts.size());
+    return bytes;
 }
 
 SessionOutcome LoadSession(QuiltState& s, ByteSource& source) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/quilt_state.h"
 #include "io/byte_sink.h"
@@ -35,6 +36,13 @@ struct SessionOutcome {
 // Writes the fields, normalises the grid, then writes the counts. A failing write of the
 // fields leaves the grid as it was.
 SessionOutcome StoreSession(QuiltState& s, ByteSink& sink);
+
+// The bytes StoreSession would write now, without touching the state: the counts as the
+// store's normalisation would leave them. A picture carries its quilt in these.
+std::vector<std::uint8_t> EncodeSession(const QuiltState& s);
+
+// Loads a session held in memory, by the rules of LoadSession.
+SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& bytes);
 
 // Reads at most the largest layout. A short file keeps the values of the fields beyond its
 // end and repeats the last count read (0 when it ends before the first count). A read error

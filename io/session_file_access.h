@@ -15,7 +15,8 @@ namespace mosaikon {
 // device or pipe is written in place.
 SessionOutcome SaveSessionFile(QuiltState& s, const std::string& path);
 
-// Opens `path` and loads it (LoadSession); a file that cannot be opened changes nothing.
+// Opens `path` and loads it (LoadSession); a file that cannot be opened changes nothing. A PNG
+// picture is opened by the session it carries, and refused when it carries none.
 SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path);
 
 }  // namespace mosaikon

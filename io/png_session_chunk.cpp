@@ -1,0 +1,159 @@
+#include "io/png_session_chunk.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "io/session_file.h"
+
+namespace mosaikon {
+
+namespace {
+
+// The PNG rules bound a chunk's length to 2^31 - 1.
+constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+           std::uint32_t{p[3]};
+}
+
+enum class ReadResult { Complete, Short, Failed };
+
+// Reads exactly `size` bytes, or says whether the data ended first or the read failed.
+ReadResult ReadExactly(ByteSource& source, void* data, std::size_t size, IoStatus& io) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    std::size_t filled = 0;
+    while (filled < size) {
+        std::size_t got = 0;
+        io = source.Read(bytes + filled, size - filled, got);
+        if (!io.ok()) {
+            return ReadResult::Failed;
+        }
+        if (got == 0) {
+            return ReadResult::Short;
+        }
+        filled += got;
+    }
+    return ReadResult::Complete;
+}
+
+// Passes over a chunk's data and CRC that are of no interest, in pieces.
+ReadResult Skip(ByteSource& source, std::uint64_t size, IoStatus& io) {
+    std::uint8_t scratch[4096];
+    while (size > 0) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof scratch));
+        if (const ReadResult r = ReadExactly(source, scratch, piece, io);
+            r != ReadResult::Complete) {
+            return r;
+        }
+        size -= piece;
+    }
+    return ReadResult::Complete;
+}
+
+SessionChunkSearch Ended(SessionChunkStatus status, IoStatus io = {}) {
+    SessionChunkSearch search;
+    search.status = status;
+    search.io = io;
+    return search;
+}
+
+SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head)[8]) {
+    const std::uint32_t length = BigEndian32(head);
+    // A session is never longer than the largest layout: a longer chunk is not one of ours.
+    if (length > kSessionMaxBytes) {
+        return Ended(SessionChunkStatus::Damaged);
+    }
+    SessionChunkSearch search;
+    search.session.resize(length);
+    std::uint8_t crcBytes[4];
+    IoStatus io;
+    for (auto [data, size] :
+         {std::pair{static_cast<void*>(search.session.data()), std::size_t{length}},
+          std::pair{static_cast<void*>(crcBytes), sizeof crcBytes}}) {
+        const ReadResult r = ReadExactly(source, data, size, io);
+        if (r == ReadResult::Failed) {
+            return Ended(SessionChunkStatus::ReadFailed, io);
+        }
+        if (r == ReadResult::Short) {
+            return Ended(SessionChunkStatus::Damaged);
+        }
+    }
+    uLong crc = crc32(0L, head + 4, 4);
+    crc = crc32(crc, search.session.data(), length);
+    if (static_cast<std::uint32_t>(crc) != BigEndian32(crcBytes)) {
+        return Ended(SessionChunkStatus::Damaged);
+    }
+    search.status = SessionChunkStatus::Found;
+    return search;
+}
+
+}  // namespace
+
+bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size) {
+    return size >= kPngSignature.size() &&
+           std::equal(kPngSignature.begin(), kPngSignature.end(), data);
+}
+
+SessionChunkSearch FindSessionChunk(ByteSource& source) {
+    IoStatus io;
+    std::uint8_t signature[8];
+    switch (ReadExactly(source, signature, sizeof signature, io)) {
+        case ReadResult::Failed:
+            return Ended(SessionChunkStatus::ReadFailed, io);
+        case ReadResult::Short:
+            return Ended(SessionChunkStatus::NotPng);
+        case ReadResult::Complete:
+            break;
+    }
+    if (!StartsWithPngSignature(signature, sizeof signature)) {
+        return Ended(SessionChunkStatus::NotPng);
+    }
+    for (;;) {
+        std::uint8_t head[8];  // length, then type
+        const ReadResult r = ReadExactly(source, head, sizeof head, io);
+        if (r == ReadResult::Failed) {
+            return Ended(SessionChunkStatus::ReadFailed, io);
+        }
+        if (r == ReadResult::Short) {
+            return Ended(SessionChunkStatus::Missing);
+        }
+        const std::uint32_t length = BigEndian32(head);
+        if (length > kMaxChunkLength) {
+            return Ended(SessionChunkStatus::Damaged);
+        }
+        if (std::memcmp(head + 4, kSessionChunkType.data(), 4) == 0) {
+            return ReadSessionData(source, head);
+        }
+        if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) {
+            return Ended(SessionChunkStatus::Missing);
+        }
+        const ReadResult skipped = Skip(source, std::uint64_t{length} + 4, io);
+        if (skipped == ReadResult::Failed) {
+            return Ended(SessionChunkStatus::ReadFailed, io);
+        }
+        if (skipped == ReadResult::Short) {
+            return Ended(SessionChunkStatus::Missing);
+        }
+    }
+}
+
+std::string SessionChunkRefusal(SessionChunkStatus status) {
+    switch (status) {
+        case SessionChunkStatus::NotPng:
+            return "it is neither a session nor a PNG picture";
+        case SessionChunkStatus::Missing:
+            return "the picture carries no quilt";
+        case SessionChunkStatus::Damaged:
+            return "the quilt the picture carries is damaged";
+        case SessionChunkStatus::Found:
+        case SessionChunkStatus::ReadFailed:
+            break;
+    }
+    return {};
+}
+
+}  // namespace mosaikon

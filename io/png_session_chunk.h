@@ -1,0 +1,48 @@
+// The session a quilt picture carries: its private PNG chunk, and the search for it in a file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io/byte_source.h"
+#include "io/io_status.h"
+
+namespace mosaikon {
+
+// Ancillary (lower case), private (lower case), reserved bit clear (upper case) and safe to
+// copy (lower case): viewers skip it, and editors that keep unknown chunks keep this one.
+inline constexpr std::array<char, 4> kSessionChunkType{'m', 'o', 'S', 'k'};
+
+inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G',
+                                                           '\r', '\n', 0x1A, '\n'};
+
+// Whether these bytes begin as every PNG file does.
+bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size);
+
+enum class SessionChunkStatus {
+    Found,
+    NotPng,   // the data does not begin with the PNG signature
+    Missing,  // a picture without the chunk
+    Damaged,  // the chunk fails its CRC or is cut, or the chunks before it are malformed
+    ReadFailed,
+};
+
+struct SessionChunkSearch {
+    SessionChunkStatus status = SessionChunkStatus::Missing;
+    IoStatus io;                        // why a read failed
+    std::vector<std::uint8_t> session;  // the chunk's data, when found
+};
+
+// Reads a PNG from the start of `source`, chunk by chunk, up to the first image data: an
+// unknown chunk keeps its side of the image data when an editor copies it, and the writers
+// put this one before. The data of a chunk of the session's type is returned once its CRC
+// matches.
+SessionChunkSearch FindSessionChunk(ByteSource& source);
+
+// Why a picture cannot be opened as a session, in the words of the session refusals.
+std::string SessionChunkRefusal(SessionChunkStatus status);
+
+}  // namespace mosaikon
