@@ -1,0 +1,59 @@
+// PngEncoder: writes a PNG file to a byte sink row by row, with palette, pHYs and private chunks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "display/rgb.h"
+#include "io/byte_sink.h"
+
+namespace mosaikon {
+
+enum class PngColour { Indexed8, Rgb8 };
+
+// A private ancillary chunk, written before the first IDAT. Its type must say so: first letter
+// lower case (ancillary), second lower case (private), third upper case (the reserved bit).
+struct PngChunk {
+    std::array<char, 4> type;  // e.g. {'q','l','T','s'}
+    std::vector<std::uint8_t> data;
+};
+
+struct PngHeader {
+    std::uint32_t width = 0, height = 0;
+    PngColour colour = PngColour::Indexed8;
+    std::vector<Rgb> palette;          // Indexed8: the entries (256 for the program's pictures)
+    std::uint32_t pixelsPerMetre = 0;  // 0: no pHYs chunk; else pHYs with unit metre, x = y
+    std::vector<PngChunk> chunks;
+};
+
+// The encoder holds one row and the compressor's window, never the picture, so a picture's
+// size is bounded by the format alone (2^31 - 1 pixels a side). Every failure, of the header,
+// of the calls' order or of the sink, comes back as an IoStatus: a sink's failure with that
+// sink's cause. After the first failure every call returns it again and writes nothing. The
+// sink is not closed: its owner does that.
+class PngEncoder {
+  public:
+    PngEncoder(ByteSink& sink, const PngHeader& header);
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // The signature, IHDR, PLTE, pHYs and the chunks. A header the format cannot describe (no
+    // pixels, a side beyond 2^31 - 1, an Indexed8 palette of none or more than 256 entries, a
+    // chunk type that is not private and ancillary) fails with EINVAL before anything is
+    // written.
+    IoStatus Begin();
+    // The next row, top row first: width bytes (Indexed8) or 3 x width (Rgb8, red green blue).
+    // A row beyond the height fails with EINVAL.
+    IoStatus WriteRow(const std::uint8_t* row);
+    // The rest of the compressed data and IEND; fails with EINVAL while rows are missing.
+    IoStatus Finish();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace mosaikon
