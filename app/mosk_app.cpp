@@ -18,7 +18,7 @@
 #include "params/random_new_quilt.h"
 #include "params/set_quilt_dlg.h"
 #include "params/small_forms.h"
-#include "render/png_writer.h"
+#include "io/png_writer.h"
 
 namespace mosaikon {
 

@@ -12,7 +12,7 @@
 #include "params/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
-#include "render/png_writer.h"
+#include "io/png_writer.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
 

@@ -17,7 +17,7 @@
 #include "file_size_limit.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "render/png_writer.h"
+#include "io/png_writer.h"
 #include "render/progress_bar.h"
 #include "scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "render/png_writer.h"
+#include "io/png_writer.h"
 
 #include <QBuffer>
 #include <QByteArray>
