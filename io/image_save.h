@@ -49,8 +49,8 @@ struct ImageSaveOutcome {
 };
 
 // The longest side of a picture the program saves, in every format. A save composes in the
-// window's thread, and the PNG holds its whole picture in memory: at this side 256 MB, where
-// a period of 100 at the largest grid would ask for 3.58 GB.
+// window's thread: at this side 256 M pixels, where a period of 100 at the largest grid would
+// ask for 3.58 G.
 inline constexpr std::uint64_t kMaxPictureSide = 16384;
 
 // Why a picture of this size is not saved, whatever the format; empty when it is.

@@ -1,76 +1,70 @@
 #include "io/png_writer.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageWriter>
-#include <QList>
 #include <cerrno>
 #include <climits>
+#include <new>
+#include <vector>
 
 #include "io/file_replacement.h"
+#include "io/png_encoder.h"
 #include "io/tiled_composition.h"
 
 namespace mosaikon {
 
 namespace {
 
-QList<QRgb> ColourTable(const PaletteTable& table) {
-    QList<QRgb> colours;
+std::vector<Rgb> PaletteColours(const PaletteTable& table) {
+    std::vector<Rgb> colours;
     colours.reserve(256);
     for (const PaletteEntry& e : table.entries) {
-        colours.append(qRgb(e.red, e.green, e.blue));
+        colours.push_back(Rgb{e.red, e.green, e.blue});
     }
     return colours;
 }
 
-// The whole file in memory, so nothing is written before the encoding has succeeded.
-IoStatus EncodePng(const QuiltState& s, std::uint32_t runSize, std::uint32_t period,
-                   QByteArray& encoded) {
+// Composes each row into the one buffer and hands it to the encoder at once.
+IoStatus EncodeRows(const QuiltState& s, PngEncoder& encoder, std::uint32_t runSize,
+                    std::uint32_t period, std::vector<std::uint8_t>& row) {
     const std::uint64_t side = TiledSide(runSize, period);
-    if (side > INT_MAX) {
-        return IoStatus::Failed(IoCause::Other, EFBIG);
-    }
-    QImage image(static_cast<int>(side), static_cast<int>(side), QImage::Format_Indexed8);
-    if (image.isNull() && side > 0) {
-        return IoStatus::Failed(IoCause::Other, ENOMEM);
-    }
-    image.setColorTable(ColourTable(s.m_palette));
+    IoStatus status = encoder.Begin();
     const TiledRows rows(s, runSize, period);
     // The BMP's first stored row is its bottom row; PNG rows run from the top.
-    for (std::uint64_t top = 0; top < side; ++top) {
-        rows.Compose(side - 1 - top, image.scanLine(static_cast<int>(top)));
+    for (std::uint64_t top = 0; top < side && status.ok(); ++top) {
+        rows.Compose(side - 1 - top, row.data());
+        status = encoder.WriteRow(row.data());
     }
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(image)) {
-        return IoStatus::Failed(IoCause::Other, 0);
-    }
-    return {};
+    return status.ok() ? encoder.Finish() : status;
 }
 
 }  // namespace
 
 IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
                   std::uint32_t period) {
-    QByteArray encoded;
-    if (IoStatus status = EncodePng(s, runSize, period, encoded); !status.ok()) {
-        return status;
+    const std::uint64_t side = TiledSide(runSize, period);
+    if (side > INT_MAX) {
+        return IoStatus::Failed(IoCause::Other, EFBIG);
     }
-    return sink.Write(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+    std::vector<std::uint8_t> row;
+    try {
+        row.resize(side);
+    } catch (const std::bad_alloc&) {
+        return IoStatus::Failed(IoCause::Other, ENOMEM);
+    }
+    PngHeader header;
+    header.width = header.height = static_cast<std::uint32_t>(side);
+    header.colour = PngColour::Indexed8;
+    header.palette = PaletteColours(s.m_palette);
+    PngEncoder encoder(sink, header);
+    return EncodeRows(s, encoder, runSize, period, row);
 }
 
 IoStatus WritePngFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
-    // Encoded whole first: a picture that cannot be made leaves an existing file untouched.
-    QByteArray encoded;
-    if (IoStatus status = EncodePng(s, runSize, period, encoded); !status.ok()) {
-        return status;
+    // A picture that cannot be made is refused before the file is touched.
+    if (TiledSide(runSize, period) > INT_MAX) {
+        return IoStatus::Failed(IoCause::Other, EFBIG);
     }
-    return ReplaceFile(path, [&](ByteSink& sink) {
-        return sink.Write(encoded.constData(), static_cast<std::size_t>(encoded.size()));
-    });
+    return ReplaceFile(path, [&](ByteSink& sink) { return WritePng(s, sink, runSize, period); });
 }
 
 std::string PngFormat::CheckSize(std::uint64_t width, std::uint64_t height) const {

@@ -11,11 +11,11 @@
 namespace mosaikon {
 
 // Encodes the tiled picture (top row first, as the BMP shows it) with the colours of the
-// current palette table, and writes the encoded bytes to `sink`.
+// current palette table into `sink`, each row as it is composed.
 IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize, std::uint32_t period);
 
-// Encodes the picture, then replaces the file with it whole (ReplaceFile): a failure leaves an
-// existing file as it was and no new file behind.
+// Writes the picture to a new file that replaces `path` only when complete (ReplaceFile): a
+// failure leaves an existing file as it was and no new file behind.
 IoStatus WritePngFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period);
 

@@ -183,8 +183,8 @@ class ImageSaveCommandsTest : public QObject {
         QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs123456"));
     }
 
-    // Composed in the window's thread, and a PNG whole in memory: beyond 16384 pixels a side
-    // no format writes anything, and the refusal says why.
+    // Composed in the window's thread: beyond 16384 pixels a side no format writes anything,
+    // and the refusal says why.
     void aPictureLargerThanTheBoundIsRefusedInEveryFormat_data() {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("name");

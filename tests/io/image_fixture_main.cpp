@@ -1,4 +1,4 @@
-// Writes BMP and PCX files of grown quilts into a folder, each beside a dump of the pixels and
+// Writes BMP, PCX and PNG files of grown quilts into a folder, each beside a dump of the pixels and
 // colours they must decode to, for the check with an independent decoder.
 #include <cstdio>
 #include <string>
@@ -8,6 +8,7 @@
 #include "expected_picture.h"
 #include "io/bmp_writer.h"
 #include "io/pcx_writer.h"
+#include "io/png_writer.h"
 #include "quilt_fixture.h"
 
 namespace {
@@ -18,13 +19,16 @@ bool WriteCase(const std::string& dir, const std::string& name, const QuiltState
                std::uint32_t n, std::uint32_t period) {
     const std::string bmp = dir + "/" + name + ".bmp";
     const std::string pcx = dir + "/" + name + ".pcx";
+    const std::string png = dir + "/" + name + ".png";
     if (!mosaikon::WriteBmpFile(s, bmp, n, period).ok() ||
-        !mosaikon::WritePcxFile(s, pcx, n, period).ok()) {
+        !mosaikon::WritePcxFile(s, pcx, n, period).ok() ||
+        !mosaikon::WritePngFile(s, png, n, period).ok()) {
         std::fprintf(stderr, "cannot write %s\n", name.c_str());
         return false;
     }
     mosaikon::testing::WriteExpectedDump(bmp + ".expected", s, n, period, true);
     mosaikon::testing::WriteExpectedDump(pcx + ".expected", s, n, period, false);
+    mosaikon::testing::WriteExpectedDump(png + ".expected", s, n, period, true);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
+#include "io/png_writer.h"
 #include "io/tiled_composition.h"
 #include "quilt_fixture.h"
 #include "scratch_dir.h"
@@ -80,6 +81,7 @@ class ImageSaveTest : public ::testing::Test {
     FakeSavePort port;
     BmpFormat bmp;
     PcxFormat pcx;
+    PngFormat png;
 };
 
 TEST_F(ImageSaveTest, TheFileDialogOffersTheQuiltNameAndTheFormatsFilter) {
@@ -186,8 +188,8 @@ class RecordingFormat : public BmpFormat {
     mutable std::uint64_t written = 0;
 };
 
-// A save composes in the window's thread and a PNG holds the whole picture: every format
-// stops at the same side, checked before anything is written.
+// A save composes in the window's thread: every format stops at the same side, checked before
+// anything is written.
 TEST_F(ImageSaveTest, PicturesLargerThanTheBoundAreRefusedInEveryFormat) {
     const struct {
         std::uint16_t runSize;
@@ -211,7 +213,8 @@ TEST_F(ImageSaveTest, PicturesLargerThanTheBoundAreRefusedInEveryFormat) {
                                      "16384 x 16384 pixels. Choose a smaller view period.";
         EXPECT_EQ(outcome.message, expected);
         for (const ImageFormat* format :
-             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp)}) {
+             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp),
+              static_cast<const ImageFormat*>(&png)}) {
             const fs::path file = dir / ("big" + format->Extension());
             const ImageSaveOutcome refused = ExportImage(s, *format, file.string());
             EXPECT_EQ(refused.status, ImageSaveStatus::Refused);
@@ -245,6 +248,9 @@ TEST_F(ImageSaveTest, TheFreeSpaceCheckAsksForTheBytesTheFileWillTake) {
             EXPECT_EQ(format->FileBytes(q, g), fs::file_size(file))
                 << format->Extension() << " " << c.n << " " << c.period;
         }
+        // A PNG's size is known only once it is compressed: the check asks for its worst case.
+        ASSERT_EQ(ExportImage(q, png, (dir / "f.png").string()).status, ImageSaveStatus::Saved);
+        EXPECT_GE(png.FileBytes(q, g), fs::file_size(dir / "f.png")) << c.n << " " << c.period;
     }
 }
 

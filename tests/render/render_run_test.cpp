@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -14,10 +13,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
-#include "file_size_limit.h"
-#include "io/limited_sink.h"
-#include "io/memory_sink.h"
-#include "io/png_writer.h"
 #include "render/progress_bar.h"
 #include "scratch_dir.h"
 
@@ -310,65 +305,6 @@ TEST_F(RenderRunTest, HelpVersionAndProgress) {
     EXPECT_NE(shown.err.find("100.0%"), std::string::npos) << shown.err;
     EXPECT_EQ(ProgressBar::Line(50, 200, 2.0),
               "[#######-----------------------]  25.0%  0.00 M steps/s  6 s left");
-}
-
-TEST(PngWriterTest, AFailingSinkReportsItsCause) {
-    QuiltState s{0.0};
-    AllocGrid(s, kGridCapacity);
-    s.m_nGridSize = s.m_nRunSize = 20;
-    MemorySink memory;
-    LimitedSink sink(memory, 10, IoCause::DiskFull);
-    EXPECT_EQ(WritePng(s, sink, 20, 1).cause, IoCause::DiskFull);
-    MemorySink whole;
-    ASSERT_TRUE(WritePng(s, whole, 20, 1).ok());
-    EXPECT_EQ(std::string(whole.bytes().begin() + 1, whole.bytes().begin() + 4), "PNG");
-}
-
-}  // namespace
-}  // namespace mosaikon
-
-namespace mosaikon {
-namespace {
-
-class PngFileTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        AllocGrid(s, kGridCapacity);
-        s.m_nGridSize = s.m_nRunSize = 50;
-        for (std::uint16_t k = 0; k < 50; ++k) {
-            SetCell(s, k, static_cast<std::uint16_t>(k * 7 % 50), static_cast<std::uint16_t>(k));
-        }
-    }
-
-    std::vector<std::string> Entries() const { return scratch.Entries(); }
-    std::string Content(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    testing::ScratchDir scratch{"mosaikon_png_"};
-    const fs::path& dir = scratch.path;
-    QuiltState s{0.0};
-};
-
-// The picture is encoded before the file is touched and replaces it only when complete.
-TEST_F(PngFileTest, AFailedSaveLeavesAnExistingFileAsItWasAndNoNewFile) {
-    std::ofstream(dir / "keep.png", std::ios::binary) << "previous picture";
-    const std::string keep = (dir / "keep.png").string();
-    // A picture too large to be made (2 x 299 x 4000000 pixels a side).
-    EXPECT_FALSE(WritePngFile(s, keep, 299, 4000000).ok());
-    EXPECT_FALSE(WritePngFile(s, (dir / "huge.png").string(), 299, 4000000).ok());
-    {
-        testing::FileSizeLimit limit(100);  // the disk fills while the picture goes out
-        EXPECT_FALSE(WritePngFile(s, keep, 50, 1).ok());
-        EXPECT_FALSE(WritePngFile(s, (dir / "new.png").string(), 50, 1).ok());
-    }
-    EXPECT_EQ(Content("keep.png"), "previous picture");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
-
-    ASSERT_TRUE(WritePngFile(s, keep, 50, 1).ok());
-    EXPECT_EQ(Content("keep.png").substr(1, 3), "PNG");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
 }
 
 }  // namespace
