@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/quilt_state.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "display/palette_table.h"
+#include "records/palette_table.h"
 #include "display/rgb.h"
 
 namespace mosaikon {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "display/display_palette.h"
-#include "display/palette_table.h"
-#include "params/random_source.h"
+#include "records/display_palette.h"
+#include "records/palette_table.h"
+#include "records/random_source.h"
 
 namespace mosaikon {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "display/palette_table.h"
+#include "records/palette_table.h"
 #include "engine/quilt_state.h"
 #include "io/byte_sink.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 

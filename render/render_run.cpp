@@ -8,7 +8,7 @@
 #include "io/image_format.h"
 #include "io/image_save.h"
 #include "io/session_file_access.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 #include "params/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"

@@ -17,7 +17,7 @@
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 #include "params/small_forms.h"
 
 using namespace mosaikon;

@@ -9,7 +9,7 @@
 #include "engine/hit_grid.h"
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {

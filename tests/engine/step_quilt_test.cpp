@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
 
 namespace mosaikon {

@@ -10,7 +10,7 @@
 #include "expected_picture.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 #include "quilt_fixture.h"
 #include "writer_draws.h"
 

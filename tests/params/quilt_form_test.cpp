@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/hit_grid.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
 
 namespace mosaikon {

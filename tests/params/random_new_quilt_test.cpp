@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/hit_grid.h"
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {

@@ -1,6 +1,6 @@
-#include "display/palette_table.h"
+#include "records/palette_table.h"
 
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 

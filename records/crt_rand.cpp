@@ -1,4 +1,4 @@
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon::crt {
 

@@ -1,4 +1,4 @@
-#include "params/random_source.h"
+#include "records/random_source.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "display/palette_table.h"
+#include "records/palette_table.h"
 
 #include <gtest/gtest.h>
 

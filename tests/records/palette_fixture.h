@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "display/palette_table.h"
+#include "records/palette_table.h"
 #include "display/rgb.h"
 
 namespace mosaikon::testing_support {

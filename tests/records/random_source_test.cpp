@@ -1,11 +1,11 @@
-#include "params/random_source.h"
+#include "records/random_source.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {

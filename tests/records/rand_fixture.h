@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "params/crt_rand.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon::testing_support {
 
