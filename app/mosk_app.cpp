@@ -15,10 +15,10 @@
 #include "display/quilt_view.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
+#include "io/png_writer.h"
 #include "params/random_new_quilt.h"
 #include "params/set_quilt_dlg.h"
 #include "params/small_forms.h"
-#include "io/png_writer.h"
 
 namespace mosaikon {
 
@@ -203,6 +203,10 @@ void CMoskApp::AddToRecentFileList(const QString& path) {
 void CMoskApp::OnRandomNewQuilt() {
     RandomNewQuilt(*this);
     WakeIdle();
+}
+
+void CMoskApp::StartRandomQuilt(QuiltState& s) {
+    RandomNewQuilt(s);
 }
 
 void CMoskApp::ChooseQuilt() {

@@ -51,6 +51,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     bool OpenDocumentFile(const QString& path);
     void AddToRecentFileList(const QString& path);
     void OnRandomNewQuilt();
+    // The automatic restart with Use Random Settings: RandomNewQuilt, no dialog.
+    void StartRandomQuilt(QuiltState& s) override;
     // Set Quilt; cancelled from inside the restart of a collapsed run, it holds the stepping.
     void ChooseQuilt() override;
     void ShowConvergedWarning() override;

@@ -8,8 +8,8 @@
 #include "engine/hit_grid.h"
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
-#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
@@ -19,6 +19,7 @@ constexpr std::int64_t kRunSteps = kDefaultMaxIterations + 1;
 
 class NoDialogs : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "records/palette_table.h"
 #include "display/rgb.h"
+#include "records/palette_table.h"
 
 namespace mosaikon {
 

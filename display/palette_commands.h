@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "records/palette_table.h"
 #include "display/rgb.h"
+#include "records/palette_table.h"
 
 namespace mosaikon {
 

@@ -47,7 +47,8 @@ struct QuiltState {
     std::int32_t m_lMaxIterations = kDefaultMaxIterations;
     double m_dScale = 0.0;
     std::uint16_t m_nRunSize = 0;
-    // The HitGrid: 16-bit counters, cell (x i, y j) at i * m_nGridSize + j; empty when not allocated.
+    // The HitGrid: 16-bit counters, cell (x i, y j) at i * m_nGridSize + j; empty when not
+    // allocated.
     std::vector<std::uint16_t> m_hGrid;
     std::uint16_t m_nGridSize = kDefaultGridSize;
     std::uint16_t m_nMaxHits = 0;

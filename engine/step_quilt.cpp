@@ -1,7 +1,6 @@
 #include "engine/step_quilt.h"
 
 #include "engine/trig_kernel.h"
-#include "params/random_new_quilt.h"
 
 namespace mosaikon {
 
@@ -15,7 +14,7 @@ bool CheckConvergence(QuiltState& s, RestartPort& port) {
     s.m_bRestarting = 1;
     s.m_bIterating = 0;
     if (s.m_bUseRandom == 1) {
-        RandomNewQuilt(s);
+        port.StartRandomQuilt(s);
     } else {
         port.ShowConvergedWarning();
         port.ChooseQuilt();

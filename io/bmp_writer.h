@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "records/palette_table.h"
 #include "engine/quilt_state.h"
 #include "io/byte_sink.h"
+#include "records/palette_table.h"
 
 namespace mosaikon {
 

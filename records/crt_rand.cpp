@@ -11,6 +11,8 @@ int rand() {
     return static_cast<int>((g_state >> 16) & 0x7FFFu);
 }
 
-void srand(std::uint16_t seed) { g_state = seed; }
+void srand(std::uint16_t seed) {
+    g_state = seed;
+}
 
 }  // namespace mosaikon::crt

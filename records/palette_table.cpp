@@ -5,7 +5,9 @@
 namespace mosaikon {
 
 namespace {
-std::uint8_t DrawChannel() { return static_cast<std::uint8_t>(crt::rand() % 200 + 55); }
+std::uint8_t DrawChannel() {
+    return static_cast<std::uint8_t>(crt::rand() % 200 + 55);
+}
 }  // namespace
 
 PaletteTable::PaletteTable() {

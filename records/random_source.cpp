@@ -13,7 +13,9 @@ constexpr double kIncrement[10] = {54773, 28411, 51349, 29573, 45289,
                                    25367, 30809, 25673, 36979, 107839};
 
 // Every value here is a non-negative whole number below 2^41, so fmod is exact.
-double Mod(double a, double b) { return std::fmod(a, b); }
+double Mod(double a, double b) {
+    return std::fmod(a, b);
+}
 
 }  // namespace
 
@@ -90,7 +92,9 @@ double RandomSource::Draw() {
     return r;
 }
 
-long double RandomSource::DrawUnit() { return ScaleToUnit(Draw()); }
+long double RandomSource::DrawUnit() {
+    return ScaleToUnit(Draw());
+}
 
 long double RandomSource::ScaleToUnit(double raw) {
     // Extended precision on purpose: 10 x 0.1 exceeds 1 there, so a power of ten ends just

@@ -7,7 +7,7 @@
 namespace mosaikon {
 
 class RandomSource {
-public:
+  public:
     // Seeds from the local clock (ClockSeed of the current local time).
     RandomSource();
     // Seeds with the given value instead of the clock.
@@ -34,7 +34,7 @@ public:
     double m_dGeneratorCount = 10.0;
     std::int16_t m_nPick[3] = {};
 
-private:
+  private:
     void LoadTables();
     int PickOf(double v) const;
     double Step(int k, double x) const;

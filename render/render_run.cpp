@@ -7,12 +7,12 @@
 #include "engine/step_quilt.h"
 #include "io/image_format.h"
 #include "io/image_save.h"
+#include "io/png_writer.h"
 #include "io/session_file_access.h"
-#include "records/crt_rand.h"
 #include "params/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
-#include "io/png_writer.h"
+#include "records/crt_rand.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
 
@@ -33,6 +33,7 @@ class RenderRestartPort : public RestartPort {
         m_err << kConvergedWarning << '\n';
     }
     void ChooseQuilt() override {}
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     bool converged() const { return m_converged; }
 
   private:

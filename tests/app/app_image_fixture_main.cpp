@@ -14,6 +14,7 @@
 #include "expected_picture.h"
 #include "fake_dialogs.h"
 #include "io/tiled_composition.h"
+#include "params/random_new_quilt.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using namespace mosaikon;
 
 class NoRestartDialogs : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

@@ -17,8 +17,8 @@
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
-#include "records/crt_rand.h"
 #include "params/small_forms.h"
+#include "records/crt_rand.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;

@@ -15,6 +15,7 @@ namespace {
 
 class NoRestarts : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

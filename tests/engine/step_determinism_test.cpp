@@ -9,6 +9,7 @@
 #include "engine/hit_grid.h"
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
+#include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
@@ -16,6 +17,7 @@ namespace {
 
 class NoDialogs : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

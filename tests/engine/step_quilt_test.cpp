@@ -6,15 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
 
-// Records the questions the restart asks; ChooseQuilt may run an action (an OK, say).
+// Records the questions the restart asks; ChooseQuilt may run an action (an OK, say). A
+// random new quilt is drawn as the program draws it.
 class FakePort : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& q) override {
+        randomSeenRestarting.push_back(q.m_bRestarting);
+        RandomNewQuilt(q);
+    }
     void ShowConvergedWarning() override {
         calls.push_back("warning");
         seenInStep.push_back(state->m_bInStep);
@@ -34,7 +39,7 @@ class FakePort : public RestartPort {
     bool stop = false;
     mutable int stopsAsked = 0;
     std::vector<std::string> calls;
-    std::vector<int> seenInStep, seenRestarting;
+    std::vector<int> seenInStep, seenRestarting, randomSeenRestarting;
     std::function<void()> onChoose;
 };
 
@@ -157,6 +162,8 @@ TEST_F(StepQuiltTest, UseRandomRestartsWithoutAnyDialog) {
     const std::string before = s.m_szQuiltName;
     RunSteps(s, port, 10000);
     EXPECT_TRUE(port.calls.empty());
+    // The engine asks its port for the random quilt, once, while the restart is under way.
+    EXPECT_EQ(port.randomSeenRestarting, std::vector<int>{1});
     EXPECT_NE(std::string(s.m_szQuiltName), before);
     EXPECT_EQ(s.m_lIteration, 0);  // the new run's reset
     EXPECT_EQ(s.m_bRestarting, 0);

@@ -10,8 +10,8 @@
 #include "expected_picture.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "records/crt_rand.h"
 #include "quilt_fixture.h"
+#include "records/crt_rand.h"
 #include "writer_draws.h"
 
 namespace mosaikon {

@@ -60,6 +60,7 @@ inline void FillPatternCounts(QuiltState& s) {
 
 class NoDialogs : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

@@ -337,6 +337,7 @@ TEST_F(SessionFileTest, SerializeStoresOrLoadsByTheArchivesDirection) {
 
 class NoDialogs : public RestartPort {
   public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     void ShowConvergedWarning() override {}
     void ChooseQuilt() override {}
 };

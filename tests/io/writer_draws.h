@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "display/palette_builders.h"
-#include "records/palette_table.h"
 #include "records/crt_rand.h"
+#include "records/palette_table.h"
 
 namespace mosaikon::testing {
 

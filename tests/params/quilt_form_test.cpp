@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/hit_grid.h"
-#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <ostream>
 
-#include "records/palette_table.h"
 #include "display/rgb.h"
+#include "records/palette_table.h"
 
 namespace mosaikon::testing_support {
 

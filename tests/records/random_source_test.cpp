@@ -68,7 +68,9 @@ TEST(RandomSource, NegativeSeedActsAsItsMagnitude) {
     EXPECT_EQ(Draws(a, 5), Draws(b, 5));
 }
 
-long double DrawUnitOf(double raw) { return RandomSource::ScaleToUnit(raw); }
+long double DrawUnitOf(double raw) {
+    return RandomSource::ScaleToUnit(raw);
+}
 
 TEST(RandomSource, DrawUnitScalesByPowersOfTenInExtendedPrecision) {
     RandomSource r(0.0);
