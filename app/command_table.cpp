@@ -7,7 +7,7 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
-#include "display/quilt_view.h"
+#include "app/quilt_view.h"
 
 namespace mosaikon {
 

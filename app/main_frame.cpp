@@ -20,8 +20,8 @@
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
+#include "app/quilt_view.h"
 #include "app/toolbar_images.h"
-#include "display/quilt_view.h"
 
 namespace mosaikon {
 

@@ -10,14 +10,14 @@
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
 #include "app/qt_dialog_port.h"
+#include "app/quilt_view.h"
+#include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
 #include "display/palette_commands.h"
-#include "display/quilt_view.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
 #include "io/png_writer.h"
 #include "params/random_new_quilt.h"
-#include "params/set_quilt_dlg.h"
 #include "params/small_forms.h"
 
 namespace mosaikon {

@@ -16,8 +16,8 @@
 #include "app/command_table.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
+#include "app/quilt_view.h"
 #include "app/toolbar_images.h"
-#include "display/quilt_view.h"
 
 using namespace mosaikon;
 

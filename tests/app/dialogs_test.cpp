@@ -22,7 +22,7 @@
 #include "modal_script.h"
 #include "params/quilt_form.h"
 #include "params/random_new_quilt.h"
-#include "params/set_quilt_dlg.h"
+#include "app/set_quilt_dlg.h"
 #include "params/small_forms.h"
 
 using namespace mosaikon;

@@ -2,8 +2,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include "app/quilt_view.h"
 #include "display/image_composition.h"
-#include "display/quilt_view.h"
 #include "display/update_display_palette.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"

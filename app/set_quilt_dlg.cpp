@@ -1,4 +1,4 @@
-#include "params/set_quilt_dlg.h"
+#include "app/set_quilt_dlg.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "display/quilt_view.h"
+#include "app/quilt_view.h"
 
 #include <QPainter>
 #include <algorithm>
