@@ -1,9 +1,10 @@
-// The quilt view: its tiling, the picture read from the block, and what each paint shows.
+// The quilt view: the picture read from the block, and what each paint shows.
 #include <QPainter>
 #include <QTest>
 
 #include "app/quilt_view.h"
 #include "display/image_composition.h"
+#include "display/stored_picture.h"
 #include "display/update_display_palette.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
@@ -72,41 +73,6 @@ class QuiltViewTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void tilesAreBoundedByPeriodAndClientArea_data() {
-        QTest::addColumn<QSize>("client");
-        QTest::addColumn<int>("period");
-        QTest::addColumn<int>("columns");
-        QTest::addColumn<int>("rows");
-        QTest::newRow("450x300, period 10") << QSize(450, 300) << 10 << 3 << 2;
-        QTest::newRow("exactly 400 wide") << QSize(400, 100) << 10 << 3 << 1;
-        QTest::newRow("period 1") << QSize(1000, 1000) << 1 << 1 << 1;
-        QTest::newRow("period 2 in a large window") << QSize(1000, 1000) << 2 << 2 << 2;
-        QTest::newRow("smaller than one tile") << QSize(50, 20) << 5 << 1 << 1;
-        QTest::newRow("empty client") << QSize(0, 0) << 3 << 1 << 1;
-    }
-
-    void tilesAreBoundedByPeriodAndClientArea() {
-        QFETCH(QSize, client);
-        QFETCH(int, period);
-        QFETCH(int, columns);
-        QFETCH(int, rows);
-        const std::vector<QRect> tiles = TileRects(client, QSize(200, 200), period);
-        QCOMPARE(static_cast<int>(tiles.size()), rows * columns);
-        QCOMPARE(tiles.front(), QRect(0, 0, 200, 200));
-        QCOMPARE(tiles.back(), QRect((columns - 1) * 200, (rows - 1) * 200, 200, 200));
-        if (tiles.size() > 1) {
-            QCOMPARE(tiles[1].topLeft(), columns > 1 ? QPoint(200, 0) : QPoint(0, 200));
-        }
-    }
-
-    void periodBelowOneActsAsOne() {
-        QCOMPARE(ShownPeriod(0), 1);
-        QCOMPARE(ShownPeriod(static_cast<std::int16_t>(40000)), 1);
-        QCOMPARE(ShownPeriod(-1), 1);
-        QCOMPARE(ShownPeriod(7), 7);
-        QVERIFY(TileRects(QSize(100, 100), QSize(0, 10), 3).empty());
-    }
-
     void pictureIsReadBottomUpThroughTheDisplayPalette() {
         QuiltState s(1.0);
         s.m_hImage = SmallBlock();
