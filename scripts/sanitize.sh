@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the core and its tests under AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# Builds the core, the renderer and their tests (everything but the Qt program) under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
