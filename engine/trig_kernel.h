@@ -66,7 +66,7 @@ struct WidePio2 {
     static constexpr double lo = 0x1.3198a2e037073p-69;
 };
 
-// Minimax fits on |r| <= 0.7854 (relative errors 2^-57.9 and 2^-64):
+// Minimax fits on |r| <= 0.7854 (relative errors 2^-57.9 and 2^-64; tools/fit_trig_kernel.py):
 // sin r = r + r^3 (S1 + S2 z + ... + S6 z^5), cos r = 1 - z/2 + z^2 (C1 + ... + C6 z^5), z = r^2.
 constexpr double kS1 = -0x1.5555555555548p-3;
 constexpr double kS2 = 0x1.111111110f7d0p-7;
