@@ -93,6 +93,10 @@ SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head
 
 }  // namespace
 
+PngChunk SessionChunk(const QuiltState& s) {
+    return PngChunk{kSessionChunkType, EncodeSession(s)};
+}
+
 bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size) {
     return size >= kPngSignature.size() &&
            std::equal(kPngSignature.begin(), kPngSignature.end(), data);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/quilt_state.h"
 #include "io/byte_source.h"
 #include "io/io_status.h"
+#include "io/png_encoder.h"
 
 namespace mosaikon {
 
@@ -18,6 +20,9 @@ inline constexpr std::array<char, 4> kSessionChunkType{'m', 'o', 'S', 'k'};
 
 inline constexpr std::array<std::uint8_t, 8> kPngSignature{0x89, 'P',  'N',  'G',
                                                            '\r', '\n', 0x1A, '\n'};
+
+// The chunk that carries the quilt's session as a save would write it now.
+PngChunk SessionChunk(const QuiltState& s);
 
 // Whether these bytes begin as every PNG file does.
 bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size);

@@ -7,6 +7,8 @@
 
 #include "io/file_replacement.h"
 #include "io/png_encoder.h"
+#include "io/png_session_chunk.h"
+#include "io/session_file.h"
 #include "io/tiled_composition.h"
 
 namespace mosaikon {
@@ -54,6 +56,7 @@ IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
     header.width = header.height = static_cast<std::uint32_t>(side);
     header.colour = PngColour::Indexed8;
     header.palette = PaletteColours(s.m_palette);
+    header.chunks.push_back(SessionChunk(s));
     PngEncoder encoder(sink, header);
     return EncodeRows(s, encoder, runSize, period, row);
 }
@@ -75,11 +78,12 @@ std::string PngFormat::CheckSize(std::uint64_t width, std::uint64_t height) cons
     return {};
 }
 
-std::uint64_t PngFormat::FileBytes(const QuiltState&, const TiledGeometry& g) const {
+std::uint64_t PngFormat::FileBytes(const QuiltState& s, const TiledGeometry& g) const {
     // Filtered rows stored without compression at worst, 5 bytes per deflate block of up to
-    // 65535 bytes, the chunks' own bytes and the palette.
+    // 65535 bytes, the chunks' own bytes and the palette, and the session the picture carries.
     const std::uint64_t raw = (g.width + 1) * g.height;
-    return raw + 5 * (raw / 65535 + 1) + 12 * (raw / 8192 + 1) + 2048;
+    return raw + 5 * (raw / 65535 + 1) + 12 * (raw / 8192 + 1) + 2048 + 12 +
+           SessionBytes(s.m_nGridSize);
 }
 
 IoStatus PngFormat::Write(const QuiltState& s, const std::string& path, std::uint32_t runSize,

@@ -11,7 +11,8 @@
 namespace mosaikon {
 
 // Encodes the tiled picture (top row first, as the BMP shows it) with the colours of the
-// current palette table into `sink`, each row as it is composed.
+// current palette table into `sink`, each row as it is composed. The picture carries the
+// quilt's session in its own chunk, so that opening it brings the quilt back.
 IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize, std::uint32_t period);
 
 // Writes the picture to a new file that replaces `path` only when complete (ReplaceFile): a

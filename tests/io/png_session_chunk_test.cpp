@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "io/memory_sink.h"
+#include "io/png_writer.h"
 #include "io/session_file.h"
 #include "io/session_file_access.h"
 #include "quilt_fixture.h"
@@ -211,6 +212,21 @@ TEST_F(PictureOpenTest, APictureWithoutAnIntactQuiltIsRefusedAndChangesNothing) 
         EXPECT_EQ(outcome.refusal, c.refusal);
         EXPECT_EQ(EncodeSession(s), before);
     }
+}
+
+TEST_F(PictureOpenTest, APngSavedFromAQuiltBringsItBackAsItsSessionFileWould) {
+    QuiltState s{0.0};
+    testing::GrowQuilt(s, 64, 200000);
+    const fs::path picture = scratch.path / "grown.png";
+    const fs::path session = scratch.path / "grown.qlt";
+    ASSERT_TRUE(WritePngFile(s, picture.string(), s.m_nRunSize, 2).ok());
+    ASSERT_TRUE(SaveSessionFile(s, session.string()).ok());
+    QuiltState fromPicture{1.0}, fromSession{2.0};
+    ASSERT_TRUE(LoadSessionFile(fromPicture, picture.string()).ok());
+    ASSERT_TRUE(LoadSessionFile(fromSession, session.string()).ok());
+    EXPECT_EQ(EncodeSession(fromPicture), EncodeSession(fromSession));
+    EXPECT_EQ(fromPicture.m_hGrid, fromSession.m_hGrid);
+    EXPECT_EQ(fromPicture.m_lIteration, s.m_lIteration);
 }
 
 }  // namespace

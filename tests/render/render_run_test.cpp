@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
+#include "io/memory_sink.h"
+#include "io/png_encoder.h"
 #include "render/progress_bar.h"
 #include "scratch_dir.h"
 
@@ -186,6 +188,32 @@ TEST_F(RenderRunTest, ASessionContinuesTheRunWhereItStopped) {
         Render({"--seed", "0", "--session", In("half.qlt"), "--steps", "35000", "--info"});
     ASSERT_EQ(resumed.code, 0) << resumed.err;
     EXPECT_EQ(resumed.out, whole.out);
+}
+
+TEST_F(RenderRunTest, APngPictureContinuesTheRunAsItsSessionWould) {
+    const RenderRun whole = Render({"--seed", "0", "--steps", "60000", "--info"});
+    ASSERT_EQ(Render({"--seed", "0", "--steps", "25000", "-o", In("half.png")}).code, 0);
+    const RenderRun resumed =
+        Render({"--seed", "0", "--session", In("half.png"), "--steps", "35000", "--info"});
+    ASSERT_EQ(resumed.code, 0) << resumed.err;
+    EXPECT_EQ(resumed.out, whole.out);
+
+    // A picture from elsewhere, without the quilt's chunk.
+    MemorySink encoded;
+    PngHeader header;
+    header.width = header.height = 2;
+    header.palette.assign(256, Rgb{1, 2, 3});
+    PngEncoder encoder(encoded, header);
+    const std::uint8_t row[2] = {0, 1};
+    ASSERT_TRUE(encoder.Begin().ok() && encoder.WriteRow(row).ok() && encoder.WriteRow(row).ok() &&
+                encoder.Finish().ok());
+    std::ofstream(In("plain.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded.bytes().data()),
+               static_cast<std::streamsize>(encoded.bytes().size()));
+    const RenderRun plain = Render({"--session", In("plain.png")});
+    EXPECT_EQ(plain.code, 1);
+    EXPECT_NE(plain.err.find(In("plain.png")), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("the picture carries no quilt"), std::string::npos) << plain.err;
 }
 
 // --use-random decides how this run restarts; the session keeps its own Use Random Settings
