@@ -1,4 +1,5 @@
-// Steps per second of StepQuilt over a default run, beside a naive transcription of the step.
+// Steps per second of StepQuilt over a default run, beside a naive transcription of the step,
+// and the cost of counting the hit cells.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -158,6 +159,20 @@ void BM_StepQuiltVsNaive(benchmark::State& state) {
     state.counters["vs sincos"] = paired / fast;
 }
 
+// One count of the hit cells of a grown quilt, as the status bar's progress pane makes a few
+// times a second: its cost beside a second of stepping decides whether the pane may count.
+void BM_HitCellCount(benchmark::State& state) {
+    NoDialogs port;
+    QuiltState s(0.0);
+    StartQuilt(s, state.range(0));
+    RunSteps(s, port, 1000000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HitCellCount(s));
+    }
+    state.counters["cells"] = static_cast<double>(s.m_nRunSize) * s.m_nRunSize;
+}
+
+BENCHMARK(BM_HitCellCount)->Arg(100)->Arg(299)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Run<RunFast>)
     ->Name("StepQuilt")
     ->Arg(100)

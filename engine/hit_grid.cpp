@@ -84,10 +84,9 @@ void NormalizeGrid(QuiltState& s) {
     FindMinHits(s);
 }
 
-void CountHitCells(QuiltState& s) {
-    s.m_lHitCells = 0;
+std::int32_t HitCellCount(const QuiltState& s) {
     if (s.m_hGrid.empty()) {
-        return;
+        return 0;
     }
     const std::int32_t bound = s.m_nRunSize;
     std::int32_t hit = 0;
@@ -105,7 +104,11 @@ void CountHitCells(QuiltState& s) {
             }
         }
     }
-    s.m_lHitCells = hit;
+    return hit;
+}
+
+void CountHitCells(QuiltState& s) {
+    s.m_lHitCells = HitCellCount(s);
 }
 
 }  // namespace mosaikon

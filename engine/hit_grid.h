@@ -21,7 +21,9 @@ std::uint16_t GetCell(const QuiltState& s, std::uint16_t y, std::uint16_t x);
 std::uint16_t FindMinHits(QuiltState& s);
 // Subtracts the lowest count from every cell in use and from m_nMaxHits.
 void NormalizeGrid(QuiltState& s);
-// m_lHitCells = number of non-zero cells among the first m_nRunSize x m_nRunSize.
+// The number of non-zero cells among the first m_nRunSize x m_nRunSize, the state untouched.
+std::int32_t HitCellCount(const QuiltState& s);
+// m_lHitCells = HitCellCount.
 void CountHitCells(QuiltState& s);
 
 // Counter number of cell (x i, y j) when it lies inside the grid's memory, else -1.
