@@ -15,6 +15,7 @@ constexpr int kSelectPaletteColors = 32780;
 constexpr int kBlackToChoice = 32781;
 constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
+constexpr int kLivePicture = 32784;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -1,5 +1,6 @@
 #include "app/command_table.h"
 
+#include <QAction>
 #include <QString>
 #include <array>
 
@@ -74,6 +75,10 @@ void Status(const CommandContext& c) {
 void ToggleBar(const CommandContext& c) {
     c.frame.ToggleBar(c.id);
 }
+void LivePictureOnOff(const CommandContext& c) {
+    c.app.SetLivePicture(!c.app.IsLivePicture());
+    c.frame.Action(c.id)->setChecked(c.app.IsLivePicture());
+}
 void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
@@ -126,6 +131,8 @@ constexpr std::array kCommands = {
                  ToggleBar, true},
     CommandEntry{kViewStatusBar, "Status Bar", "&Status Bar", nullptr, 0,
                  "Show or hide the status bar", ToggleBar, true},
+    CommandEntry{kLivePicture, "Live Picture", "Live Picture", nullptr, 0,
+                 "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
     // Commands that nobody handles: present, and disabled.
@@ -157,7 +164,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kSaveImagePng,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar};
+constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture};
 constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {

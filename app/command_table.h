@@ -27,7 +27,7 @@ struct CommandEntry {
     int toolbarPosition;       // 1 to 15 in the toolbar's row, 0 for none
     const char* prompt;        // status-bar prompt, null for none
     CommandHandler handler;    // null: nobody handles it, so it is shown disabled
-    bool checkable;            // shows a check mark (the bars of the View menu)
+    bool checkable;            // shows a check mark (the View menu's items)
 };
 
 // The row of toolbar entries; the positions left out of the table are separators.

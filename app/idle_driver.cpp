@@ -10,40 +10,52 @@ IdleDriver::IdleDriver(QuiltState& state, RestartPort& port, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, &IdleDriver::RunPass);
 }
 
+void IdleDriver::SetStepping(bool on) {
+    if (on == m_timer.isActive()) {
+        return;
+    }
+    if (on) {
+        m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+    emit ActiveChanged(on);
+}
+
 void IdleDriver::Wake() {
     m_bHeld = false;
     m_bWanted = true;
     if (m_nPauses == 0) {
-        m_timer.start();
+        SetStepping(true);
     }
 }
 
 void IdleDriver::Pause() {
     ++m_nPauses;
-    m_timer.stop();
+    SetStepping(false);
 }
 
 void IdleDriver::Resume() {
     if (m_nPauses > 0 && --m_nPauses == 0 && m_bWanted) {
-        m_timer.start();
+        SetStepping(true);
     }
 }
 
 void IdleDriver::Hold() {
     m_bHeld = true;
     m_bWanted = false;
-    m_timer.stop();
+    SetStepping(false);
 }
 
 void IdleDriver::RunPass() {
     if (m_nPauses > 0 || m_bHeld) {
-        m_timer.stop();
+        SetStepping(false);
         return;
     }
     // A finished run cannot change until something wakes the driver; a held one waits for it.
     if (RunSlice(m_state, m_port, kSliceBudget)) {
         m_bWanted = false;
-        m_timer.stop();
+        SetStepping(false);
     }
 }
 

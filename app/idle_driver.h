@@ -38,7 +38,14 @@ class IdleDriver : public QObject {
     // One idle pass, as the timer makes it.
     void RunPass();
 
+  signals:
+    // The stepping started or stopped (finished, held, or paused by a dialog): what shows the
+    // run's progress follows it, and costs nothing while the quilt stands still.
+    void ActiveChanged(bool active);
+
   private:
+    void SetStepping(bool on);
+
     QuiltState& m_state;
     RestartPort& m_port;
     QTimer m_timer;

@@ -20,6 +20,7 @@
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
+#include "app/progress_pane.h"
 #include "app/quilt_view.h"
 #include "app/toolbar_images.h"
 
@@ -60,7 +61,9 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateToolBar();
     CreateStatusBar();
     UpdateRecentFileMenu();
+    Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
     SetDocumentTitle(kDefaultDocTitle);
+    setAcceptDrops(true);
     // The size a new main window gets from the system: three quarters of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         resize(screen->availableGeometry().size() * 3 / 4);
@@ -149,6 +152,8 @@ void CMainFrame::CreateStatusBar() {
     m_pMessagePane = new QLabel(kReadyText, bar);
     m_pMessagePane->setObjectName(QStringLiteral("messagePane"));
     bar->addWidget(m_pMessagePane, 1);
+    m_pProgressPane = new ProgressPane(m_app, m_app.Idle(), bar);
+    bar->addPermanentWidget(m_pProgressPane);
     for (int k = 0; k < 3; ++k) {
         auto* pane = new QLabel(bar);
         pane->setObjectName(QStringLiteral("pane%1").arg(kIndicatorIds[k]));

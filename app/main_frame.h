@@ -15,6 +15,7 @@ namespace mosaikon {
 
 class CMoskApp;
 class CMoskView;
+class ProgressPane;
 
 // Idle text of the status bar's message pane.
 inline const QString kReadyText = QStringLiteral("Ready");
@@ -32,6 +33,8 @@ class CMainFrame : public QMainWindow {
     // The action of command `id`, shared by its menu item, button and accelerators.
     QAction* Action(int id) const { return m_actions.value(id); }
     QLabel* MessagePane() const { return m_pMessagePane; }
+    // The pane that tells how far the run has grown, between the message pane and CAP.
+    ProgressPane* Progress() const { return m_pProgressPane; }
     // The pane of indicator ID 59137, 59138 or 59139.
     QLabel* Indicator(int id) const;
 
@@ -63,6 +66,7 @@ class CMainFrame : public QMainWindow {
     CMoskView* m_pView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
+    ProgressPane* m_pProgressPane = nullptr;
     QLabel* m_pIndicators[3] = {};
     QHash<int, QAction*> m_actions;
     KeyLockState m_keyLocks;

@@ -28,6 +28,7 @@ CMoskApp* g_pTheApp = nullptr;
 
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPagesKey = QStringLiteral("PreviewPages");
+const QString kLivePictureKey = QStringLiteral("LivePicture");
 
 }  // namespace
 
@@ -42,6 +43,7 @@ CMoskApp* TheAppOrNull() {
 
 CMoskApp::CMoskApp()
     : m_idle(*this, *this),
+      m_live(m_idle, [this] { RebuildLive(); }),
       m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
       m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
@@ -51,6 +53,7 @@ CMoskApp::CMoskApp()
 CMoskApp::CMoskApp(double seed)
     : QuiltState(seed),
       m_idle(*this, *this),
+      m_live(m_idle, [this] { RebuildLive(); }),
       m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
       m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
@@ -112,6 +115,8 @@ void CMoskApp::LoadProfile() {
     profile.Load(m_strProfilePath);
     m_recentFiles.Load(profile);
     m_nPreviewPages = profile.GetInt(kSettingsSection, kPreviewPagesKey, 0);
+    m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
+    m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
 }
 
 void CMoskApp::SaveProfile() const {
@@ -125,6 +130,10 @@ void CMoskApp::SaveProfile() const {
     if (m_nPreviewPages != 0) {
         profile.WriteString(kSettingsSection, kPreviewPagesKey, QString::number(m_nPreviewPages));
     }
+    if (IsLivePicture() || m_bLivePictureInProfile) {
+        profile.WriteString(kSettingsSection, kLivePictureKey,
+                            IsLivePicture() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     // An unchanged profile is left alone, and an empty one is never created.
     if (profile.Text() != before) {
         profile.Save(m_strProfilePath);
@@ -137,6 +146,17 @@ CMoskView* CMoskApp::View() const {
 
 void CMoskApp::WakeIdle() {
     m_idle.Wake();
+}
+
+void CMoskApp::SetLivePicture(bool on) {
+    m_live.SetEnabled(on);
+}
+
+void CMoskApp::RebuildLive() {
+    // Not the Rebuild command: that one also lets a held run go on.
+    if (CMoskView* view = View()) {
+        view->RebuildAndView();
+    }
 }
 
 int CMoskApp::RunModal(QDialog& dialog) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/idle_driver.h"
+#include "app/live_picture.h"
 #include "app/recent_file_list.h"
 #include "engine/quilt_state.h"
 #include "engine/restart_port.h"
@@ -73,6 +74,10 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // (a reset, a raised maximum, a loaded session) calls it.
     void WakeIdle();
     IdleDriver& Idle() { return m_idle; }
+    // View Live Picture: the picture is rebuilt as the quilt grows. Remembered in the profile.
+    void SetLivePicture(bool on);
+    bool IsLivePicture() const { return m_live.IsEnabled(); }
+    const LivePicture& Live() const { return m_live; }
     // Runs a dialog modally with the idle stepping paused. Returns its result.
     int RunModal(QDialog& dialog);
     // The window dialogs belong to: the main window once it is up, before it none.
@@ -99,10 +104,15 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SaveImageAs(const ImageFormat& format);
     // Paints the stored picture again, as it is: no composition.
     void RepaintView();
+    // The live picture's composition at the view's next paint.
+    void RebuildLive();
 
     IdleDriver m_idle;
+    LivePicture m_live;
     RecentFileList m_recentFiles;
     int m_nPreviewPages = 0;
+    // Whether the profile holds the live picture's key: only then is it written when off.
+    bool m_bLivePictureInProfile = false;
     QString m_strProfilePath;
     std::unique_ptr<QtDialogPort> m_pQtDialogs;
     DialogPort* m_pDialogs = nullptr;

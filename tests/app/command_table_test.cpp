@@ -60,6 +60,7 @@ const Expected kExpected[] = {
      "Shows Iteration Status, allows maximum iterations to be changed.", true},
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
     {59393, "&Status Bar", "", 0, "Show or hide the status bar", true},
+    {32784, "Live Picture", "", 0, "Rebuild the picture as the quilt grows", true},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -146,7 +147,7 @@ class CommandTableTest : public QObject {
                       "Black to Choice Palette", "Select Palette Colors", "-", "Save Image as PCX",
                       "Save Image as BMP", "Save Image as PNG", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
-                 QStringList({"&Toolbar", "&Status Bar"}));
+                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
     }
 
@@ -226,6 +227,20 @@ class CommandTableTest : public QObject {
         QTest::keyClick(m_frame.get(), Qt::Key_Z, Qt::ControlModifier);
         QTest::keyClick(m_frame.get(), Qt::Key_F6);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    // Off at first start, so the program starts as it always has; a tick on, a tick off.
+    void livePictureIsACheckedItemThatStartsOff() {
+        QAction* live = m_frame->Action(cmd::kLivePicture);
+        QVERIFY(live->isCheckable());
+        QVERIFY(!live->isChecked());
+        QVERIFY(!m_app->IsLivePicture());
+        live->trigger();
+        QVERIFY(live->isChecked());
+        QVERIFY(m_app->IsLivePicture());
+        live->trigger();
+        QVERIFY(!live->isChecked());
+        QVERIFY(!m_app->IsLivePicture());
     }
 
     void viewMenuShowsAndHidesTheBars() {

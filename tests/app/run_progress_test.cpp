@@ -1,0 +1,284 @@
+// What the window shows of a growing run: the progress pane of the status bar in each stage of
+// the run, and the live picture that is rebuilt while the quilt grows.
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/progress_pane.h"
+#include "app/quilt_view.h"
+#include "app/template_dialog.h"
+#include "app_fixture.h"
+#include "engine/hit_grid.h"
+#include "modal_script.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+constexpr int kSettleMs = 20000;
+// A run that does not end while a test watches it.
+constexpr std::int32_t kEndless = 1000000000;
+
+const QRegularExpression kGrowingText(QStringLiteral(
+    R"(^(\d+) of (\d+), \d+(\.\d)? (M |k )?steps/s, (\d+) hit cells, \d+(:\d\d)*( s)? left$)"));
+
+void Press(ModalScript& script, const char* dialogClass, const char* button) {
+    script.Expect(dialogClass, [button](QWidget* w) {
+        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
+    });
+}
+
+}  // namespace
+
+class RunProgressTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_app = std::make_unique<CMoskApp>(77.0);
+        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+    void cleanup() {
+        m_app.reset();
+        QFile::remove(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+
+    void theTextTellsEachStage_data() {
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<int>("iteration");
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<QString>("text");
+        const int growing = static_cast<int>(RunProgress::Stage::Growing);
+        QTest::newRow("finished") << static_cast<int>(RunProgress::Stage::Finished) << 3500001
+                                  << 3500000 << 1e7 << "Finished";
+        QTest::newRow("held") << static_cast<int>(RunProgress::Stage::Held) << 10000 << 3500000
+                              << 0.0 << "Held";
+        QTest::newRow("not measured yet")
+            << growing << 4000 << 3500000 << 0.0 << "4000 of 3500000, 812 hit cells";
+        QTest::newRow("millions a second") << growing << 1000000 << 3500000 << 18.34e6
+                                           << "1000000 of 3500000, 18.3 M steps/s, 812 hit "
+                                              "cells, 1 s left";
+        QTest::newRow("thousands a second") << growing << 3000001 << 3500000 << 523456.0
+                                            << "3000001 of 3500000, 523 k steps/s, 812 hit "
+                                               "cells, 1 s left";
+        QTest::newRow("minutes left") << growing << 1 << 3500000 << 5e4
+                                      << "1 of 3500000, 50 k steps/s, 812 hit cells, 1:10 left";
+        QTest::newRow("hundreds a second") << growing << 999900 << 1000000 << 400.0
+                                           << "999900 of 1000000, 400 steps/s, 812 hit cells, "
+                                              "1 s left";
+        QTest::newRow("an hour and more") << growing << 1 << 1000000000 << 2e5
+                                          << "1 of 1000000000, 200 k steps/s, 812 hit cells, "
+                                             "1:23:20 left";
+        QTest::newRow("at the maximum") << growing << 3500000 << 3500000 << 1e7
+                                        << "3500000 of 3500000, 10.0 M steps/s, 812 hit cells, "
+                                           "1 s left";
+    }
+    void theTextTellsEachStage() {
+        QFETCH(int, stage);
+        QFETCH(int, iteration);
+        QFETCH(int, maximum);
+        QFETCH(double, rate);
+        QFETCH(QString, text);
+        RunProgress progress;
+        progress.stage = static_cast<RunProgress::Stage>(stage);
+        progress.iteration = iteration;
+        progress.maxIterations = maximum;
+        progress.hitCells = 812;
+        progress.stepsPerSecond = rate;
+        QCOMPARE(ProgressText(progress), text);
+    }
+
+    // Read while the stepping is paused, the pane's figures are the run's own.
+    void aGrowingRunShowsItsCountRateCellsAndTimeLeft() {
+        Start();
+        m_app->m_lMaxIterations = kEndless;
+        m_app->WakeIdle();
+        ProgressPane* pane = m_app->Frame()->Progress();
+        QVERIFY(pane->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(kGrowingText.match(pane->text()).hasMatch(), kSettleMs);
+        QVERIFY(pane->IsPolling());
+        const IdlePause still(m_app->Idle());
+        QVERIFY(!pane->IsPolling());
+        pane->Refresh();
+        const QRegularExpressionMatch figures = kGrowingText.match(pane->text());
+        QVERIFY2(figures.hasMatch(), qPrintable(pane->text()));
+        QCOMPARE(figures.captured(1).toInt(), m_app->m_lIteration);
+        QCOMPARE(figures.captured(2).toInt(), kEndless);
+        QCOMPARE(figures.captured(5).toInt(), HitCellCount(*m_app));
+        QVERIFY(HitCellCount(*m_app) > 0);
+        // The pane sits between the message pane and the lock indicators.
+        QVERIFY(pane->x() > m_app->Frame()->MessagePane()->x());
+        QVERIFY(pane->x() < m_app->Frame()->Indicator(cmd::kIndicatorCaps)->x());
+    }
+
+    void aRunPastItsMaximumShowsFinished() {
+        Start();
+        m_app->m_lMaxIterations = 20000;
+        m_app->m_bUseRandom = 1;
+        m_app->WakeIdle();
+        ProgressPane* pane = m_app->Frame()->Progress();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QCOMPARE(pane->text(), QStringLiteral("Finished"));
+        QVERIFY(!pane->IsPolling());
+    }
+
+    void aHeldRunShowsHeld() {
+        Start();
+        FreeGrid(*m_app);  // every check finds no cells, so iteration 10000 restarts
+        m_app->m_bUseRandom = 0;
+        m_app->m_lMaxIterations = 60000;
+        ModalScript script;
+        Press(script, "mosaikon::CConvergedDlg", "OK");
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        m_app->WakeIdle();
+        ProgressPane* pane = m_app->Frame()->Progress();
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
+        QCOMPARE(pane->text(), QStringLiteral("Held"));
+        QVERIFY(!pane->IsPolling());
+        // Woken, the run grows again and the pane says so.
+        AllocGrid(*m_app, kGridCapacity);
+        m_app->m_bUseRandom = 1;
+        m_app->m_lMaxIterations = kEndless;
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(kGrowingText.match(pane->text()).hasMatch(), kSettleMs);
+    }
+
+    void thePaneHidesAndRestsWithTheStatusBar() {
+        Start();
+        m_app->m_lMaxIterations = kEndless;
+        m_app->WakeIdle();
+        ProgressPane* pane = m_app->Frame()->Progress();
+        QVERIFY(pane->IsPolling());
+        m_app->Frame()->Dispatch(cmd::kViewStatusBar);
+        QVERIFY(m_app->Frame()->statusBar()->isHidden());
+        QVERIFY(!pane->isVisible());
+        QVERIFY(!pane->IsPolling());
+        QVERIFY(m_app->Idle().IsActive());
+        m_app->Frame()->Dispatch(cmd::kViewStatusBar);
+        QVERIFY(pane->isVisible());
+        QVERIFY(pane->IsPolling());
+        // The toolbar has nothing to do with it.
+        m_app->Frame()->Dispatch(cmd::kViewToolbar);
+        QVERIFY(pane->isVisible());
+        QVERIFY(pane->IsPolling());
+    }
+
+    // Off, as at first start, the picture is composed only when asked for, however the quilt
+    // grows.
+    void withoutLivePictureThePictureStaysAsComposed() {
+        Start();
+        QVERIFY(!m_app->IsLivePicture());
+        m_app->m_lMaxIterations = kEndless;
+        m_app->Frame()->Dispatch(cmd::kRebuildAndView);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_bImageReady == 1, kSettleMs);
+        const QImage composed = QuiltPicture(*m_app);
+        const std::int32_t atComposition = m_app->m_lIteration;
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > atComposition + 1000000, kSettleMs);
+        m_app->Frame()->View()->repaint();
+        QCOMPARE(m_app->Frame()->View()->m_bRebuild, std::int16_t{0});
+        QCOMPARE(QuiltPicture(*m_app), composed);
+        QVERIFY(!m_app->Live().IsPolling());
+    }
+
+    void liveThePictureIsRebuiltAsTheQuiltGrows() {
+        Start();
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
+        m_app->m_lMaxIterations = kEndless;
+        m_app->WakeIdle();
+        m_app->Frame()->Dispatch(cmd::kLivePicture);
+        QVERIFY(m_app->IsLivePicture());
+        QVERIFY(m_app->Live().IsPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_bImageReady == 1, kSettleMs);
+        const QImage first = QuiltPicture(*m_app);
+        QTRY_VERIFY_WITH_TIMEOUT(QuiltPicture(*m_app) != first, kSettleMs);
+        // Turned off, it rests, and the picture stays as last composed.
+        m_app->Frame()->Dispatch(cmd::kLivePicture);
+        QVERIFY(!m_app->IsLivePicture());
+        QVERIFY(!m_app->Live().IsPolling());
+        m_app->Frame()->View()->repaint();
+        const QImage last = QuiltPicture(*m_app);
+        const std::int32_t atLast = m_app->m_lIteration;
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > atLast + 1000000, kSettleMs);
+        m_app->Frame()->View()->repaint();
+        QCOMPARE(QuiltPicture(*m_app), last);
+    }
+
+    // When the run ends, the picture shows where it stopped: a Rebuild then changes nothing.
+    void liveTheLastPictureIsTheFinishedQuilt() {
+        Start();
+        m_app->SetLivePicture(true);
+        m_app->m_lMaxIterations = 300000;
+        m_app->m_bUseRandom = 1;
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->Idle().IsActive(), kSettleMs);
+        QVERIFY(!m_app->Live().IsPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->Frame()->View()->m_bRebuild == 0, kSettleMs);
+        const QImage finished = QuiltPicture(*m_app);
+        m_app->Frame()->Dispatch(cmd::kRebuildAndView);
+        m_app->Frame()->View()->repaint();
+        QCOMPARE(m_app->Frame()->View()->m_bRebuild, std::int16_t{0});
+        QCOMPARE(QuiltPicture(*m_app), finished);
+    }
+
+    // The live picture is no Rebuild command: it never lets a held run go on.
+    void liveAHeldRunStaysHeld() {
+        Start();
+        m_app->SetLivePicture(true);
+        FreeGrid(*m_app);
+        m_app->m_bUseRandom = 0;
+        m_app->m_lMaxIterations = 60000;
+        ModalScript script;
+        Press(script, "mosaikon::CConvergedDlg", "OK");
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
+        QVERIFY(!m_app->Live().IsPolling());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->Frame()->View()->m_bRebuild == 0, kSettleMs);
+        QVERIFY(m_app->Idle().IsHeld());
+        QVERIFY(!m_app->Idle().IsActive());
+        QCOMPARE(m_app->m_lIteration, 10000);
+    }
+
+    void livePictureIsRememberedInTheProfile() {
+        Start();
+        m_app->Frame()->Dispatch(cmd::kLivePicture);
+        m_app->ExitInstance(0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(m_app->ProfilePath())),
+                 QStringLiteral("[Settings]\nLivePicture=1\n"));
+        m_app.reset();
+
+        m_app = std::make_unique<CMoskApp>(78.0);
+        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+        Start();
+        QVERIFY(m_app->IsLivePicture());
+        QVERIFY(m_app->Frame()->Action(cmd::kLivePicture)->isChecked());
+        // The Set Quilt dialog was cancelled: the live picture shows the first quilt at once.
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_bImageReady == 1, kSettleMs);
+        m_app->Frame()->Dispatch(cmd::kLivePicture);
+        m_app->ExitInstance(0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(m_app->ProfilePath())),
+                 QStringLiteral("[Settings]\nLivePicture=0\n"));
+    }
+
+  private:
+    void Start() {
+        ModalScript script;
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        m_app->InitInstance();
+        QCOMPARE(script.Pending(), 0);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<CMoskApp> m_app;
+};
+
+QTEST_MAIN(RunProgressTest)
+#include "run_progress_test.moc"
