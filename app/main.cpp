@@ -1,7 +1,9 @@
 // The program's entry: the Qt application, then the application object's start and end.
 #include <QApplication>
+#include <cstdio>
 
 #include "app/app_icon.h"
+#include "app/command_line.h"
 #include "app/mosk_app.h"
 
 int main(int argc, char* argv[]) {
@@ -9,11 +11,16 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("mosaikon"));
     QApplication::setDesktopFileName(QStringLiteral("mosaikon"));
     QApplication::setWindowIcon(mosaikon::AppIcon());
+    const mosaikon::StartRequest start = mosaikon::ParseCommandLine(QApplication::arguments());
+    if (start.exitCode) {
+        std::fputs(start.message.toLocal8Bit().constData(), *start.exitCode == 0 ? stdout : stderr);
+        return *start.exitCode;
+    }
     // The main frame ends the program when it closes; no other window should, and none
     // should before the message loop runs (the Set Quilt dialog comes first).
     QApplication::setQuitOnLastWindowClosed(false);
     mosaikon::CMoskApp app;
-    app.InitInstance();
+    app.InitInstance(start.file);
     const int code = QApplication::exec();
     return app.ExitInstance(code);
 }

@@ -4,15 +4,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
+#include <QUrl>
 #include <exception>
+#include <utility>
 
 #include "app/app_icon.h"
 #include "app/command_ids.h"
@@ -48,6 +55,32 @@ int ButtonImageIndex(int position) {
     }
     return index;
 }
+
+// Menu items that are shown grey can still be highlighted, so they show their prompt: the
+// recent-file place holder says what its entries will do.
+class HighlightDisabledItems : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_Menu_AllowActiveAndDisabled) {
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The one local file a drag carries, or nothing.
+QString DraggedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile()) {
+        return QString();
+    }
+    return data->urls().front().toLocalFile();
+}
+
+// A drop that arrives while a dialog is open waits this long between looks.
+constexpr int kDropRetryMs = 100;
 
 }  // namespace
 
@@ -256,6 +289,37 @@ void CMainFrame::UpdateIndicators() {
     const bool on[3] = {locks.caps, locks.num, locks.scroll};
     for (int k = 0; k < 3; ++k) {
         m_pIndicators[k]->setText(on[k] ? QString::fromLatin1(kIndicatorTexts[k]) : QString());
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DraggedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QString path = DraggedFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // Opened from the event loop, not inside the drop: a message about the file must not
+    // keep the program it was dragged from waiting for the drop's end.
+    m_strDroppedFile = path;
+    QTimer::singleShot(0, this, &CMainFrame::OpenDroppedFile);
+}
+
+void CMainFrame::OpenDroppedFile() {
+    // A restart of the quilt may have opened its dialogs since the drop: a session must not be
+    // loaded under them, in the middle of a step.
+    if (QApplication::activeModalWidget() != nullptr || m_app.m_bInStep == 1) {
+        QTimer::singleShot(kDropRetryMs, this, &CMainFrame::OpenDroppedFile);
+        return;
+    }
+    const QString path = std::exchange(m_strDroppedFile, QString());
+    if (!path.isEmpty()) {
+        m_app.OpenDocumentFile(path);
     }
 }
 

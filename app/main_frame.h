@@ -7,6 +7,8 @@
 #include "app/key_lock_state.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -54,6 +56,9 @@ class CMainFrame : public QMainWindow {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A session file dropped on the window opens as File Open would open it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CreateActions();
@@ -61,6 +66,7 @@ class CMainFrame : public QMainWindow {
     void CreateToolBar();
     void CreateStatusBar();
     void ShowPrompt(const QString& prompt);
+    void OpenDroppedFile();
 
     CMoskApp& m_app;
     CMoskView* m_pView = nullptr;
@@ -70,6 +76,7 @@ class CMainFrame : public QMainWindow {
     QLabel* m_pIndicators[3] = {};
     QHash<int, QAction*> m_actions;
     KeyLockState m_keyLocks;
+    QString m_strDroppedFile;
 };
 
 }  // namespace mosaikon

@@ -76,7 +76,7 @@ void CMoskApp::SetStartDefaults() {
     m_bImageReady = 0;
 }
 
-bool CMoskApp::InitInstance() {
+bool CMoskApp::InitInstance(const QString& startFile) {
     SetStartDefaults();
     try {
         m_hImage.assign(kQuiltImageBytes, 0);
@@ -90,8 +90,10 @@ bool CMoskApp::InitInstance() {
     m_pFrame = std::make_unique<CMainFrame>(*this);
     connect(m_pDocument.get(), &CMoskDoc::TitleChanged, m_pFrame.get(),
             &CMainFrame::SetDocumentTitle);
-    // The first new document asks for the quilt before the main window appears.
-    m_pDocument->OnNewDocument();
+    if (startFile.isEmpty() || !OpenDocumentFile(startFile)) {
+        // The first new document asks for the quilt before the main window appears.
+        m_pDocument->OnNewDocument();
+    }
     m_pFrame->show();
     WakeIdle();
     return true;

@@ -36,8 +36,10 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     CMoskApp& operator=(const CMoskApp&) = delete;
 
     // Start-up: the picture block, the grid, the first quilt, the profile, the frame and
-    // view, the Set Quilt dialog, and only then the main window.
-    bool InitInstance();
+    // view, the Set Quilt dialog, and only then the main window. Given a file (the command
+    // line's), the program opens it instead of asking for a quilt; a file that cannot be
+    // opened is reported and the start goes on as usual.
+    bool InitInstance(const QString& startFile = QString());
     // Shut-down: frees the picture, the display palette and the grid, writes the profile.
     int ExitInstance(int exitCode);
 
@@ -48,7 +50,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Entry `index` (0 to 3) of the recent-file list; an entry that cannot be opened is dropped.
     void OnOpenRecentFile(int index);
     // Loads the session; on success the document takes its path and title, the file heads the
-    // recent-file list and the run goes on from the loaded state. Nothing is recomposed.
+    // recent-file list and the run goes on from the loaded state. Nothing is recomposed. Every
+    // way of opening a file (File Open, the recent files, the command line, a drop) comes here.
     bool OpenDocumentFile(const QString& path);
     void AddToRecentFileList(const QString& path);
     void OnRandomNewQuilt();

@@ -217,6 +217,26 @@ class CommandTableTest : public QObject {
         QVERIFY(!m_frame->windowIcon().isNull());
     }
 
+    // A page with a folded corner, the patchwork on it, transparent around it.
+    void theSessionIconIsAPageCarryingThePatchwork() {
+        const QImage icon = SessionIconImage();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QVERIFY(icon.hasAlphaChannel());
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(icon.pixel(31, 16)), 0);
+        QCOMPARE(qAlpha(icon.pixel(26, 1)), 0);  // the corner turned over
+        QCOMPARE(icon.pixel(10, 28), qRgb(255, 255, 255));
+        const QImage quilt = AppIconImage().convertToFormat(QImage::Format_ARGB32);
+        std::set<QRgb> patchwork;
+        for (int j = 0; j < 16; ++j) {
+            for (int i = 0; i < 16; ++i) {
+                QCOMPARE(icon.pixel(8 + i, 11 + j), quilt.pixel(2 * i, 2 * j));
+                patchwork.insert(icon.pixel(8 + i, 11 + j) & 0xFFFFFFu);
+            }
+        }
+        QCOMPARE(patchwork.size(), std::size_t{6});
+    }
+
     void disabledCommandsDoNothing() {
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));

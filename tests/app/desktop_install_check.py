@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""What `cmake --install` puts where a Linux desktop finds it, checked with the desktop's own
+tools: the file list, the desktop entry, the session type and its icon, and the caches that
+make a double-click on a session open the program.
+
+usage: desktop_install_check.py CMAKE BUILD_DIR
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import xml.etree.ElementTree as ET
+
+from PIL import Image
+
+CMAKE, BUILD = sys.argv[1], sys.argv[2]
+SESSION_TYPE = "application/x-mosaikon-session"
+MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
+
+INSTALLED = {
+    "bin/mosaikon",
+    "bin/mosaikon-render",
+    "share/applications/mosaikon.desktop",
+    "share/icons/hicolor/32x32/apps/mosaikon.png",
+    "share/icons/hicolor/32x32/mimetypes/application-x-mosaikon-session.png",
+    "share/mime/packages/mosaikon.xml",
+}
+
+
+def install(prefix, destdir=None):
+    env = dict(os.environ)
+    env.pop("DESTDIR", None)
+    if destdir:
+        env["DESTDIR"] = destdir
+    # The component keeps the build's own install_manifest.txt as a real installation left it.
+    subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix, "--component", "mosaikon"],
+                   env=env, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def files_under(root):
+    found = set()
+    for folder, _, names in os.walk(root):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(folder, name), root))
+    return found
+
+
+def desktop_entry(path):
+    entry = {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                entry[key] = value
+    return entry
+
+
+class DesktopInstall(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix="mosaikon-install-")
+        # Staged as a package would be: the files only, no caches.
+        cls.staged = os.path.join(cls.scratch, "stage", "usr", "local")
+        install("/usr/local", destdir=os.path.join(cls.scratch, "stage"))
+        # Straight into a prefix, as the README tells a user to: the caches come up to date.
+        cls.prefix = os.path.join(cls.scratch, "prefix")
+        install(cls.prefix)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def test_a_staged_install_holds_exactly_the_programs_files(self):
+        self.assertEqual(files_under(self.staged), INSTALLED)
+        for program in ("bin/mosaikon", "bin/mosaikon-render"):
+            self.assertTrue(os.access(os.path.join(self.staged, program), os.X_OK), program)
+
+    def test_the_desktop_entry_is_valid_and_opens_sessions(self):
+        path = os.path.join(self.staged, "share/applications/mosaikon.desktop")
+        check = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertEqual(check.stdout + check.stderr, "", "not even a hint")
+        entry = desktop_entry(path)
+        self.assertEqual(entry["Exec"], "mosaikon %f")
+        self.assertEqual(entry["Icon"], "mosaikon")
+        self.assertIn(SESSION_TYPE, entry["MimeType"].split(";"))
+
+    def test_the_session_type_is_qlt_with_its_icon(self):
+        path = os.path.join(self.staged, "share/mime/packages/mosaikon.xml")
+        if shutil.which("xmllint"):
+            check = subprocess.run(["xmllint", "--noout", path], capture_output=True, text=True)
+            self.assertEqual(check.returncode, 0, check.stderr)
+        root = ET.parse(path).getroot()
+        self.assertEqual(root.tag, MIME_NS + "mime-info")
+        types = root.findall(MIME_NS + "mime-type")
+        self.assertEqual([t.get("type") for t in types], [SESSION_TYPE])
+        globs = [g.get("pattern") for g in types[0].findall(MIME_NS + "glob")]
+        self.assertEqual(globs, ["*.qlt"])
+        icon = types[0].find(MIME_NS + "icon")
+        self.assertEqual(icon.get("name"), "application-x-mosaikon-session")
+        self.assertTrue(types[0].find(MIME_NS + "comment").text)
+
+    def test_the_icons_are_32_pixel_pictures(self):
+        icons = os.path.join(self.staged, "share/icons/hicolor/32x32")
+        with Image.open(os.path.join(icons, "apps/mosaikon.png")) as program:
+            self.assertEqual(program.size, (32, 32))
+        with Image.open(os.path.join(icons, "mimetypes/application-x-mosaikon-session.png")) as s:
+            self.assertEqual(s.size, (32, 32))
+            rgba = s.convert("RGBA")
+            self.assertEqual(rgba.getpixel((0, 0))[3], 0, "transparent around the page")
+            self.assertEqual(rgba.getpixel((10, 28)), (255, 255, 255, 255), "a white page")
+
+    def test_a_direct_install_registers_the_type_with_the_desktop(self):
+        mime = os.path.join(self.prefix, "share/mime")
+        # Lines of weight:type:pattern.
+        with open(os.path.join(mime, "globs2"), encoding="utf-8") as f:
+            globs = [line.split(":", 1)[1] for line in f.read().splitlines()
+                     if line and not line.startswith("#")]
+        self.assertIn(SESSION_TYPE + ":*.qlt", globs)
+        self.assertTrue(os.path.isfile(os.path.join(mime, "application/x-mosaikon-session.xml")))
+        with open(os.path.join(self.prefix, "share/applications/mimeinfo.cache")) as f:
+            self.assertIn(SESSION_TYPE + "=mosaikon.desktop;", f.read().splitlines())
+
+    def test_the_installed_program_reads_its_command_line(self):
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        program = os.path.join(self.staged, "bin/mosaikon")
+        version = subprocess.run([program, "--version"], capture_output=True, text=True, env=env)
+        self.assertEqual(version.returncode, 0, version.stderr)
+        self.assertTrue(version.stdout.startswith("mosaikon "), version.stdout)
+        two = subprocess.run([program, "a.qlt", "b.qlt"], capture_output=True, text=True, env=env)
+        self.assertEqual(two.returncode, 2)
+        self.assertIn("one session at a time", two.stderr)
+        render = subprocess.run([os.path.join(self.staged, "bin/mosaikon-render"), "--help"],
+                                capture_output=True, text=True)
+        self.assertEqual(render.returncode, 0, render.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)

@@ -1,0 +1,289 @@
+// Sessions opened the desktop's way: named on the command line, or dropped on the main window.
+// Either opens as File Open does, with the same message for a file that cannot be opened.
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/command_ids.h"
+#include "app/command_line.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/mosk_doc.h"
+#include "app/quilt_view.h"
+#include "app_fixture.h"
+#include "engine/hit_grid.h"
+#include "engine/step_quilt.h"
+#include "fake_dialogs.h"
+#include "io/file_replacement.h"
+#include "io/session_file.h"
+#include "modal_script.h"
+#include "params/random_new_quilt.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+constexpr int kSettleMs = 20000;
+
+class NoRestarts : public RestartPort {
+  public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
+    void ShowConvergedWarning() override {}
+    void ChooseQuilt() override {}
+};
+
+// What a session written by the fixture holds, to know it again once opened.
+struct Written {
+    std::string name;
+    std::int32_t iteration = 0;
+    std::int32_t maxIterations = 0;
+};
+
+// False when the file could not be written.
+bool WriteSession(const QString& path, Written& written) {
+    QuiltState s(5.0);
+    AllocGrid(s, kGridCapacity);
+    RandomNewQuilt(s);
+    s.m_bUseRandom = 1;
+    s.m_lMaxIterations = 123456;
+    NoRestarts port;
+    RunSteps(s, port, 54321);
+    const IoStatus status = ReplaceFile(QFile::encodeName(path).toStdString(),
+                                        [&](ByteSink& sink) { return StoreSession(s, sink).io; });
+    written = Written{s.m_szQuiltName, s.m_lIteration, s.m_lMaxIterations};
+    return status.ok();
+}
+
+void AnswerMessage(ModalScript& script, QString& text) {
+    script.Expect("QMessageBox", [&text](QWidget* w) {
+        text = static_cast<QMessageBox*>(w)->text();
+        ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
+    });
+}
+
+void Press(ModalScript& script, const char* dialogClass, const char* button) {
+    script.Expect(dialogClass, [button](QWidget* w) {
+        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
+    });
+}
+
+// Drags `data` over the window and drops it there; true when the window took both.
+bool DragAndDrop(QWidget& window, QMimeData& data) {
+    const QPoint at = window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QApplication::sendEvent(&window, &drop);
+    return enter.isAccepted() && drop.isAccepted();
+}
+
+QMimeData* FileDrag(const QList<QUrl>& urls) {
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+}  // namespace
+
+class OpenFilesTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_fake = FakeDialogs();
+        m_app = std::make_unique<CMoskApp>(41.0);
+        m_app->SetProfilePath(Path("mosaikon.INI"));
+        QVERIFY(WriteSession(Path("quilt.qlt"), m_written));
+    }
+    void cleanup() {
+        m_app.reset();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void theCommandLineNamesAtMostOneSession_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("exitCode");  // -1: the program starts
+        QTest::addColumn<QString>("saying");
+        QTest::newRow("nothing") << QStringList{"mosaikon"} << "" << -1 << "";
+        QTest::newRow("a session")
+            << QStringList{"mosaikon", "dir/a.qlt"} << "dir/a.qlt" << -1 << "";
+        QTest::newRow("a file URL") << QStringList{"mosaikon", "file:///tmp/my%20quilt.qlt"}
+                                    << "/tmp/my quilt.qlt" << -1 << "";
+        QTest::newRow("a name like an option")
+            << QStringList{"mosaikon", "--", "-odd.qlt"} << "-odd.qlt" << -1 << "";
+        QTest::newRow("two sessions")
+            << QStringList{"mosaikon", "a.qlt", "b.qlt"} << "" << 2 << "one session at a time";
+        QTest::newRow("an unknown option")
+            << QStringList{"mosaikon", "--frobnicate"} << "" << 2 << "frobnicate";
+        QTest::newRow("help") << QStringList{"mosaikon", "--help"} << "" << 0 << "[file]";
+        QTest::newRow("version") << QStringList{"mosaikon", "--version"} << "" << 0
+                                 << "mosaikon 0.";
+    }
+    void theCommandLineNamesAtMostOneSession() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QFETCH(int, exitCode);
+        QFETCH(QString, saying);
+        const StartRequest request = ParseCommandLine(arguments);
+        QCOMPARE(request.file, file);
+        QCOMPARE(request.exitCode.value_or(-1), exitCode);
+        QVERIFY2(request.message.contains(saying), qPrintable(request.message));
+    }
+
+    void aSessionOnTheCommandLineOpensInsteadOfTheSetQuiltDialog() {
+        ModalScript script;  // no dialog is expected: one that opens times the script out
+        const QString path = Path("quilt.qlt");
+        QVERIFY(m_app->InitInstance(path));
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
+        QCOMPARE(m_app->m_lIteration, m_written.iteration);
+        QCOMPARE(m_app->m_lMaxIterations, 123456);
+        QCOMPARE(m_app->Document().PathName(), path);
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - QUILT.QLT"));
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
+        QVERIFY(m_app->Frame()->isVisible());
+        // The run goes on from the file, and nothing was composed.
+        QVERIFY(m_app->Idle().IsActive());
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration != m_written.iteration, kSettleMs);
+    }
+
+    void aCommandLineFileThatCannotBeOpenedIsReportedThenTheUsualStart_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("missing") << "absent.qlt";
+        QTest::newRow("a folder") << "folder.qlt";
+    }
+    void aCommandLineFileThatCannotBeOpenedIsReportedThenTheUsualStart() {
+        QFETCH(QString, name);
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.qlt")));
+        const QString path = Path(name);
+        QString atStart, fromFileOpen;
+        ModalScript script;
+        AnswerMessage(script, atStart);
+        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        QVERIFY(m_app->InitInstance(path));
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QVERIFY(atStart.contains(path));
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("Mosaikon"));
+        QVERIFY(m_app->Document().PathName().isEmpty());
+        QVERIFY(m_app->RecentFiles().Entries().isEmpty());
+        QVERIFY(m_app->Frame()->isVisible());
+        // File Open says the same of the same file.
+        m_app->SetDialogPort(&m_fake);
+        m_fake.openAnswers.push_back(path);
+        AnswerMessage(script, fromFileOpen);
+        m_app->Frame()->Dispatch(cmd::kFileOpen);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(atStart, fromFileOpen);
+    }
+
+    void aSessionDroppedOnTheWindowOpens() {
+        Start();
+        const QString path = Path("quilt.qlt");
+        std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
+        QVERIFY(DragAndDrop(*m_app->Frame(), *data));
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->Document().PathName(), path, kSettleMs);
+        QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
+        QCOMPARE(m_app->m_lMaxIterations, 123456);
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - QUILT.QLT"));
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
+    }
+
+    void aDroppedFileThatCannotBeOpenedGetsFileOpensMessage() {
+        Start();
+        const std::string name = m_app->m_szQuiltName;
+        const QString path = Path("absent.qlt");
+        QString dropped, fromFileOpen;
+        ModalScript script;
+        AnswerMessage(script, dropped);
+        std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
+        QVERIFY(DragAndDrop(*m_app->Frame(), *data));
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !dropped.isEmpty() &&
+                                     QApplication::activeModalWidget() == nullptr,
+                                 kSettleMs);
+        QCOMPARE(std::string(m_app->m_szQuiltName), name);
+        QVERIFY(m_app->Document().PathName().isEmpty());
+        m_app->SetDialogPort(&m_fake);
+        m_fake.openAnswers.push_back(path);
+        AnswerMessage(script, fromFileOpen);
+        m_app->Frame()->Dispatch(cmd::kFileOpen);
+        QCOMPARE(dropped, fromFileOpen);
+    }
+
+    void dragsWithoutOneLocalFileAreRefused_data() {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("text");
+        const QUrl file = QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("quilt.qlt")));
+        QTest::newRow("text only") << QList<QUrl>() << "quilt.qlt";
+        QTest::newRow("two files") << QList<QUrl>{file, file} << "";
+        QTest::newRow("a web address")
+            << QList<QUrl>{QUrl(QStringLiteral("https://example.org/quilt.qlt"))} << "";
+    }
+    void dragsWithoutOneLocalFileAreRefused() {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, text);
+        Start();
+        auto data = std::make_unique<QMimeData>();
+        if (!urls.isEmpty()) {
+            data->setUrls(urls);
+        }
+        if (!text.isEmpty()) {
+            data->setText(text);
+        }
+        QVERIFY(!DragAndDrop(*m_app->Frame(), *data));
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(m_app->Document().PathName().isEmpty());
+    }
+
+    // A session is never loaded under a dialog (a restart's dialogs open inside a step): the
+    // dropped file waits until the dialog has closed.
+    void aDropWaitsForAnOpenDialogToClose() {
+        Start();
+        const QString path = Path("quilt.qlt");
+        std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
+        bool openedUnderTheDialog = true;
+        ModalScript script;
+        script.Expect("mosaikon::CAboutDlg", [&](QWidget* w) {
+            DragAndDrop(*m_app->Frame(), *data);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            openedUnderTheDialog = !m_app->Document().PathName().isEmpty();
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
+        });
+        m_app->Frame()->Dispatch(cmd::kAppAbout);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!openedUnderTheDialog);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->Document().PathName(), path, kSettleMs);
+        QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
+    }
+
+  private:
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    // The first quilt kept; it restarts by itself, so no warning opens while a test waits.
+    void Start() {
+        StartKeepingTheQuilt(*m_app);
+        m_app->m_bUseRandom = 1;
+    }
+
+    QTemporaryDir m_dir;
+    FakeDialogs m_fake;
+    Written m_written;
+    std::unique_ptr<CMoskApp> m_app;
+};
+
+QTEST_MAIN(OpenFilesTest)
+#include "open_files_test.moc"
