@@ -16,8 +16,14 @@ CConvergedDlg::CConvergedDlg(QWidget* parent)
     border->setFrameStyle(QFrame::Box | QFrame::Plain);
     border->setGeometry(rect());
     m_okButton = AddButton(kIdOk, QStringLiteral("OK"), QRect(129, 6, 50, 14), true);
-    AddLabel(QString::fromLatin1(kConvergedText), QRect(4, 5, 111, 24))
-        ->setObjectName(QStringLiteral("convergedText"));
+    QLabel* text = AddLabel(QString::fromLatin1(kConvergedText), QRect(4, 5, 111, 24));
+    text->setObjectName(QStringLiteral("convergedText"));
+    // A face wider than the template's would wrap the text onto a line the box has no room
+    // for: the box then grows downwards, into the free space above the icon.
+    const int needed = text->heightForWidth(text->width());
+    if (needed > text->height()) {
+        text->resize(text->width(), needed);
+    }
     AddIcon(137, 31);
 }
 

@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QWidget>
+#include <utility>
 
 namespace mosaikon {
 
@@ -20,13 +21,33 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
+namespace {
+
+// Faces drawn to the same letter widths as a template's font, so its texts fit their boxes.
+QString MetricTwin(const QString& family) {
+    static const std::pair<const char*, const char*> kTwins[] = {
+        {"Arial", "Liberation Sans"},
+        {"Arial", "Arimo"},
+    };
+    for (const auto& [face, twin] : kTwins) {
+        if (family.compare(QLatin1String(face), Qt::CaseInsensitive) == 0 &&
+            QFontDatabase::hasFamily(QString::fromLatin1(twin))) {
+            return QString::fromLatin1(twin);
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
 QFont DialogFont(const QString& family, int points) {
     QFont font(family, points);
     font.setStyleHint(QFont::SansSerif);
     if (!QFontDatabase::hasFamily(family)) {
         // Left to itself a font substitution table may pick any face; the templates were
         // drawn for a plain sans-serif.
-        font.setFamily(font.defaultFamily());
+        const QString twin = MetricTwin(family);
+        font.setFamily(twin.isEmpty() ? font.defaultFamily() : twin);
     }
     return font;
 }
@@ -67,6 +88,13 @@ void ApplyDialogGrey(QWidget& widget) {
     palette.setColor(QPalette::Base, Qt::white);
     widget.setPalette(palette);
     widget.setAutoFillBackground(true);
+}
+
+void ShowAsReadOnly(QWidget& edit) {
+    QPalette palette = edit.palette();
+    const QColor grey(kDialogGrey, kDialogGrey, kDialogGrey);
+    palette.setColor(QPalette::Base, grey);
+    edit.setPalette(palette);
 }
 
 DialogUnits SetUpDialog(QDialog& dialog, const QFont& font, const QString& caption,

@@ -36,6 +36,8 @@ class DialogUnits {
 
 // Grey background with black text, edits kept white.
 void ApplyDialogGrey(QWidget& widget);
+// A field the user cannot change gets the dialog's grey instead of the white of those one can.
+void ShowAsReadOnly(QWidget& edit);
 
 // Sets up a template dialog: font, caption, fixed client size and place in dialog units,
 // the grey. Returns the units its controls are placed with.

@@ -134,8 +134,11 @@ void CMainFrame::CreateActions() {
 }
 
 void CMainFrame::CreateMenus() {
+    auto* menuStyle = new HighlightDisabledItems();
+    menuStyle->setParent(this);
     for (const MenuEntry& menuEntry : MenuLayout()) {
         QMenu* menu = menuBar()->addMenu(QString::fromLatin1(menuEntry.title));
+        menu->setStyle(menuStyle);
         connect(menu, &QMenu::aboutToHide, this, [this] { m_pMessagePane->setText(kReadyText); });
         for (const int id : menuEntry.items) {
             if (id == 0) {

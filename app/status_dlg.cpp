@@ -11,7 +11,9 @@ CStatusDlg::CStatusDlg(QWidget* parent)
     setObjectName(QStringLiteral("CStatusDlg"));
     m_okButton = AddButton(kIdOk, QStringLiteral("OK"), QRect(147, 6, 50, 14), true);
     m_cancelButton = AddButton(kIdCancel, QStringLiteral("Cancel"), QRect(147, 25, 50, 14), false);
-    AddEdit(kIdcIterationCount, QRect(7, 13, 71, 17))->setReadOnly(true);
+    QLineEdit* count = AddEdit(kIdcIterationCount, QRect(7, 13, 71, 17));
+    count->setReadOnly(true);
+    ShowAsReadOnly(*count);
     AddLabel(QStringLiteral("Iteration Count"), QRect(82, 14, 60, 10));
     AddEdit(kIdcMaxIterations, QRect(7, 42, 71, 17));
     AddLabel(QStringLiteral("Max Iterations"), QRect(82, 44, 60, 10));

@@ -301,6 +301,33 @@ class CommandTableTest : public QObject {
         QCOMPARE(pane->text(), QStringLiteral("Ready"));
     }
 
+    // The grey place holder of the recent files is highlighted like any item and says what
+    // its entries do, by mouse and by keyboard.
+    void theRecentFilePlaceHolderShowsItsPrompt() {
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        QLabel* pane = m_frame->MessagePane();
+        QMenu* file = MenuTitled(*m_frame, "&File");
+        QAction* holder = m_frame->Action(cmd::kFileMru1);
+        QVERIFY(!holder->isEnabled());
+        file->popup(m_frame->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(file));
+        QTest::mouseMove(file, file->actionGeometry(m_frame->Action(cmd::kFileSaveAs)).center());
+        QCOMPARE(pane->text(), QStringLiteral("Save the active document with a new name"));
+        QTest::mouseMove(file, file->actionGeometry(holder).center());
+        QCOMPARE(file->activeAction(), holder);
+        QCOMPARE(pane->text(), QStringLiteral("Open this document"));
+        QTest::keyClick(file, Qt::Key_Down);
+        QCOMPARE(pane->text(), QStringLiteral("Quit the application; prompts to save documents"));
+        QTest::keyClick(file, Qt::Key_Up);
+        QCOMPARE(pane->text(), QStringLiteral("Open this document"));
+        // Highlighted, it still does nothing.
+        QTest::keyClick(file, Qt::Key_Return);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        file->hide();
+        QCOMPARE(pane->text(), QStringLiteral("Ready"));
+    }
+
     void lockKeysLightTheirPanes() {
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
