@@ -65,7 +65,8 @@ void CMoskView::OnDraw(QPainter& painter) {
     if (!PrepareToPaint(m_state)) {
         return;
     }
-    const QImage picture = QuiltPicture(m_state);
+    // Every tile is the same picture: it becomes screen pixels once per paint, not per tile.
+    const QImage picture = QuiltPicture(m_state).convertToFormat(QImage::Format_RGB32);
     if (picture.isNull()) {
         return;
     }

@@ -48,27 +48,53 @@ void WriteColourTable(std::uint8_t* block, const PaletteTable& table) {
     }
 }
 
+template <class ToIndex>
+void ComposeRow(const QuiltState& s, std::uint32_t y, std::uint32_t halfWidth,
+                const ToIndex& toIndex, std::uint8_t* row) {
+    for (std::uint32_t x = 0; x < halfWidth; ++x) {
+        const std::uint16_t count =
+            GetCell(s, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x));
+        const std::uint8_t v = toIndex(count);
+        row[halfWidth + x] = v;
+        row[halfWidth - 1 - x] = v;
+    }
+}
+
 void WriteRows(const QuiltState& s, std::uint8_t* block, std::uint32_t h, std::uint32_t w) {
     const std::uint32_t stride = RowStride(2 * w);
-    const double scale = CountToIndexScale(s.m_nMaxHits);
+    const CountIndexTable indices(s.m_nMaxHits);
+    std::uint8_t* pixels = block + kImagePixelsOffset;
     for (std::uint32_t r = 0; r < 2 * h; ++r) {
-        std::uint8_t* row = block + kImagePixelsOffset + std::size_t{r} * stride;
+        std::uint8_t* row = pixels + std::size_t{r} * stride;
+        if (r >= h) {
+            // The lower half of the tile is the upper half upside down, row for row.
+            std::copy_n(pixels + std::size_t{TileGridRow(r, h)} * stride, stride, row);
+            continue;
+        }
         std::fill_n(row, stride, std::uint8_t{0});
-        ComposeTileRow(s, TileGridRow(r, h), w, scale, row);
+        ComposeTileRow(s, TileGridRow(r, h), w, indices, row);
     }
 }
 
 }  // namespace
 
+CountIndexTable::CountIndexTable(std::uint16_t maxHits)
+    : m_dScale(CountToIndexScale(maxHits)), m_nTop(maxHits) {
+    // Only the entries up to the top are ever read.
+    for (std::uint32_t count = 0; count <= maxHits; ++count) {
+        m_indices[count] = CountToIndex(static_cast<std::uint16_t>(count), m_dScale);
+    }
+}
+
 void ComposeTileRow(const QuiltState& s, std::uint32_t y, std::uint32_t halfWidth, double scale,
                     std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < halfWidth; ++x) {
-        const std::uint16_t count =
-            GetCell(s, static_cast<std::uint16_t>(y), static_cast<std::uint16_t>(x));
-        const std::uint8_t v = CountToIndex(count, scale);
-        row[halfWidth + x] = v;
-        row[halfWidth - 1 - x] = v;
-    }
+    ComposeRow(
+        s, y, halfWidth, [scale](std::uint16_t count) { return CountToIndex(count, scale); }, row);
+}
+
+void ComposeTileRow(const QuiltState& s, std::uint32_t y, std::uint32_t halfWidth,
+                    const CountIndexTable& indices, std::uint8_t* row) {
+    ComposeRow(s, y, halfWidth, indices, row);
 }
 
 double CountToIndexScale(std::uint16_t maxHits) {

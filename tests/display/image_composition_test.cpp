@@ -57,6 +57,19 @@ TEST(CountToIndexTest, ScalesThatNoMaximumGivesStillGiveAnIndex) {
     EXPECT_EQ(CountToIndex(5, -2.0), 0);
 }
 
+// The table gives CountToIndex for every count, the maximum's own and those above it alike.
+TEST(CountIndexTableTest, GivesCountToIndexForEveryCount) {
+    for (const std::uint16_t maxHits : {0, 1, 3, 7, 255, 256, 3149, 40000, 65535}) {
+        SCOPED_TRACE(maxHits);
+        const CountIndexTable indices(maxHits);
+        const double scale = CountToIndexScale(maxHits);
+        for (std::uint32_t count = 0; count <= 65535; ++count) {
+            const auto c = static_cast<std::uint16_t>(count);
+            ASSERT_EQ(indices(c), CountToIndex(c, scale)) << "count " << count;
+        }
+    }
+}
+
 TEST(RowStrideTest, RoundsTheWidthUpToAMultipleOfFour) {
     const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases = {
         {0, 0}, {1, 4}, {4, 4}, {5, 8}, {40, 40}, {200, 200}, {598, 600}, {600, 600}};
@@ -204,6 +217,30 @@ TEST_F(ComposeImageTest, PictureIsMirroredBothWaysAndIndexedByCountToIndex) {
     for (std::uint16_t x = 0; x < n; ++x) {
         for (std::uint16_t y = 0; y < n; ++y) {
             ASSERT_EQ(Pixel(n + x, y), CountToIndex(GetCell(s, y, x), scale));
+        }
+    }
+}
+
+// A tile higher than it is wide, and counts above the grid's recorded maximum (a session may
+// carry them): every pixel is still CountToIndex of its mirrored cell.
+TEST_F(ComposeImageTest, EveryPixelIsItsMirroredCellsIndex) {
+    const std::uint32_t h = 41, w = 23;
+    UseSize(static_cast<std::uint16_t>(h));
+    for (std::uint16_t x = 0; x < w; ++x) {
+        for (std::uint16_t y = 0; y < h; ++y) {
+            SetCell(s, y, x, static_cast<std::uint16_t>((x * 131 + y * 71) % 400));
+        }
+    }
+    s.m_nMaxHits = 300;
+    ComposeImage(s, h, w);
+    const double scale = CountToIndexScale(300);
+    for (std::uint32_t r = 0; r < 2 * h; ++r) {
+        const auto y = static_cast<std::uint16_t>(TileGridRow(r, h));
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint8_t index =
+                CountToIndex(GetCell(s, y, static_cast<std::uint16_t>(x)), scale);
+            ASSERT_EQ(Pixel(w + x, r), index) << "row " << r << " column " << w + x;
+            ASSERT_EQ(Pixel(w - 1 - x, r), index) << "row " << r << " column " << w - 1 - x;
         }
     }
 }
