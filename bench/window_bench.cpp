@@ -1,0 +1,169 @@
+// What the window's watchers of a growing run cost its stepping: one refresh of the progress
+// pane and one live composition of the largest picture, and whole runs in the window with and
+// without them. Runs on Qt's offscreen platform unless another is set.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/progress_pane.h"
+#include "app/quilt_view.h"
+#include "engine/hit_grid.h"
+#include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
+
+namespace mosaikon {
+namespace {
+
+CMoskApp* g_pApp = nullptr;
+
+constexpr std::uint16_t kLargestGrid = 299;
+
+// The same quilt on the largest grid for every run: fixed seeds, a default maximum.
+void StartQuilt(CMoskApp& app) {
+    app.m_random.Seed(0.0);
+    crt::srand(1);
+    app.m_nGridSize = kLargestGrid;
+    app.m_bUseRandom = 1;
+    RandomNewQuilt(app);
+    app.m_lMaxIterations = kDefaultMaxIterations;
+}
+
+// The window's thread's processor time: the run's steps are the same every time, so this is
+// their work plus the watchers', whatever else the machine is doing.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Processor seconds for one default run stepped by the window, the pane shown or not, the
+// live picture on or off.
+double TimeRun(CMoskApp& app, bool pane, bool live) {
+    app.Frame()->statusBar()->setVisible(pane);
+    app.SetLivePicture(live);
+    StartQuilt(app);
+    QEventLoop loop;
+    const QMetaObject::Connection done =
+        QObject::connect(&app.Idle(), &IdleDriver::ActiveChanged, &loop, [&](bool active) {
+            if (!active && !app.Idle().IsPaused()) {
+                loop.quit();
+            }
+        });
+    const double start = ThreadSeconds();
+    app.WakeIdle();
+    loop.exec();
+    const double seconds = ThreadSeconds() - start;
+    QObject::disconnect(done);
+    app.SetLivePicture(false);
+    return seconds;
+}
+
+// The runs interleaved, so a machine busy with other work weighs on all four alike.
+void BM_WindowRun(benchmark::State& state) {
+    double bare = 0.0, pane = 0.0, live = 0.0, both = 0.0;
+    for (auto _ : state) {
+        const double b = TimeRun(*g_pApp, false, false);
+        const double p = TimeRun(*g_pApp, true, false);
+        const double l = TimeRun(*g_pApp, false, true);
+        const double a = TimeRun(*g_pApp, true, true);
+        bare += b;
+        pane += p;
+        live += l;
+        both += a;
+        state.SetIterationTime(b + p + l + a);
+    }
+    state.counters["pane %"] = (pane / bare - 1.0) * 100.0;
+    state.counters["live %"] = (live / bare - 1.0) * 100.0;
+    state.counters["both %"] = (both / bare - 1.0) * 100.0;
+}
+
+// A call's share of a second at four calls a second, in percent.
+double FourASecond(double seconds, benchmark::IterationCount calls) {
+    return seconds / static_cast<double>(calls) * 4.0 * 100.0;
+}
+
+// One refresh of the pane of a grown quilt, and its share of a second at four a second.
+void BM_PaneRefresh(benchmark::State& state) {
+    CMoskApp& app = *g_pApp;
+    app.Frame()->statusBar()->setVisible(true);
+    StartQuilt(app);
+    app.m_lMaxIterations = 1000000000;
+    app.m_lIteration = 1000000;
+    ProgressPane* pane = app.Frame()->Progress();
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        ++app.m_lIteration;  // a new text each time, as while the run grows
+        pane->Refresh();
+        pane->repaint();
+    }
+    state.counters["share %"] = FourASecond(clock.nsecsElapsed() * 1e-9, state.iterations());
+}
+
+// One live rebuild of the largest picture: the composition and the paint of the view, in a
+// window of 1920 x 1200 showing the given number of periods (10 fills it with 8 tiles).
+void BM_LiveRebuild(benchmark::State& state) {
+    CMoskApp& app = *g_pApp;
+    StartQuilt(app);
+    app.Frame()->resize(1920, 1200);
+    app.m_nViewPeriod = static_cast<std::int16_t>(state.range(0));
+    CMoskView* view = app.View();
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        view->RebuildAndView();
+        view->repaint();
+    }
+    state.counters["share %"] = FourASecond(clock.nsecsElapsed() * 1e-9, state.iterations());
+    if (view->m_bRebuild != 0) {
+        state.SkipWithError("the view did not paint");
+    }
+    app.m_nViewPeriod = 1;
+}
+
+BENCHMARK(BM_PaneRefresh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveRebuild)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowRun)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mosaikon
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    const QTemporaryDir scratch;
+    mosaikon::CMoskApp app(1.0);
+    // A profile of its own: the user's settings neither change the runs nor are changed.
+    app.SetProfilePath(scratch.filePath(QStringLiteral("mosaikon.INI")));
+    mosaikon::g_pApp = &app;
+    // Start-up's Set Quilt dialog is cancelled; the benchmarks set their own quilt.
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            dialog->reject();
+        }
+    });
+    app.InitInstance();
+    app.m_lMaxIterations = 0;
+    // Paints reach a window only once it is on the screen.
+    while (!app.Frame()->windowHandle()->isExposed() || app.Idle().IsActive()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.ExitInstance(0);
+    return 0;
+}
