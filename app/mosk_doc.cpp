@@ -13,6 +13,7 @@
 #include "app/wait_cursor.h"
 #include "io/file_replacement.h"
 #include "io/file_sink.h"
+#include "io/session_file_access.h"
 #include "io/session_messages.h"
 
 namespace mosaikon {
@@ -60,6 +61,7 @@ bool IsReplaceableFile(const QString& path) {
 bool CMoskDoc::OnNewDocument() {
     // The caption names the new document while its quilt is asked for.
     m_strPathName.clear();
+    m_bFromPicture = false;
     SetTitle(kDefaultDocTitle);
     TheApp().ChooseQuilt();
     return true;
@@ -71,19 +73,26 @@ SessionOutcome CMoskDoc::Serialize(SessionArchive& archive) {
 
 bool CMoskDoc::OnOpenDocument(const QString& path) {
     SessionOutcome outcome;
+    const std::string native = NativePath(path);
+    const bool picture = IsPngPictureFile(native);
     {
         const WaitCursor wait;
-        FileSource source(NativePath(path));
-        outcome.io = source.openStatus();
-        if (outcome.ok()) {
-            SessionArchive archive(source);
-            outcome = Serialize(archive);
+        if (picture) {
+            outcome = LoadSessionFile(TheApp(), native);
+        } else {
+            FileSource source(native);
+            outcome.io = source.openStatus();
+            if (outcome.ok()) {
+                SessionArchive archive(source);
+                outcome = Serialize(archive);
+            }
         }
     }
     if (!outcome.ok()) {
         ReportFailure(outcome, true, path);
         return false;
     }
+    m_bFromPicture = picture;
     return true;
 }
 
@@ -131,25 +140,29 @@ bool CMoskDoc::DoSave(const QString& path) {
     if (!OnSaveDocument(target)) {
         return false;
     }
+    m_bFromPicture = false;
     SetPathName(target);
     return true;
 }
 
 bool CMoskDoc::DoFileSave() {
-    if (m_strPathName.isEmpty() || !IsReplaceableFile(m_strPathName)) {
+    if (m_strPathName.isEmpty() || m_bFromPicture || !IsReplaceableFile(m_strPathName)) {
         return DoSave(QString());
     }
     return DoSave(m_strPathName);
 }
 
 FileDialogRequest OpenFileRequest() {
-    return SessionFileRequest(QStringLiteral("File Open"));
+    FileDialogRequest request = SessionFileRequest(QStringLiteral("File Open"));
+    request.filters.insert(1, kPictureFilter);
+    return request;
 }
 
 QString CMoskDoc::ProposedFileName() const {
     // The title rule would make "B.QLT.qlt" of "b.qlt": saved unedited, a second file.
     if (!m_strPathName.isEmpty()) {
-        return QFileInfo(m_strPathName).fileName();
+        const QFileInfo file(m_strPathName);
+        return m_bFromPicture ? file.completeBaseName() + kSessionExtension : file.fileName();
     }
     static const QString kCutAt = QStringLiteral(" #%;/\\");
     QString name = m_strTitle.left(8);

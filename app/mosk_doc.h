@@ -15,6 +15,8 @@ inline const QString kDefaultDocTitle = QStringLiteral("Mosaikon");
 // The session file dialogs' filters and extension.
 inline const QString kSessionFilter = QStringLiteral("Session (*.qlt)");
 inline const QString kSessionExtension = QStringLiteral(".qlt");
+// File Open also lists the PNG pictures, which carry the session they were saved from.
+inline const QString kPictureFilter = QStringLiteral("Quilt Pictures (*.png)");
 
 class CMoskDoc : public QObject {
     Q_OBJECT
@@ -27,7 +29,8 @@ class CMoskDoc : public QObject {
     // Hands the archive to the session store or load of the application's state.
     SessionOutcome Serialize(SessionArchive& archive);
 
-    // Loads the session at `path`; a failure is reported and changes nothing.
+    // Loads the session at `path`, or the session a PNG picture there carries; a failure is
+    // reported and changes nothing.
     bool OnOpenDocument(const QString& path);
     // Stores the session at `path`; a failure is reported, and the file at `path` stays as it
     // was (absent, when it was not there).
@@ -35,10 +38,12 @@ class CMoskDoc : public QObject {
     // Saves to `path`, or asks for a file in "File Save As" when `path` is empty. On success
     // the document takes the path and its title, and the file heads the recent-file list.
     bool DoSave(const QString& path);
-    // Save: as Save As when there is no path or the file is missing or cannot be replaced.
+    // Save: as Save As when there is no path, the file is missing or cannot be replaced, or it
+    // is the picture the session was opened from (a session must never overwrite it).
     bool DoFileSave();
 
-    // The name Save As proposes: the name of the document's file; for a document without one,
+    // The name Save As proposes: the name of the document's file (a picture's with the session
+    // extension instead of its own); for a document without one,
     // the title cut to 8 characters and before the first blank, "#", "%", ";", "/" or
     // backslash, then ".qlt".
     QString ProposedFileName() const;
@@ -59,6 +64,7 @@ class CMoskDoc : public QObject {
 
     QString m_strTitle = kDefaultDocTitle;
     QString m_strPathName;
+    bool m_bFromPicture = false;  // the document's file is the picture it was opened from
 };
 
 // Whether Save can replace the file: it exists, this user may write it, and a plain file's
@@ -66,7 +72,8 @@ class CMoskDoc : public QObject {
 bool IsReplaceableFile(const QString& path);
 
 struct FileDialogRequest;
-// What "File Open" is opened with: its title, the session filter and "All Files (*.*)".
+// What "File Open" is opened with: its title, the session and picture filters and
+// "All Files (*.*)".
 FileDialogRequest OpenFileRequest();
 
 }  // namespace mosaikon

@@ -69,9 +69,14 @@ ImageSaveOutcome SaveImage(QuiltState& s, ImageSavePort& port, const ImageFormat
     if (const std::optional<std::uint16_t> period = port.ChooseViewPeriod(LoadViewPeriod(s))) {
         ApplyViewPeriod(*period, s);
     }
+    // A picture that carries its session carries the name the save gives the quilt; a save
+    // that does not succeed keeps the old name.
+    char before[sizeof s.m_szQuiltName];
+    std::memcpy(before, s.m_szQuiltName, sizeof before);
+    SetQuiltNameFromTitle(s, ImageFileTitle(*path));
     ImageSaveOutcome outcome = ExportImage(s, format, *path);
-    if (outcome.status == ImageSaveStatus::Saved) {
-        SetQuiltNameFromTitle(s, ImageFileTitle(*path));
+    if (outcome.status != ImageSaveStatus::Saved) {
+        std::memcpy(s.m_szQuiltName, before, sizeof before);
     }
     return outcome;
 }

@@ -72,4 +72,11 @@ SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path) {
     return picture ? LoadSessionFromPicture(s, source) : LoadSession(s, source);
 }
 
+bool IsPngPictureFile(const std::string& path) {
+    FileSource file(path);
+    std::vector<std::uint8_t> head;
+    return file.openStatus().ok() && ReadAtMost(file, kPngSignature.size(), head).ok() &&
+           StartsWithPngSignature(head.data(), head.size());
+}
+
 }  // namespace mosaikon

@@ -1,9 +1,11 @@
-// Sessions opened the desktop's way: named on the command line, or dropped on the main window.
+// Sessions, and pictures that carry one, opened the desktop's way: named on the command line,
+// or dropped on the main window.
 // Either opens as File Open does, with the same message for a file that cannot be opened.
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "engine/step_quilt.h"
 #include "fake_dialogs.h"
 #include "io/file_replacement.h"
+#include "io/png_writer.h"
 #include "io/session_file.h"
 #include "modal_script.h"
 #include "params/random_new_quilt.h"
@@ -46,7 +49,8 @@ struct Written {
     std::int32_t maxIterations = 0;
 };
 
-// False when the file could not be written.
+// False when the files could not be written: the session at `path`, and beside it the same
+// quilt as a picture that carries it.
 bool WriteSession(const QString& path, Written& written) {
     QuiltState s(5.0);
     AllocGrid(s, kGridCapacity);
@@ -58,7 +62,9 @@ bool WriteSession(const QString& path, Written& written) {
     const IoStatus status = ReplaceFile(QFile::encodeName(path).toStdString(),
                                         [&](ByteSink& sink) { return StoreSession(s, sink).io; });
     written = Written{s.m_szQuiltName, s.m_lIteration, s.m_lMaxIterations};
-    return status.ok();
+    const QString picture = QFileInfo(path).path() + QStringLiteral("/quilt.png");
+    return status.ok() &&
+           WritePngFile(s, QFile::encodeName(picture).toStdString(), s.m_nRunSize, 1).ok();
 }
 
 void AnswerMessage(ModalScript& script, QString& text) {
@@ -142,16 +148,22 @@ class OpenFilesTest : public QObject {
         QVERIFY2(request.message.contains(saying), qPrintable(request.message));
     }
 
+    void aSessionOnTheCommandLineOpensInsteadOfTheSetQuiltDialog_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a session") << "quilt.qlt";
+        QTest::newRow("a picture that carries one") << "quilt.png";
+    }
     void aSessionOnTheCommandLineOpensInsteadOfTheSetQuiltDialog() {
+        QFETCH(QString, name);
         ModalScript script;  // no dialog is expected: one that opens times the script out
-        const QString path = Path("quilt.qlt");
+        const QString path = Path(name);
         QVERIFY(m_app->InitInstance(path));
         QVERIFY(!script.TimedOut());
         QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
         QCOMPARE(m_app->m_lIteration, m_written.iteration);
         QCOMPARE(m_app->m_lMaxIterations, 123456);
         QCOMPARE(m_app->Document().PathName(), path);
-        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - QUILT.QLT"));
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - ") + name.toUpper());
         QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
         QVERIFY(m_app->Frame()->isVisible());
         // The run goes on from the file, and nothing was composed.
@@ -190,15 +202,19 @@ class OpenFilesTest : public QObject {
         QCOMPARE(atStart, fromFileOpen);
     }
 
+    void aSessionDroppedOnTheWindowOpens_data() {
+        aSessionOnTheCommandLineOpensInsteadOfTheSetQuiltDialog_data();
+    }
     void aSessionDroppedOnTheWindowOpens() {
+        QFETCH(QString, name);
         Start();
-        const QString path = Path("quilt.qlt");
+        const QString path = Path(name);
         std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
         QVERIFY(DragAndDrop(*m_app->Frame(), *data));
         QTRY_COMPARE_WITH_TIMEOUT(m_app->Document().PathName(), path, kSettleMs);
         QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
         QCOMPARE(m_app->m_lMaxIterations, 123456);
-        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - QUILT.QLT"));
+        QCOMPARE(m_app->Frame()->windowTitle(), QStringLiteral("MOSAIKON - ") + name.toUpper());
         QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
     }
 

@@ -349,7 +349,7 @@ class SessionCommandsTest : public QObject {
         QCOMPARE(m_fake.openRequests.size(), std::size_t{1});
         QCOMPARE(m_fake.openRequests[0].title, QStringLiteral("File Open"));
         QCOMPARE(m_fake.openRequests[0].filters,
-                 QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+                 QStringList({"Session (*.qlt)", "Quilt Pictures (*.png)", "All Files (*.*)"}));
         QVERIFY(m_app->m_hImage == picture);
         QVERIFY(m_app->m_pPalette->colours == shownColours);
         QCOMPARE(m_app->m_bImageReady, std::int16_t{1});
@@ -359,6 +359,62 @@ class SessionCommandsTest : public QObject {
         const std::int32_t from = m_app->m_lIteration;
         QVERIFY(m_app->Idle().IsActive());
         QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > from + 1000, kSettleMs);
+    }
+
+    // A picture saved from the quilt opens as the session it carries; the document's file is
+    // then the picture, which Save must never overwrite with a session.
+    void aPictureOpensAsItsQuiltAndSaveAsksForASessionBesideIt() {
+        const QString picture = Path("shared quilt.png");
+        m_fake.saveAnswers.push_back(picture);
+        m_fake.periodAnswers.push_back(std::uint16_t{1});
+        Dispatch(cmd::kSaveImagePng);
+        const QByteArray pictureBytes = ReadBytes(picture);
+        const QByteArray expected = Layout(*m_app);  // named after the picture by its save
+        QCOMPARE(QByteArray(m_app->m_szQuiltName), QByteArray("shared quilt"));
+        m_app->OnRandomNewQuilt();
+
+        m_fake.openAnswers.push_back(picture);
+        {
+            const IdlePause still(m_app->Idle());
+            Dispatch(cmd::kFileOpen);
+            QCOMPARE(Layout(*m_app), expected);
+        }
+        QCOMPARE(m_app->Document().Title(), QStringLiteral("SHARED QUILT.PNG"));
+        Dispatch(cmd::kFileSave);  // asks, and is cancelled
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{2});
+        QCOMPARE(m_fake.saveRequests[1].fileName, QStringLiteral("shared quilt.qlt"));
+        QCOMPARE(m_fake.saveRequests[1].directory, m_dir.path());
+        QCOMPARE(ReadBytes(picture), pictureBytes);
+        m_fake.saveAnswers.push_back(Path("shared quilt.qlt"));
+        Dispatch(cmd::kFileSave);
+        QCOMPARE(m_app->Document().PathName(), Path("shared quilt.qlt"));
+        QCOMPARE(ReadBytes(picture), pictureBytes);
+        Dispatch(cmd::kFileSave);  // now the session's own file: no question
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{3});
+    }
+
+    void aPictureWithoutItsQuiltIsRefusedByName() {
+        const QString picture = Path("cut.png");
+        m_fake.saveAnswers.push_back(picture);
+        m_fake.periodAnswers.push_back(std::uint16_t{1});
+        Dispatch(cmd::kSaveImagePng);
+        QByteArray damaged = ReadBytes(picture);
+        const qsizetype chunk = damaged.indexOf("moSk");
+        QVERIFY(chunk > 0);
+        damaged[chunk + 200] = static_cast<char>(damaged[chunk + 200] ^ 1);
+        WriteBytes(picture, damaged);
+        const QByteArray before = Layout(*m_app);
+        const QString title = m_app->Document().Title();
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        m_fake.openAnswers.push_back(picture);
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(shown.text, picture + QStringLiteral("\nThis file cannot be opened as a session: "
+                                                      "the quilt the picture carries is damaged."));
+        QCOMPARE(Layout(*m_app), before);
+        QCOMPARE(m_app->Document().Title(), title);
     }
 
     void failuresShowTheirMessageAndChangeNothing_data() {
@@ -557,9 +613,11 @@ class SessionCommandsTest : public QObject {
             auto* dialog = static_cast<QFileDialog*>(w);
             open = {dialog->windowTitle(), QString(), dialog->nameFilters()};
             auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
-            types->setCurrentIndex(1);
-            emit types->activated(1);
-            QTimer::singleShot(100, dialog, [&widened, dialog, path] {
+            const int allFiles = types->count() - 1;
+            types->setCurrentIndex(allFiles);
+            emit types->activated(allFiles);
+            // The filter applies at once; the rest waits only for the dialog's own loop.
+            QTimer::singleShot(0, dialog, [&widened, dialog, path] {
                 widened = dialog->findChild<QFileSystemModel*>()->nameFilters();
                 dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
@@ -570,7 +628,8 @@ class SessionCommandsTest : public QObject {
         QCOMPARE(script.Pending(), 0);
         QVERIFY(!script.TimedOut());
         QCOMPARE(open.title, QStringLiteral("File Open"));
-        QCOMPARE(open.filters, QStringList({"Session (*.qlt)", "All Files (*.*)"}));
+        QCOMPARE(open.filters,
+                 QStringList({"Session (*.qlt)", "Quilt Pictures (*.png)", "All Files (*.*)"}));
         // "All Files (*.*)" also lists names without a dot.
         QCOMPARE(widened, QStringList({"*"}));
         QCOMPARE(m_app->Document().Title(), QStringLiteral("REAL.QLT"));
