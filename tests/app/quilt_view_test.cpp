@@ -9,6 +9,7 @@
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
+#include "small_picture_block.h"
 
 using namespace mosaikon;
 
@@ -33,28 +34,8 @@ void GrowQuilt(QuiltState& s, std::uint16_t n) {
     RunSteps(s, port, 60000);
 }
 
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-// A hand-made 3 x 2 picture: bottom row 1 2 3, top row 4 5 6 (rows padded to 4 bytes).
-std::vector<std::uint8_t> SmallBlock() {
-    std::vector<std::uint8_t> b(kImagePixelsOffset + 8, 0);
-    Put32(b, 0, 40);
-    Put32(b, 4, 3);
-    Put32(b, 8, 2);
-    b[12] = 1;
-    b[14] = 8;
-    Put32(b, 32, 256);
-    for (int k = 0; k < 256; ++k) {
-        b[40 + 4 * k] = static_cast<std::uint8_t>(k);  // blue = index, from the block's table
-    }
-    const std::uint8_t rows[8] = {1, 2, 3, 0, 4, 5, 6, 0};
-    std::copy(rows, rows + 8, b.begin() + kImagePixelsOffset);
-    return b;
-}
+using mosaikon::testing::Put32;
+using mosaikon::testing::SmallBlock;
 
 bool AllWhite(const QImage& image, const QRect& area) {
     for (int y = area.top(); y <= area.bottom(); y += 3) {
