@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the program, its tests and benchmarks need (only what is missing).
+# Installs the Debian packages the program, its tests and benchmarks need (only what is missing),
+# and the further packages named as arguments (scripts/fuzz.sh asks for clang and libFuzzer).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libpng-dev libgl-dev libx11-dev fonts-liberation python3 python3-pil xvfb xauth
-          desktop-file-utils shared-mime-info libxml2-utils)
+          desktop-file-utils shared-mime-info libxml2-utils
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

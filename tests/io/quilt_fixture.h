@@ -100,9 +100,8 @@ inline std::vector<std::uint8_t> Snapshot(const QuiltState& s) {
     Append(out, s.m_nViewPeriod);
     Append(out, s.m_szQuiltName);
     Append(out, s.m_palette);
-    for (std::uint16_t c : s.m_hGrid) {
-        Append(out, c);
-    }
+    const auto* grid = reinterpret_cast<const std::uint8_t*>(s.m_hGrid.data());
+    out.insert(out.end(), grid, grid + s.m_hGrid.size() * sizeof(std::uint16_t));
     return out;
 }
 

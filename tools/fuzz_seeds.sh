@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes the seed corpora of tests/fuzz with the renderer (build it first: scripts/build.sh).
+# Re-run: tools/fuzz_seeds.sh [renderer]. Inputs that crashed a target are kept beside the seeds
+# (named crash-*) and are not made here.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+render="${1:-$root/build/render/mosaikon-render}"
+
+sessions="$root/tests/fuzz/session_load"
+mkdir -p "$sessions"
+"$render" --seed 1 --size 20 --steps 9000 --save-session "$sessions/size20_before_check.qlt"
+"$render" --seed 2 --size 40 --use-random --steps 60000 --period 7 \
+  --save-session "$sessions/size40_use_random.qlt"
+"$render" --seed 3 --size 100 --steps 300000 --period 3 --offset 1 \
+  --save-session "$sessions/size100_offset.qlt"
+"$render" --seed 5 --lambda 0 --alpha 0 --beta 0 --gamma 0 --omega 0 --emm 0 --size 30 \
+  --steps 20000 --save-session "$sessions/size30_collapsed.qlt" 2>/dev/null
+# Files cut short: before the name, inside the palette, inside a count.
+head -c 90 "$sessions/size100_offset.qlt" >"$sessions/cut_before_name.qlt"
+head -c 700 "$sessions/size100_offset.qlt" >"$sessions/cut_in_palette.qlt"
+head -c 5001 "$sessions/size100_offset.qlt" >"$sessions/cut_inside_a_count.qlt"
+
+# Command lines, one argument after another, each ended by a zero byte.
+options="$root/tests/fuzz/render_options"
+mkdir -p "$options"
+line() {
+  local name="$1"
+  shift
+  printf '%s\0' "$@" >"$options/$name"
+}
+line readme --seed 0 --info -o quilt.png
+line quilt --lambda -0.15952 --alpha 0.072408 --beta -0.46368 --gamma -0.029431445 \
+  --omega 0.0079252 --emm 1 --size 299 --offset=1 --use-random
+line run --session in.qlt --steps 250000 --iterations 2000000 --period=3 --palette-seed 7 \
+  -o a.bmp -o b.PCX --save-session out.qlt --progress
+line bad_values --size 19 --iterations 99999 --period 0 --gamma 0.1112
+line flags --help --version -h --info=1
