@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets of tests/fuzz with clang, libFuzzer, AddressSanitizer and
+# Builds the fuzz targets of tests/fuzz with clang (optimised), libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-fuzz/, and runs every target side by side for the given
 # seconds (default 60). Exits non-zero when a target finds a crash, a leak, a sanitizer report,
 # a hang or a broken check; the input is then in build-fuzz/findings/<target>/, to be fixed and
@@ -10,7 +10,7 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 
 "$root/scripts/setup.sh" clang libclang-rt-dev
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMOSAIKON_BUILD_FUZZ=ON >/dev/null
 cmake --build "$build" --parallel 8
 
