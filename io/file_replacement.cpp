@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 
 #include "io/file_sink.h"
 
@@ -23,13 +22,26 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // Replacing a link by a plain file would cut it; the file it points to is replaced instead.
+// A link that points nowhere yet gets its target created, as opening it for writing (an image
+// save) would. A loop of links is left to the probe below, which reports it.
 std::string ResolveLink(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        return path;
+    constexpr int kMaxHops = 40;  // the system's own limit on links followed in one path
+    std::string resolved = path;
+    for (int hop = 0; hop < kMaxHops; ++hop) {
+        struct stat st;
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            break;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(resolved.c_str(), target, sizeof target);
+        if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) {
+            break;
+        }
+        const std::string next(target, static_cast<std::size_t>(length));
+        // A relative target counts from the link's own folder.
+        resolved = next.front() == '/' ? next : DirectoryOf(resolved) + "/" + next;
     }
-    char resolved[PATH_MAX];
-    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+    return resolved;
 }
 
 // What stands at the target now, as far as the replacement cares.

@@ -12,8 +12,9 @@ namespace mosaikon {
 // and renames it over `path`. On any failure the temporary is removed and `path` stays as it
 // was (absent, when it did not exist). A `path` that exists but may not be written is refused,
 // as are directories; a symbolic link stays a link and its target is replaced, with the
-// target's permissions kept. A device, pipe or socket is written in place: it holds nothing
-// to keep, and a plain file must never take its place.
+// target's permissions kept, or created when the link points to nothing yet. A device, pipe
+// or socket is written in place: it holds nothing to keep, and a plain file must never take
+// its place.
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
 
 }  // namespace mosaikon

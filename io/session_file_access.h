@@ -11,8 +11,8 @@ namespace mosaikon {
 // Writes the session to a temporary file beside `path`, forces it onto the disk and renames it
 // over `path` (ReplaceFile). On any failure the temporary is removed and `path` stays as it
 // was (absent, when it did not exist). A `path` that exists but may not be written is
-// refused, as are directories; a symbolic link stays a link and its target is replaced; a
-// device or pipe is written in place.
+// refused, as are directories; a symbolic link stays a link and its target is replaced (or
+// created, when the link points to nothing yet); a device or pipe is written in place.
 SessionOutcome SaveSessionFile(QuiltState& s, const std::string& path);
 
 // Opens `path` and loads it (LoadSession); a file that cannot be opened changes nothing. A PNG

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "file_size_limit.h"
+#include "io/bmp_writer.h"
 #include "io/memory_sink.h"
 #include "quilt_fixture.h"
 #include "scratch_dir.h"
@@ -112,6 +113,53 @@ TEST_F(SessionFileAccessTest, ReplacingKeepsPermissionsAndLinks) {
     struct stat st;
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A link that points to nothing yet: a session saved through it, like a picture saved through
+// it, creates the file it points to and leaves the link a link. Replacing the link by a plain
+// file would leave its target missing and the link's other users pointing nowhere.
+TEST_F(SessionFileAccessTest, ALinkToNothingYetGetsItsTargetCreatedAsAnImageSaveDoes) {
+    fs::create_directory(dir / "elsewhere");
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it says
+        fs::path target;
+    } cases[] = {
+        {"beside it", {{"beside", "beside.target"}}, dir / "beside.target"},
+        {"in another folder, by its full path",
+         {{"far", (dir / "elsewhere" / "far.target").string()}},
+         dir / "elsewhere" / "far.target"},
+        {"through a second link, relative to the folder of each",
+         {{"first", "elsewhere/second"}, {"elsewhere/second", "../chained.target"}},
+         dir / "chained.target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [link, says] : c.links) {
+            fs::create_symlink(says, dir / link);
+        }
+        const fs::path link = dir / c.links.front().first;
+        for (bool session : {true, false}) {
+            SCOPED_TRACE(session ? "session" : "image");
+            const IoStatus saved = session ? SaveSessionFile(s, link.string()).io
+                                           : WriteBmpFile(s, link.string(), 100, 1);
+            ASSERT_TRUE(saved.ok());
+            for (const auto& [name, says] : c.links) {
+                EXPECT_TRUE(fs::is_symlink(dir / name));
+                EXPECT_EQ(fs::read_symlink(dir / name).string(), says);
+            }
+            ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(c.target)));
+            EXPECT_EQ(fs::file_size(c.target), session ? 21152u : BmpFileBytes(200, 200));
+            fs::remove(c.target);
+        }
+    }
+}
+
+TEST_F(SessionFileAccessTest, ALinkIntoAMissingFolderFailsAndCreatesNothing) {
+    fs::create_symlink("missing/target.qlt", dir / "link.qlt");
+    EXPECT_EQ(SaveSessionFile(s, (dir / "link.qlt").string()).io.cause, IoCause::NotFound);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"link.qlt"});
+    EXPECT_TRUE(fs::is_symlink(dir / "link.qlt"));
 }
 
 }  // namespace
