@@ -5,8 +5,11 @@
 #include "app/app_icon.h"
 #include "app/command_line.h"
 #include "app/mosk_app.h"
+#include "io/file_size_signal.h"
 
 int main(int argc, char* argv[]) {
+    // A save above the file-size limit fails with the program's message instead of killing it.
+    mosaikon::IgnoreFileSizeSignal();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mosaikon"));
     QApplication::setDesktopFileName(QStringLiteral("mosaikon"));

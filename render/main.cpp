@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "io/file_size_signal.h"
 #include "render/render_run.h"
 
 int main(int argc, char** argv) {
+    // A write above the file-size limit fails with its message.
+    mosaikon::IgnoreFileSizeSignal();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return mosaikon::RenderMain(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
 }
