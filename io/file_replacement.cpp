@@ -75,12 +75,12 @@ Target ProbeTarget(const std::string& path) {
 }
 
 // Not blocking on the open: a pipe that nobody reads fails instead of hanging the program.
+// The writes wait for a slow reader (FileSink).
 IoStatus WriteInPlace(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return StatusFromErrno(errno);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FileSink sink(fd);
     const IoStatus written = write(sink);
     const IoStatus closed = sink.Close();

@@ -1,12 +1,25 @@
 #include "io/file_sink.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace mosaikon {
+
+namespace {
+
+// A pipe or device opened without blocking takes what fits and then refuses more until its
+// reader catches up: wait for room, rather than fail a save because the reader is slower than
+// the writer.
+void WaitForRoom(int fd) {
+    pollfd room{fd, POLLOUT, 0};
+    ::poll(&room, 1, -1);
+}
+
+}  // namespace
 
 FileSink FileSink::Create(const std::string& path) {
     // Non-blocking so that a named pipe nobody reads fails at once instead of hanging.
@@ -38,6 +51,10 @@ IoStatus FileSink::Write(const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(m_fd, bytes, size);
         if (written < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitForRoom(m_fd);
+                continue;
+            }
             if (errno == EINTR) {
                 continue;
             }

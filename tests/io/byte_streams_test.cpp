@@ -1,10 +1,13 @@
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -142,6 +145,61 @@ TEST_F(FileStreamTest, PipesAndDevicesNeitherBlockNorStream) {
     // Nobody reads from it either: an image written there fails instead of hanging.
     FileSink sink = FileSink::Create(fifo);
     EXPECT_FALSE(sink.openStatus().ok());
+}
+
+// A pipe's two ends, the writing one not blocking, as a save opens a pipe it writes in place.
+class PipeEnds {
+  public:
+    PipeEnds() {
+        if (::pipe2(m_fds, O_CLOEXEC) == 0) {
+            ::fcntl(m_fds[1], F_SETFL, O_NONBLOCK);
+        }
+    }
+    ~PipeEnds() {
+        ::close(m_fds[0]);
+        if (m_fds[1] >= 0) {
+            ::close(m_fds[1]);
+        }
+    }
+    PipeEnds(const PipeEnds&) = delete;
+    PipeEnds& operator=(const PipeEnds&) = delete;
+
+    int reader() const { return m_fds[0]; }
+    // The writing end, for a FileSink to own.
+    int TakeWriter() { return std::exchange(m_fds[1], -1); }
+    // Returns once the writer has filled the pipe, so the writer has met a full pipe.
+    void WaitUntilFull() const {
+        const int capacity = ::fcntl(m_fds[0], F_GETPIPE_SZ);
+        int queued = 0;
+        while (::ioctl(m_fds[0], FIONREAD, &queued) == 0 && queued < capacity) {
+            std::this_thread::yield();
+        }
+    }
+
+  private:
+    int m_fds[2] = {-1, -1};
+};
+
+// A reader slower than the writer is no failure: a full pipe refuses a non-blocking write
+// until the reader has taken some, and the sink waits for that.
+TEST(PipeSinkTest, AReaderSlowerThanTheWriterGetsEverything) {
+    PipeEnds pipe;
+    const std::vector<std::uint8_t> picture(1 << 20, 0x5A);
+    std::size_t received = 0;
+    std::thread reader([&] {
+        pipe.WaitUntilFull();
+        std::vector<std::uint8_t> chunk(65536);
+        for (ssize_t got; (got = ::read(pipe.reader(), chunk.data(), chunk.size())) > 0;) {
+            received += static_cast<std::size_t>(got);
+        }
+    });
+    FileSink sink(pipe.TakeWriter());
+    const IoStatus written = sink.Write(picture.data(), picture.size());
+    const IoStatus closed = sink.Close();
+    reader.join();
+    EXPECT_TRUE(written.ok()) << DescribeStatus(written);
+    EXPECT_TRUE(closed.ok());
+    EXPECT_EQ(received, picture.size());
 }
 
 TEST_F(FileStreamTest, AFullDeviceReportsDiskFull) {
