@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "io/file_sink.h"
+#include "io/write_abandon.h"
 
 namespace mosaikon {
 
@@ -135,6 +136,10 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
     const IoStatus finished = sink.Finish(true);
     if (status.ok()) {
         status = finished;
+    }
+    // Asked to stop while the new file went out: the old one stays as it was.
+    if (status.ok() && WritesAbandoned()) {
+        status = IoStatus::Failed(IoCause::Other, EINTR);
     }
     if (status.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
         status = StatusFromErrno(errno);

@@ -14,7 +14,7 @@ namespace mosaikon {
 // as are directories; a symbolic link stays a link and its target is replaced, with the
 // target's permissions kept, or created when the link points to nothing yet. A device, pipe
 // or socket is written in place: it holds nothing to keep, and a plain file must never take
-// its place.
+// its place. Once writes are abandoned (AbandonWritesOn), the save fails and the old file stays.
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
 
 }  // namespace mosaikon

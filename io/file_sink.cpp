@@ -7,16 +7,18 @@
 
 #include <cerrno>
 
+#include "io/write_abandon.h"
+
 namespace mosaikon {
 
 namespace {
 
 // A pipe or device opened without blocking takes what fits and then refuses more until its
-// reader catches up: wait for room, rather than fail a save because the reader is slower than
-// the writer.
+// reader catches up: wait for room (looking at the abandon flag now and then), rather than
+// fail a save because the reader is slower than the writer.
 void WaitForRoom(int fd) {
     pollfd room{fd, POLLOUT, 0};
-    ::poll(&room, 1, -1);
+    ::poll(&room, 1, WritesMayBeAbandoned() ? kAbandonCheckMs : -1);
 }
 
 }  // namespace
@@ -49,6 +51,9 @@ IoStatus FileSink::Write(const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
     // A short write is not yet a failure: the next call either stores the rest or says why not.
     while (size > 0) {
+        if (WritesAbandoned()) {
+            return IoStatus::Failed(IoCause::Other, EINTR);
+        }
         const ssize_t written = ::write(m_fd, bytes, size);
         if (written < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {

@@ -191,7 +191,9 @@ random quilt), then applies the options:
   --progress          show progress on standard error when it is a terminal
   --help, --version
 
-Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option.
+Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,
+130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being
+saved keeps the file it would have replaced).
 )";
 }
 

@@ -13,6 +13,7 @@
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
 #include "records/crt_rand.h"
+#include "render/interrupt.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
 
@@ -172,7 +173,7 @@ std::int64_t Grow(QuiltState& s, const RenderOptions& o, const RenderStreams& st
         // goes on made all of them (a restart at the batch's last step resets the counter).
         done += finished ? std::int64_t{s.m_lIteration} - before : batch;
         bar.Update(done, total());
-        if (finished || port.converged()) {
+        if (finished || port.converged() || InterruptRequested()) {
             break;
         }
     }
@@ -189,28 +190,39 @@ const ImageFormat& FormatOf(OutputKind kind) {
                                      : png;
 }
 
+// Once interrupted, no further file is begun, and the one going out gives up (its failure is
+// the interruption's, reported once by the caller).
 int WriteFiles(QuiltState& s, const RenderOptions& o, std::ostream& err) {
     int status = 0;
     if (!o.outputs.empty()) {
         NormalizeGrid(s);  // as every image save does
     }
     for (const RenderOutput& output : o.outputs) {
+        if (InterruptRequested()) {
+            return status;
+        }
         const ImageSaveOutcome saved = ExportImage(s, FormatOf(output.kind), output.path);
-        if (saved.status != ImageSaveStatus::Saved) {
+        if (saved.status != ImageSaveStatus::Saved && !InterruptRequested()) {
             err << kProgram << ": cannot write " << output.path << ": "
                 << (saved.message.empty() ? DescribeStatus(saved.io) : saved.message) << '\n';
             status = 1;
         }
     }
-    if (o.saveSession) {
+    if (o.saveSession && !InterruptRequested()) {
         const SessionOutcome stored = SaveSessionFile(s, *o.saveSession);
-        if (!stored.ok()) {
+        if (!stored.ok() && !InterruptRequested()) {
             err << kProgram << ": cannot write " << *o.saveSession << ": "
                 << DescribeStatus(stored.io) << '\n';
             status = 1;
         }
     }
     return status;
+}
+
+RenderResult Interrupted(RenderResult result, std::ostream& err) {
+    err << kProgram << ": interrupted\n";
+    result.exitCode = kExitInterrupted;
+    return result;
 }
 
 }  // namespace
@@ -233,6 +245,9 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
         return result;
     }
     result.steps = Grow(s, o, streams);
+    if (InterruptRequested()) {
+        return Interrupted(result, streams.err);
+    }
     s.m_bUseRandom = o.useRandom ? 1 : ownUseRandom;
     if (o.paletteSeed) {
         crt::srand(*o.paletteSeed);
@@ -242,6 +257,9 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
         streams.out << FormatRenderInfo(s) << std::flush;
     }
     result.exitCode = WriteFiles(s, o, streams.err);
+    if (InterruptRequested()) {
+        return Interrupted(result, streams.err);
+    }
     return result;
 }
 

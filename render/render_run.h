@@ -16,8 +16,14 @@ struct RenderStreams {
     bool errIsTerminal = false;
 };
 
+// The exit status after SIGINT or SIGTERM (128 + SIGINT, as shells report an interrupt).
+inline constexpr int kExitInterrupted = 130;
+
 struct RenderResult {
-    int exitCode = 0;        // 0 done, 1 a file could not be read or written, 2 a bad value
+    // 0 done, 1 a file could not be read or written, 2 a bad value, kExitInterrupted stopped
+    // by SIGINT or SIGTERM (with InstallInterruptHandlers): the run stops, no further file is
+    // begun, and a session or PNG being saved keeps the old file.
+    int exitCode = 0;
     std::int64_t steps = 0;  // map steps made
 };
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "io/file_sink.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
+#include "io/write_abandon.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -200,6 +202,36 @@ TEST(PipeSinkTest, AReaderSlowerThanTheWriterGetsEverything) {
     EXPECT_TRUE(written.ok()) << DescribeStatus(written);
     EXPECT_TRUE(closed.ok());
     EXPECT_EQ(received, picture.size());
+}
+
+class AbandonScope {
+  public:
+    AbandonScope() { AbandonWritesOn(&flag); }
+    ~AbandonScope() { AbandonWritesOn(nullptr); }
+    AbandonScope(const AbandonScope&) = delete;
+    AbandonScope& operator=(const AbandonScope&) = delete;
+
+    std::atomic<bool> flag{false};
+};
+
+// Asked to stop, a write that waits for a reader who never reads gives up.
+TEST(PipeSinkTest, AWriteWaitingForAReaderGivesUpOnceWritesAreAbandoned) {
+    PipeEnds pipe;
+    AbandonScope abandon;
+    std::thread stopper([&] {
+        pipe.WaitUntilFull();
+        abandon.flag = true;
+    });
+    FileSink sink(pipe.TakeWriter());
+    const std::vector<std::uint8_t> picture(1 << 20, 0x5A);
+    const IoStatus written = sink.Write(picture.data(), picture.size());
+    stopper.join();
+    EXPECT_EQ(written.cause, IoCause::Other);
+    EXPECT_EQ(written.error, EINTR);
+    // Once abandoned, not even a write that would fit is made.
+    const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    FileSink null(fd);
+    EXPECT_EQ(null.Write("abc", 3).error, EINTR);
 }
 
 TEST_F(FileStreamTest, AFullDeviceReportsDiskFull) {

@@ -1,4 +1,5 @@
 #include "io/file_replacement.h"
+#include "io/write_abandon.h"
 #include "scratch_dir.h"
 
 #include <fcntl.h>
@@ -6,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -73,6 +76,43 @@ TEST_F(FileReplacementTest, APipeIsWrittenInPlaceAndStaysAPipe) {
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.png", "pipe.png"}));
+}
+
+// The renderer abandons its writes on SIGINT or SIGTERM: whether the request comes while the
+// new file goes out or after its last byte, the old file stays and no temporary is left.
+TEST_F(FileReplacementTest, AnAbandonedSaveKeepsTheOldFileAndLeavesNoTemporary) {
+    std::atomic<bool> stop{false};
+    AbandonWritesOn(&stop);
+    const fs::path path = dir / "keep.qlt";
+    for (bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over a file" : "into a new file");
+        if (existing) {
+            std::ofstream(path, std::ios::binary) << "old";
+        }
+        for (bool afterTheLastByte : {false, true}) {
+            stop = false;
+            const IoStatus status = ReplaceFile(path.string(), [&](ByteSink& sink) {
+                IoStatus written = WriteText(sink, "first half, ");
+                stop = stop || !afterTheLastByte;
+                if (written.ok()) {
+                    written = WriteText(sink, "second half");
+                }
+                stop = true;
+                return written;
+            });
+            EXPECT_EQ(status.cause, IoCause::Other);
+            EXPECT_EQ(status.error, EINTR);
+            EXPECT_EQ(Entries(),
+                      existing ? std::vector<std::string>{"keep.qlt"} : std::vector<std::string>{});
+            if (existing) {
+                EXPECT_EQ(Content(path), "old");
+            }
+        }
+    }
+    AbandonWritesOn(nullptr);
+    ASSERT_TRUE(
+        ReplaceFile(path.string(), [](ByteSink& sink) { return WriteText(sink, "new"); }).ok());
+    EXPECT_EQ(Content(path), "new");
 }
 
 TEST_F(FileReplacementTest, ADirectoryOrAMissingFolderIsRefusedWithItsCause) {

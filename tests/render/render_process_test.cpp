@@ -1,22 +1,29 @@
-// The renderer as a process: its own start-up decides what a file-size limit does to a save,
-// so these tests run the program itself.
+// The renderer as a process: its own start-up decides what a file-size limit and SIGINT or
+// SIGTERM do to a save, so these tests run the program itself.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/step_quilt.h"
+#include "io/write_abandon.h"
+#include "render/interrupt.h"
+#include "render/render_run.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -78,6 +85,8 @@ class RenderProcess {
     RenderProcess& operator=(const RenderProcess&) = delete;
 
     pid_t pid() const { return m_pid; }
+    // Its standard error: readable once it writes a message, at its end once it has ended.
+    int errFd() const { return m_err; }
 
     // Reads its standard error to the end and waits for it; returns the status as waitpid has it.
     int Wait() {
@@ -98,6 +107,15 @@ class RenderProcess {
     bool m_waited = false;
     std::string m_errText;
 };
+
+std::vector<std::string> EntriesOf(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 int ExitCode(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
@@ -149,6 +167,100 @@ TEST_F(RenderProcessTest, AFileAboveTheSizeLimitFailsWithItsMessage) {
     // was written before the limit stays, as after any failed picture write.
     EXPECT_EQ(Content(dir / "old.qlt"), "previous session");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"old.qlt", "picture.bmp"}));
+}
+
+// The renderer held inside the fsync of its temporary file: the new session is complete and
+// not yet renamed over the old one when the signal comes. It must not be renamed afterwards.
+TEST_F(RenderProcessTest, InterruptedWhileTheSessionGoesToTheDiskKeepsTheOldFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        fs::create_directory(dir / "out");
+        const fs::path old = dir / "out" / "old.qlt";
+        std::ofstream(old, std::ios::binary) << "previous session";
+        int arrive[2];
+        int release[2];
+        ASSERT_EQ(::pipe2(arrive, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(release, O_CLOEXEC), 0);
+        RenderProcess render(Join(kLargeSession, {"--save-session", old.string()}), [&] {
+            // The program's ends stay open across exec.
+            ::fcntl(arrive[1], F_SETFD, 0);
+            ::fcntl(release[0], F_SETFD, 0);
+            const std::string ends = std::to_string(arrive[1]) + "," + std::to_string(release[0]);
+            ::setenv("MOSAIKON_FSYNC_GATE", ends.c_str(), 1);
+            ::setenv("LD_PRELOAD", MOSAIKON_FSYNC_GATE_LIBRARY, 1);
+            // A sanitizer build wants its own runtime first in the list of libraries.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+            ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+        });
+        ::close(arrive[1]);
+        ::close(release[0]);
+        // A byte once the renderer waits at the gate; the end of the data if it never gets there.
+        char here = 0;
+        const bool arrived = ::read(arrive[0], &here, 1) == 1;
+        ::close(arrive[0]);
+        EXPECT_TRUE(arrived);
+        if (arrived) {
+            EXPECT_EQ(EntriesOf(dir / "out").size(), 2u) << "no temporary yet";
+            ::kill(render.pid(), signal);
+        }
+        ::close(release[1]);
+        const int status = render.Wait();
+        EXPECT_EQ(ExitCode(status), kExitInterrupted) << render.err();
+        EXPECT_EQ(render.err(), "mosaikon-render: interrupted\n");
+        EXPECT_EQ(Content(old), "previous session");
+        EXPECT_EQ(EntriesOf(dir / "out"), std::vector<std::string>{"old.qlt"});
+        fs::remove_all(dir / "out");
+    }
+}
+
+// A session written into a pipe whose reader never reads: the renderer waits for room, and a
+// signal must still end it (no file is replaced there, and the pipe stays a pipe).
+TEST_F(RenderProcessTest, InterruptedWhileAReaderTakesNothingTheRendererStops) {
+    const fs::path pipe = dir / "pipe.qlt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    RenderProcess render(Join(kLargeSession, {"--save-session", pipe.string()}));
+    // The first bytes are in the pipe: the save has begun, and 179954 bytes cannot fit. A
+    // renderer that ends or complains first ends the wait too.
+    pollfd wait[] = {{reader, POLLIN, 0}, {render.errFd(), POLLIN, 0}};
+    ASSERT_GE(::poll(wait, 2, -1), 1);
+    ASSERT_TRUE(wait[0].revents & POLLIN);
+    ASSERT_FALSE(wait[1].revents) << "the renderer ended before it wrote";
+    ::kill(render.pid(), SIGTERM);
+    const int status = render.Wait();
+    ::close(reader);
+    EXPECT_EQ(ExitCode(status), kExitInterrupted) << render.err();
+    EXPECT_EQ(render.err(), "mosaikon-render: interrupted\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"pipe.qlt"});
+}
+
+// A signal during the growing ends it at the next batch, and nothing is written: the files
+// would show a quilt grown for an unknown time. In a child, as the flag stays set for good.
+TEST_F(RenderProcessTest, AnInterruptWhileGrowingEndsTheRunAndWritesNothing) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGTERM, SIG_DFL);  // an ignored one would stay ignored
+        InstallInterruptHandlers();
+        AbandonWritesOn(&InterruptFlag());
+        ::raise(SIGTERM);
+        RenderOptions options =
+            ParseRenderOptions({"--seed", "0", "--steps", "1000000000"}).options;
+        options.outputs.push_back({In("picture.png"), OutputKind::Png});
+        options.saveSession = In("quilt.qlt");
+        std::ostringstream out, err;
+        const RenderResult result = RunRender(options, {out, err, false});
+        const bool stopped = result.exitCode == kExitInterrupted && result.steps <= CHECK_PERIOD &&
+                             err.str() == "mosaikon-render: interrupted\n";
+        ::_exit(stopped ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(ExitCode(status), 0);
+    EXPECT_TRUE(Entries().empty());
 }
 
 }  // namespace
