@@ -214,7 +214,9 @@ SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& 
         bytes.size() > kSessionHeaderBytes
             ? std::min(bytes.size(), SessionBytes(s.m_nGridSize)) - kSessionHeaderBytes
             : 0;
-    LoadCounts(s, bytes.data() + kSessionHeaderBytes, countBytes);
+    // No pointer past the end of a file shorter than its fields: one that holds no bytes at
+    // all (a picture's empty chunk) has no data to point into.
+    LoadCounts(s, countBytes > 0 ? bytes.data() + kSessionHeaderBytes : nullptr, countBytes);
     return {};
 }
 

@@ -67,7 +67,8 @@ void CheckReadErrorChangesNothing(QuiltState& t, const Bytes& input, const Bytes
 }
 
 // What one store writes, a load gives back: storing it again writes the same bytes, but for
-// the two extremes, which a load recomputes.
+// the two extremes, which a load recomputes. A whole session sets every field it stores, so
+// `t` need not be fresh.
 void CheckRoundTrip(QuiltState& t, const Bytes& stored) {
     FuzzCheck(Load(t, stored).ok(), "a stored session loads");
     const Bytes again = Store(t);
@@ -127,6 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::unique_ptr<QuiltState> t = StartedState();
     CheckReadErrorChangesNothing(*t, input, before);
+    // A session held in memory (a picture's chunk) loads as the same bytes in a file do.
+    FuzzCheck(LoadSessionBytes(*t, input).ok() && testing::Snapshot(*t) == testing::Snapshot(*s),
+              "a session in memory loads as its file does");
     CheckRoundTrip(*t, Store(*s));
     RebuildImage(*s);
     CheckSaveGeometry(*s);
