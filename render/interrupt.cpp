@@ -22,7 +22,9 @@ void Install(int signal) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART
+    // Reads and writes go on after the handler; the loops look at the flag, and a write that
+    // waits for a pipe's reader wakes up to look (AbandonWritesOn).
+    action.sa_flags = SA_RESTART;
     ::sigaction(signal, &action, nullptr);
 }
 

@@ -6,9 +6,8 @@
 namespace mosaikon {
 
 // SIGINT and SIGTERM set the flag (sigaction, async-signal-safe) instead of ending the process
-// at once, so a save in progress can remove its temporary file. System calls are not restarted
-// after the handler: a write blocked on a pipe returns, and can give up. A signal that was
-// ignored when the program started (a background job's SIGINT) stays ignored.
+// at once, so a save in progress can remove its temporary file. A signal that was ignored
+// when the program started (a background job's SIGINT) stays ignored.
 void InstallInterruptHandlers();
 
 // Has SIGINT or SIGTERM arrived.
