@@ -37,33 +37,29 @@ line run --session in.qlt --steps 250000 --iterations 2000000 --period=3 --palet
 line bad_values --size 19 --iterations 99999 --period 0 --gamma 0.1112
 line flags --help --version -h --info=1
 
-# Pictures that carry a session in their private chunk (put after the header, as the writers
-# do), and the ways one can be wrong: damaged, cut, missing, or after the image data.
+# A picture as the renderer writes it, carrying its session in the private chunk, and the ways
+# such a chunk can be wrong: damaged, cut, missing, or after the image data.
 pictures="$root/tests/fuzz/png_session_chunk"
 mkdir -p "$pictures"
-scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
-"$render" --seed 6 --size 20 --steps 30000 -o "$scratch/quilt.png" --save-session "$scratch/quilt.qlt"
-/usr/bin/python3 - "$scratch/quilt.png" "$scratch/quilt.qlt" "$pictures" <<'PY'
-import struct, sys, zlib
-png, session, out = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
-def chunk(kind, data):
-    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+"$render" --seed 6 --size 20 --steps 30000 -o "$pictures/with_session.png" 2>/dev/null
+/usr/bin/python3 - "$pictures" <<'PY'
+import struct, sys
+out = sys.argv[1]
+png = open(out + '/with_session.png', 'rb').read()
 chunks, at = [], 8
 while at < len(png):
     length = struct.unpack('>I', png[at:at + 4])[0]
     chunks.append(png[at:at + 12 + length])
     at += 12 + length
-carried = chunk(b'moSk', session)
+carried = next(k for k, c in enumerate(chunks) if c[4:8] == b'moSk')
+start = 8 + sum(len(c) for c in chunks[:carried])  # where the session chunk begins
 def write(name, data):
     open(out + '/' + name, 'wb').write(data)
-signature, header, rest = png[:8], chunks[0], b''.join(chunks[1:])
-with_session = signature + header + carried + rest
-write('with_session.png', with_session)
-damaged = bytearray(with_session)
-damaged[len(signature + header) + 8 + 200] ^= 0x40
+damaged = bytearray(png)
+damaged[start + 8 + 200] ^= 0x40
 write('damaged_chunk.png', bytes(damaged))
-write('cut_in_chunk.png', with_session[:len(signature + header) + 8 + 1000])
-write('without_session.png', png)
-write('after_image_data.png', signature + b''.join(chunks[:-1]) + carried + chunks[-1])
+write('cut_in_chunk.png', png[:start + 8 + 1000])
+others = chunks[:carried] + chunks[carried + 1:]
+write('without_session.png', png[:8] + b''.join(others))
+write('after_image_data.png', png[:8] + b''.join(others[:-1]) + chunks[carried] + others[-1])
 PY
