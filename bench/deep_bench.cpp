@@ -1,0 +1,99 @@
+// Recorded steps per second of the deep renderer on one thread and on every core, beside
+// StepQuilt's steps per second, measured in the same run so that their ratios hold.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "deep/deep_grow.h"
+#include "engine/hit_grid.h"
+#include "engine/step_quilt.h"
+#include "records/crt_rand.h"
+#include "params/random_new_quilt.h"
+
+namespace mosaikon {
+namespace {
+
+class NoDialogs : public RestartPort {
+  public:
+    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
+    void ShowConvergedWarning() override {}
+    void ChooseQuilt() override {}
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The random quilt of seed 0 on the default grid: the quilt both sides step.
+QuiltState StartQuilt() {
+    crt::srand(1);
+    QuiltState s(0.0);
+    AllocGrid(s, kGridCapacity);
+    s.m_bUseRandom = 1;
+    RandomNewQuilt(s);
+    return s;
+}
+
+// StepQuilt's steps per second over a default run (3500001 steps).
+double StepQuiltRate() {
+    NoDialogs port;
+    QuiltState s = StartQuilt();
+    const std::int64_t steps = kDefaultMaxIterations + 1;
+    const auto start = Clock::now();
+    RunSteps(s, port, steps);
+    const double took = Seconds(start);
+    benchmark::DoNotOptimize(s.m_dX);
+    return static_cast<double>(steps) / took;
+}
+
+// Recorded steps per second of a deep job of the default sizes (1024 cells, 1024
+// trajectories) on `threads` threads.
+double DeepRate(unsigned threads, std::uint64_t iterations) {
+    const QuiltState s = StartQuilt();
+    DeepJob job;
+    job.quilt = DeepQuiltOf(s);
+    job.seed = 0.0;
+    job.cells = 1024;
+    job.trajectories = 1024;
+    job.iterations = iterations;
+    job.first = 0;
+    job.last = job.trajectories;
+    DeepCounts counts(job.cells);
+    const auto start = Clock::now();
+    GrowDeep(job, counts, {.threads = threads});
+    const double took = Seconds(start);
+    benchmark::DoNotOptimize(counts.data()[0]);
+    return static_cast<double>(iterations) / took;
+}
+
+void BM_DeepBesideStepQuilt(benchmark::State& state) {
+    const unsigned cores = DefaultDeepThreads();
+    double quilt = 0.0, one = 0.0, all = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        quilt += StepQuiltRate();
+        one += DeepRate(1, 200'000'000);
+        all += DeepRate(cores, 2'000'000'000);
+        state.SetIterationTime(Seconds(start));
+    }
+    const double runs = static_cast<double>(state.iterations());
+    quilt /= runs;
+    one /= runs;
+    all /= runs;
+    state.counters["StepQuilt/s"] = quilt;
+    state.counters["deep 1 thread/s"] = one;
+    state.counters["deep all cores/s"] = all;
+    state.counters["cores"] = cores;
+    state.counters["1 thread / StepQuilt"] = one / quilt;
+    state.counters["all / (cores x 1 thread)"] = all / (cores * one);
+}
+
+BENCHMARK(BM_DeepBesideStepQuilt)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+}  // namespace mosaikon
+
+BENCHMARK_MAIN();

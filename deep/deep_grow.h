@@ -1,0 +1,44 @@
+// GrowDeep: grows a deep picture's trajectories on many threads into its counts.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "deep/deep_counts.h"
+#include "deep/deep_job.h"
+#include "deep/trajectory_starts.h"
+
+namespace mosaikon {
+
+// Which build of the step the trajectories run on; both give the same bits.
+enum class DeepKernel { Best, Baseline };
+
+struct DeepControl {
+    unsigned threads = 0;  // 0: one per core
+    // Polled every few thousand steps per thread: once it holds true the growing stops.
+    const std::atomic<bool>* cancel = nullptr;
+    // Map steps done, warm-up included (MapSteps(job) in all), added as the work goes on, so
+    // another thread can poll it.
+    std::atomic<std::uint64_t>* progress = nullptr;
+    DeepKernel kernel = DeepKernel::Best;
+};
+
+enum class DeepOutcome { Done, Cancelled };
+
+// Adds the counts of trajectories [job.first, job.last) to `counts`, which has job.cells
+// cells. The trajectories go to the threads in blocks of a few; every thread adds its cells
+// to the shared counts (atomically when there is more than one thread), so the counts are
+// integer sums and do not depend on the threads, their number or the split into ranges.
+// A cancelled job leaves `counts` partly grown.
+DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
+
+// The threads GrowDeep takes by default: one per core.
+unsigned DefaultDeepThreads();
+
+// Steps `count` points `steps` times with the deep renderer's lane kernel, for the tests
+// that hold it against the engine's MapStep.
+void StepDeepPoints(const DeepQuilt& quilt, DeepPoint* points, std::size_t count,
+                    std::uint64_t steps, DeepKernel kernel = DeepKernel::Best);
+
+}  // namespace mosaikon

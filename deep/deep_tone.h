@@ -1,0 +1,72 @@
+// DeepTone: how a deep picture turns its counts into colours.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "deep/deep_counts.h"
+#include "records/palette_table.h"
+#include "display/rgb.h"
+
+namespace mosaikon {
+
+// Log: log(1 + count) / log(1 + highest count), raised to 1 / gamma, on the palette.
+// Linear: count / highest count, the same way. ProgramRule: the program's own picture, its
+// CountToIndex on the counts scaled into 16 bits, giving palette indices.
+enum class Tone { Log, Linear, ProgramRule };
+
+struct ToneSettings {
+    Tone tone = Tone::Log;
+    double gamma = 1.0;
+};
+
+constexpr double kMinToneGamma = 0.1;
+constexpr double kMaxToneGamma = 10.0;
+
+// The tone named on the command line: "log", "linear" or "spec".
+std::optional<Tone> ToneNamed(std::string_view name);
+const char* NameOfTone(Tone tone);
+
+class DeepTone {
+  public:
+    // Reads the counts' extremes once; the palette is copied.
+    DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette);
+
+    bool indexed() const { return m_settings.tone == Tone::ProgramRule; }
+    std::size_t BytesPerPixel() const { return indexed() ? 1 : 3; }
+
+    // Log and Linear: an empty cell takes palette entry 0; a count c >= 1 lands at position
+    // 1 + 254 v of the palette, v its share in [0, 1], between two neighbouring entries, so a
+    // cell hit once is never entry 0's colour by rounding.
+    Rgb ColourOf(std::uint64_t count) const;
+    // ProgramRule: the lowest count is subtracted as the program's rebuild does, counts whose
+    // highest passes 65535 are scaled to it (rounded down), and CountToIndex maps them. The
+    // count is one of the counts the tone was made from (never below their lowest).
+    std::uint8_t IndexOf(std::uint64_t count) const;
+    // Writes the pixel of `count` in the tone's form: 3 bytes, or 1.
+    void Put(std::uint64_t count, std::uint8_t* out) const;
+
+    // The palette's 256 colours, for an indexed picture's colour table.
+    std::vector<Rgb> Colours() const;
+
+  private:
+    double ShareOf(std::uint64_t count) const;
+    Rgb Interpolate(double position) const;
+    Rgb ComputeColour(std::uint64_t count) const;
+    std::uint8_t ComputeIndex(std::uint64_t count) const;
+
+    ToneSettings m_settings;
+    Rgb m_palette[256];
+    std::uint64_t m_highest = 0;
+    std::uint64_t m_lowest = 0;
+    double m_logHighest = 0.0;
+    double m_indexScale = 1.0;
+    // The pixels of the small counts, which nearly every cell holds, computed once (indices
+    // by the count above the lowest).
+    std::vector<Rgb> m_colourOfSmall;
+    std::vector<std::uint8_t> m_indexOfSmall;
+};
+
+}  // namespace mosaikon

@@ -1,0 +1,127 @@
+// LaneBlock: a few trajectories stepped side by side, and the recording of their cells.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+#include "deep/lane_step.h"
+
+namespace mosaikon {
+namespace deep_detail {
+
+// Two vectors of four lanes: two independent chains of dependent steps keep the processor's
+// arithmetic units busy while each waits on its own.
+constexpr int kBlockQuads = 2;
+constexpr int kBlockLanes = 4 * kBlockQuads;
+// Block steps between two flushes of the recorded cells and two looks at the cancel flag.
+constexpr std::uint64_t kChunkSteps = 512;
+constexpr std::size_t kChunkCells = kChunkSteps * kBlockLanes;
+
+struct LaneBlock {
+    Quad x[kBlockQuads];
+    Quad y[kBlockQuads];
+    Int32Quad live[kBlockQuads];   // all ones in the lanes that hold a trajectory
+    Int32Quad extra[kBlockQuads];  // all ones in the lanes that record one step more
+    std::uint64_t common = 0;      // the steps every live lane records
+    int liveLanes = 0;
+    int extraLanes = 0;
+};
+
+// Where a block's cells go: the shared counts and the block's thread's own buffer.
+struct CellSink {
+    std::uint64_t* counts = nullptr;
+    std::uint32_t counters = 0;  // N * N: a counter at or past it lies outside the grid
+    std::int32_t cells = 0;
+    double scale = 0.0;
+    bool shared = false;              // other threads add to the counts at the same time
+    std::uint32_t* buffer = nullptr;  // kChunkCells entries
+    const std::atomic<bool>* cancel = nullptr;
+    std::atomic<std::uint64_t>* progress = nullptr;
+};
+
+// How far ahead of its add a cell's counter is fetched: a locked add waits for its line, and
+// the fetches ahead let the next lines arrive meanwhile.
+constexpr std::size_t kFetchAhead = 16;
+
+[[gnu::always_inline]] inline void FlushCells(const CellSink& sink, std::size_t n) {
+    const std::uint32_t* cell = sink.buffer;
+    if (sink.shared) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kFetchAhead < n && cell[k + kFetchAhead] < sink.counters) {
+                __builtin_prefetch(sink.counts + cell[k + kFetchAhead], 1);
+            }
+            if (cell[k] < sink.counters) {
+                std::atomic_ref<std::uint64_t>(sink.counts[cell[k]])
+                    .fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (cell[k] < sink.counters) {
+                ++sink.counts[cell[k]];
+            }
+        }
+    }
+}
+
+// Reports `steps` map steps done and tells whether the caller asked to stop.
+[[gnu::always_inline]] inline bool ReportAndGoOn(const CellSink& sink, std::uint64_t steps) {
+    if (sink.progress != nullptr) {
+        sink.progress->fetch_add(steps, std::memory_order_relaxed);
+    }
+    return sink.cancel == nullptr || !sink.cancel->load(std::memory_order_relaxed);
+}
+
+[[gnu::always_inline]] inline void StepBlock(const LaneQuilt& q, LaneBlock& b) {
+    for (int k = 0; k < kBlockQuads; ++k) {
+        StepLanes(q, b.x[k], b.y[k]);
+    }
+}
+
+// `steps` steps of the block, each recording the lanes of `mask`; false when cancelled.
+template <bool kRecord>
+[[gnu::always_inline]] inline bool RunBlockSteps(const LaneQuilt& q, LaneBlock& b,
+                                                 const CellSink& sink, std::uint64_t steps,
+                                                 const Int32Quad (&mask)[kBlockQuads],
+                                                 int maskLanes) {
+    const Int32Quad outside = {
+        static_cast<std::int32_t>(sink.counters), static_cast<std::int32_t>(sink.counters),
+        static_cast<std::int32_t>(sink.counters), static_cast<std::int32_t>(sink.counters)};
+    while (steps > 0) {
+        const std::uint64_t n = std::min(steps, kChunkSteps);
+        std::uint32_t* out = sink.buffer;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            StepBlock(q, b);
+            if constexpr (kRecord) {
+                for (int k = 0; k < kBlockQuads; ++k) {
+                    const Int32Quad counter = CounterOf(b.x[k], b.y[k], sink.scale, sink.cells);
+                    const Int32Quad kept = (counter & mask[k]) | (outside & ~mask[k]);
+                    std::memcpy(out, &kept, sizeof kept);
+                    out += 4;
+                }
+            }
+        }
+        if constexpr (kRecord) {
+            FlushCells(sink, static_cast<std::size_t>(out - sink.buffer));
+        }
+        steps -= n;
+        if (!ReportAndGoOn(sink, n * static_cast<std::uint64_t>(maskLanes))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The warm-up, the steps every live lane records, then the one step more of the first lanes.
+// False when cancelled.
+[[gnu::always_inline]] inline bool RunBlock(const LaneQuilt& q, LaneBlock& b,
+                                            const CellSink& sink) {
+    return RunBlockSteps<false>(q, b, sink, kDeepWarmupSteps, b.live, b.liveLanes) &&
+           RunBlockSteps<true>(q, b, sink, b.common, b.live, b.liveLanes) &&
+           RunBlockSteps<true>(q, b, sink, b.extraLanes > 0 ? 1 : 0, b.extra, b.extraLanes);
+}
+
+}  // namespace deep_detail
+}  // namespace mosaikon

@@ -1,0 +1,93 @@
+// The map step of many trajectories at once: lane l of a vector holds trajectory l's point.
+#pragma once
+
+#include <cstdint>
+
+#include "deep/deep_job.h"
+#include "engine/quilt_state.h"
+#include "engine/trig_kernel.h"
+
+namespace mosaikon {
+namespace deep_detail {
+
+using trig_detail::Quad;
+using trig_detail::QuadMask;
+typedef std::int32_t Int32Quad __attribute__((vector_size(16)));
+
+// The quilt's coefficients and the angle factor's quarter turns, as the engine's step forms them.
+struct LaneQuilt {
+    explicit LaneQuilt(const DeepQuilt& q)
+        : alpha(q.alpha),
+          gamma(q.gamma),
+          omega(q.omega),
+          emm(q.emm),
+          lambda(q.lambda),
+          beta(q.beta),
+          shift(q.shift) {}
+
+    double alpha, gamma, omega, emm, lambda, beta, shift;
+    double twoPi = kTwoPi;
+    double quarterTurns1 = kTwoPi * trig_detail::kTwoOverPi;
+    double quarterTurns2 = quarterTurns1 * 2.0;
+    double quarterTurns3 = quarterTurns1 * 3.0;
+};
+
+// The engine's fold into [0, 1] (WrapPair), lane by lane. Only its fast path is needed: a
+// quilt that CheckDeepQuilt accepts keeps every new coordinate far inside the 16-bit range.
+[[gnu::always_inline]] inline void WrapLanes(const Quad& v, Quad& out) {
+    const Quad truncated = __builtin_convertvector(__builtin_convertvector(v, Int32Quad), Quad);
+    const QuadMask below = v < 0.0;
+    const QuadMask moved = (v > 1.0) | below;
+    const Quad ones = {1.0, 1.0, 1.0, 1.0};
+    const Quad one = __builtin_bit_cast(Quad, below & __builtin_bit_cast(QuadMask, ones));
+    const Quad folded = (v - truncated) + one;
+    out = moved ? folded : v;
+}
+
+// One map step of four trajectories: the same operations, in the same order, on each lane as
+// the engine's MapStep performs on its x and y lanes, so every point keeps its bits. A point
+// in [0, 1] always gives angles that the fast kernel takes.
+[[gnu::always_inline]] inline void StepLanes(const LaneQuilt& q, Quad& x, Quad& y) {
+    using trig_detail::kRoundMagic;
+    using trig_detail::NarrowPio2;
+    using trig_detail::SinCos;
+    using trig_detail::SinCosOf;
+    const Quad ax1 = q.twoPi * x;
+    const Quad ax2 = ax1 * 2.0;
+    const Quad ax3 = ax1 + ax2;
+    const Quad ay1 = q.twoPi * y;
+    const Quad ay2 = ay1 * 2.0;
+    const Quad ay3 = ay1 + ay2;
+    const Quad tx1 = x * q.quarterTurns1 + kRoundMagic;
+    const Quad tx2 = x * q.quarterTurns2 + kRoundMagic;
+    const Quad tx3 = x * q.quarterTurns3 + kRoundMagic;
+    const Quad ty1 = y * q.quarterTurns1 + kRoundMagic;
+    const Quad ty2 = y * q.quarterTurns2 + kRoundMagic;
+    const Quad ty3 = y * q.quarterTurns3 + kRoundMagic;
+    SinCos<Quad> sx1, sx2, sx3, sy1, sy2, sy3;
+    SinCosOf<NarrowPio2>(ax1, tx1, sx1);
+    SinCosOf<NarrowPio2>(ax2, tx2, sx2);
+    SinCosOf<NarrowPio2>(ax3, tx3, sx3);
+    SinCosOf<NarrowPio2>(ay1, ty1, sy1);
+    SinCosOf<NarrowPio2>(ay2, ty2, sy2);
+    SinCosOf<NarrowPio2>(ay3, ty3, sy3);
+    const Quad nx = sy1.cos * sx1.sin * q.alpha + sy2.cos * sx3.sin * q.gamma - q.omega * sy1.sin +
+                    q.emm * x + q.lambda * sx1.sin + q.beta * sx2.sin + q.shift;
+    const Quad ny = sx1.cos * sy1.sin * q.alpha + sx2.cos * sy3.sin * q.gamma - q.omega * sx1.sin +
+                    q.emm * y + q.lambda * sy1.sin + q.beta * sy2.sin + q.shift;
+    WrapLanes(nx, x);
+    WrapLanes(ny, y);
+}
+
+// The counter of each lane's cell by the program's rule: x index trunc(x N), y index
+// trunc(y N), counter x index * N + y index. A coordinate of exactly 1 gives index N, which
+// lands past the grid (x) or on the next x row's first cell (y), as in the program's grid.
+[[gnu::always_inline]] inline Int32Quad CounterOf(const Quad& x, const Quad& y, double scale,
+                                                  std::int32_t cells) {
+    const Int32Quad cx = __builtin_convertvector(x * scale, Int32Quad);
+    const Int32Quad cy = __builtin_convertvector(y * scale, Int32Quad);
+    return cx * cells + cy;
+}
+
+}  // namespace deep_detail
+}  // namespace mosaikon

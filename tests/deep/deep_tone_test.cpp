@@ -1,0 +1,127 @@
+#include "deep/deep_tone.h"
+
+#include <gtest/gtest.h>
+
+#include "display/image_composition.h"
+
+namespace mosaikon {
+namespace {
+
+// Entry k is (k, 255 - k, 7): a position on the palette shows in the red channel.
+PaletteTable Ramp() {
+    PaletteTable t;
+    for (int k = 0; k < 256; ++k) {
+        t.entries[k] =
+            PaletteEntry{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k), 7, 0};
+    }
+    return t;
+}
+
+DeepCounts CountsOf(std::initializer_list<std::uint64_t> values) {
+    DeepCounts counts(3);
+    std::copy(values.begin(), values.end(), counts.data());
+    return counts;
+}
+
+TEST(ToneNames, AreTheCommandLinesWords) {
+    EXPECT_EQ(ToneNamed("log"), Tone::Log);
+    EXPECT_EQ(ToneNamed("linear"), Tone::Linear);
+    EXPECT_EQ(ToneNamed("spec"), Tone::ProgramRule);
+    EXPECT_EQ(ToneNamed("Log"), std::nullopt);
+    EXPECT_EQ(ToneNamed(""), std::nullopt);
+    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule}) {
+        EXPECT_EQ(ToneNamed(NameOfTone(t)), t);
+    }
+}
+
+struct LinearCase {
+    std::uint64_t count;
+    double gamma;
+    int red;
+};
+
+class LinearToneTest : public ::testing::TestWithParam<LinearCase> {};
+
+// Highest count 4: position 1 + 254 (c / 4)^(1 / gamma), interpolated between neighbours and
+// rounded half away from zero; empty is entry 0, the highest entry 255.
+TEST_P(LinearToneTest, PlacesTheShareOnThePaletteBetweenNeighbours) {
+    const LinearCase c = GetParam();
+    const DeepCounts counts = CountsOf({0, 1, 2, 3, 4, 0, 0, 0, 0});
+    const DeepTone tone(counts, {Tone::Linear, c.gamma}, Ramp());
+    const Rgb colour = tone.ColourOf(c.count);
+    EXPECT_EQ(colour.red, c.red) << "count " << c.count << " gamma " << c.gamma;
+    EXPECT_EQ(colour.blue, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LinearToneTest,
+                         ::testing::Values(LinearCase{0, 1.0, 0}, LinearCase{1, 1.0, 65},
+                                           LinearCase{2, 1.0, 128}, LinearCase{3, 1.0, 192},
+                                           LinearCase{4, 1.0, 255}, LinearCase{1, 2.0, 128},
+                                           LinearCase{2, 0.5, 65}, LinearCase{0, 0.1, 0},
+                                           LinearCase{4, 10.0, 255}));
+
+TEST(LogTone, GrowsWithTheLogarithmAndKeepsAOnceHitCellOffEntryZero) {
+    DeepCounts counts = CountsOf({0, 1, 10, 100, 0, 0, 0, 0, 0});
+    counts.data()[8] = 10'000'000'000'000;
+    for (const double gamma : {0.1, 1.0, 10.0}) {
+        const DeepTone tone(counts, {Tone::Log, gamma}, Ramp());
+        EXPECT_EQ(tone.ColourOf(0).red, 0);
+        EXPECT_GE(tone.ColourOf(1).red, 1) << gamma;
+        EXPECT_LE(tone.ColourOf(1).red, tone.ColourOf(100).red) << gamma;
+        EXPECT_EQ(tone.ColourOf(10'000'000'000'000).red, 255);
+    }
+    // log(1 + 10) / log(1 + 10^13) = 0.0801...: position 21.35.
+    const DeepTone tone(counts, {Tone::Log, 1.0}, Ramp());
+    EXPECT_EQ(tone.ColourOf(10).red, 21);
+    EXPECT_EQ(tone.ColourOf(10).green, 234);
+    EXPECT_LT(tone.ColourOf(1).red, tone.ColourOf(100).red);
+    // A gamma above 1 lifts the faint cells, below 1 it sinks them.
+    const DeepTone lifted(counts, {Tone::Log, 2.0}, Ramp());
+    const DeepTone sunk(counts, {Tone::Log, 0.5}, Ramp());
+    EXPECT_GT(lifted.ColourOf(10).red, 21);
+    EXPECT_LT(sunk.ColourOf(10).red, 21);
+}
+
+TEST(LogTone, LargeCountsTakeTheSameColourAsTheirNeighboursRule) {
+    DeepCounts counts = CountsOf({0, 65535, 65536, 65537, 1'000'000, 0, 0, 0, 0});
+    const DeepTone tone(counts, {Tone::Log, 1.0}, Ramp());
+    EXPECT_LE(tone.ColourOf(65535).red, tone.ColourOf(65536).red);
+    EXPECT_LE(tone.ColourOf(65536).red, tone.ColourOf(65537).red);
+    EXPECT_EQ(tone.ColourOf(1'000'000).red, 255);
+}
+
+TEST(ProgramRuleTone, IsCountToIndexOnCountsThatFitSixteenBits) {
+    const DeepCounts counts = CountsOf({0, 1, 2, 3, 49, 48, 7, 0, 0});
+    const DeepTone tone(counts, {Tone::ProgramRule, 1.0}, Ramp());
+    const double scale = CountToIndexScale(49);
+    for (const std::uint64_t c : {0, 1, 2, 3, 7, 48, 49}) {
+        EXPECT_EQ(tone.IndexOf(c), CountToIndex(static_cast<std::uint16_t>(c), scale)) << c;
+    }
+    EXPECT_TRUE(tone.indexed());
+    EXPECT_EQ(tone.BytesPerPixel(), 1u);
+}
+
+TEST(ProgramRuleTone, SubtractsTheLowestAndScalesLargeCountsIntoSixteenBits) {
+    // Lowest 10, so 10 is index 0; span 140000 scales 70010 to 32767.
+    const DeepCounts counts = CountsOf({10, 70010, 140010, 10, 10, 10, 10, 10, 10});
+    const DeepTone tone(counts, {Tone::ProgramRule, 1.0}, Ramp());
+    const double scale = CountToIndexScale(65535);
+    EXPECT_EQ(tone.IndexOf(10), 0);
+    EXPECT_EQ(tone.IndexOf(70010), CountToIndex(32767, scale));
+    EXPECT_EQ(tone.IndexOf(140010), CountToIndex(65535, scale));
+    EXPECT_EQ(tone.Colours().size(), 256u);
+    EXPECT_EQ(tone.Colours()[200], (Rgb{200, 55, 7}));
+}
+
+TEST(Tones, OfAnEmptyGridPaintEntryZero) {
+    const DeepCounts counts(4);
+    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule}) {
+        const DeepTone tone(counts, {t, 1.0}, Ramp());
+        std::uint8_t pixel[3] = {9, 9, 9};
+        tone.Put(0, pixel);
+        EXPECT_EQ(pixel[0], 0) << NameOfTone(t);
+    }
+}
+
+}  // namespace
+}  // namespace mosaikon
