@@ -1,0 +1,25 @@
+// The counts file's sidecar (FILE.npy.json): what the counts are of, for merges and for people.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "deep/deep_job.h"
+
+namespace mosaikon {
+
+constexpr std::string_view kCountsSidecarFormat = "mosaikon deep counts";
+constexpr std::size_t kCountsSidecarMaxBytes = 65536;
+
+// The quilt, the seed, the cells, trajectories and iterations, the range of trajectories and
+// the steps it recorded, as JSON. Doubles are written in their shortest form that reads back
+// to the same bits.
+std::string FormatCountsSidecar(const DeepJob& job);
+
+// Reads a sidecar; the text is untrusted. Empty, with `why`, when it is not one, when its
+// job could not be grown (CheckDeepJob), or when its recorded steps are not its range's.
+std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& why);
+
+}  // namespace mosaikon

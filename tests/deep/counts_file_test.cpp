@@ -1,0 +1,183 @@
+#include "deep/counts_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "deep/deep_grow.h"
+#include "deep_fixture.h"
+#include "scratch_dir.h"
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountsFileTest : public ::testing::Test {
+  protected:
+    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
+
+    // Grows trajectories [first, last) of the job and writes them to `name`.
+    CountsPart WritePart(DeepJob job, std::uint64_t first, std::uint64_t last,
+                         const std::string& name) {
+        job.first = first;
+        job.last = last;
+        DeepCounts counts(job.cells);
+        EXPECT_EQ(GrowDeep(job, counts, {.threads = 2}), DeepOutcome::Done);
+        const CountsFileOutcome written = WriteCountsFiles(In(name), counts, job);
+        EXPECT_TRUE(written.ok()) << written.refusal;
+        return CountsPart{In(name), job};
+    }
+
+    CountsPart ReadPart(const std::string& name) {
+        CountsPart part{In(name), {}};
+        const CountsFileOutcome read = ReadCountsSidecarFile(part.path, part.job);
+        EXPECT_TRUE(read.ok()) << read.refusal;
+        return part;
+    }
+
+    testing::ScratchDir scratch{"mosaikon_counts_"};
+    const DeepJob job = testing::SmallJob(testing::SeedZeroQuilt(), 40, 30, 300'007, 2.0);
+};
+
+// numpy reads the counts as written: shape (N, N) with the x index first, 64-bit unsigned,
+// and Python's own JSON reader takes the sidecar.
+TEST_F(CountsFileTest, NumpyReadsTheCountsAndPythonTheSidecar) {
+    DeepCounts counts(40);
+    counts.data()[3 * 40 + 5] = 10'000'000'000'000;  // cell (x 3, y 5)
+    counts.data()[39 * 40 + 39] = 7;
+    DeepJob whole = job;
+    ASSERT_TRUE(WriteCountsFiles(In("c.npy"), counts, whole).ok());
+    const std::string script =
+        "import json, numpy, sys\n"
+        "a = numpy.load(sys.argv[1])\n"
+        "s = json.load(open(sys.argv[1] + '.json'))\n"
+        "assert a.dtype == numpy.dtype('<u8'), a.dtype\n"
+        "assert a.shape == (40, 40), a.shape\n"
+        "assert a[3, 5] == 10000000000000 and a[39, 39] == 7 and int(a.sum()) == 10000000000007\n"
+        "assert s['cells'] == 40 and s['trajectories'] == 30 and s['iterations'] == 300007\n"
+        "assert s['range'] == [0, 30] and s['recorded'] == 300007 and s['seed'] == 2\n"
+        "assert abs(s['quilt']['lambda'] + 0.15952) < 1e-15\n";
+    std::ofstream(In("check.py")) << script;
+    const std::string command =
+        std::string(MOSAIKON_PYTHON) + " " + In("check.py") + " " + In("c.npy");
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(CountsFileTest, TwoRangesMergedAreTheWholeJobBitForBit) {
+    DeepCounts whole(job.cells);
+    ASSERT_EQ(GrowDeep(job, whole, {.threads = 3}), DeepOutcome::Done);
+    WritePart(job, 17, 30, "b.npy");
+    WritePart(job, 0, 17, "a.npy");
+    std::vector<CountsPart> parts = {ReadPart("b.npy"), ReadPart("a.npy")};
+    ASSERT_EQ(CheckCountsParts(parts), "");
+    EXPECT_EQ(parts[0].path, In("a.npy"));  // sorted by range
+    DeepCounts merged(job.cells);
+    for (const CountsPart& part : parts) {
+        const CountsFileOutcome added = AddCountsFile(part, merged);
+        ASSERT_TRUE(added.ok()) << added.refusal;
+    }
+    EXPECT_TRUE(merged == whole);
+}
+
+DeepJob With(DeepJob job, std::uint64_t first, std::uint64_t last) {
+    job.first = first;
+    job.last = last;
+    return job;
+}
+
+TEST_F(CountsFileTest, PartsOfAnotherJobOrWithRangesMissingOrOverlappingAreRefused) {
+    DeepJob otherQuilt = job;
+    otherQuilt.quilt.omega = -otherQuilt.quilt.omega;
+    DeepJob otherSeed = job;
+    otherSeed.seed = 3.0;
+    DeepJob otherCells = job;
+    otherCells.cells = 41;
+    DeepJob otherK = job;
+    otherK.trajectories = 31;
+    DeepJob otherS = job;
+    otherS.iterations = 300'008;
+    const struct {
+        std::vector<DeepJob> jobs;
+        const char* message;
+    } cases[] = {
+        {{With(job, 0, 10), With(otherQuilt, 10, 30)},
+         "p1: it was grown with another quilt than p0"},
+        {{With(job, 0, 10), With(otherSeed, 10, 30)}, "p1: it was grown with another seed than p0"},
+        {{With(job, 0, 10), With(otherCells, 10, 30)},
+         "p1: it was grown with another number of cells than p0"},
+        {{With(job, 0, 10), With(otherK, 10, 30)},
+         "p1: it was grown with another number of trajectories than p0"},
+        {{With(job, 0, 10), With(otherS, 10, 30)},
+         "p1: it was grown with another number of iterations than p0"},
+        {{With(job, 0, 10), With(job, 5, 30)}, "p0 and p1: their ranges 0:10 and 5:30 overlap"},
+        {{With(job, 0, 30), With(job, 0, 30)}, "p0 and p1: their ranges 0:30 and 0:30 overlap"},
+        {{With(job, 1, 30)}, "no file holds trajectories 0 to 0"},
+        {{With(job, 0, 10), With(job, 12, 30)}, "no file holds trajectories 10 to 11"},
+        {{With(job, 0, 10), With(job, 10, 29)}, "no file holds trajectories 29 to 29"},
+        {{}, "there are no counts files to merge"},
+    };
+    for (const auto& c : cases) {
+        std::vector<CountsPart> parts;
+        for (std::size_t k = 0; k < c.jobs.size(); ++k) {
+            std::string name = "p";
+            name += std::to_string(k);  // GCC 12 warns falsely on "p" + std::to_string(k)
+            parts.push_back(CountsPart{name, c.jobs[k]});
+        }
+        EXPECT_EQ(CheckCountsParts(parts), c.message);
+    }
+}
+
+TEST_F(CountsFileTest, AFileThatIsNotWhatItsSidecarSaysIsRefused) {
+    const CountsPart part = WritePart(job, 0, 30, "a.npy");
+    std::vector<char> bytes(fs::file_size(part.path));
+    std::ifstream(part.path, std::ios::binary).read(bytes.data(), bytes.size());
+    const auto refusalOf = [&](const std::vector<char>& content, const DeepJob& sidecarJob) {
+        std::ofstream(In("x.npy"), std::ios::binary).write(content.data(), content.size());
+        DeepCounts into(sidecarJob.cells);
+        return AddCountsFile(CountsPart{In("x.npy"), sidecarJob}, into).refusal;
+    };
+    const std::string x = In("x.npy") + ": ";
+    EXPECT_EQ(refusalOf(bytes, job), "");
+    std::vector<char> shorter(bytes.begin(), bytes.end() - 1);
+    EXPECT_EQ(refusalOf(shorter, job), x + "its size is not that of its header's grid");
+    std::vector<char> longer = bytes;
+    longer.push_back(0);
+    EXPECT_EQ(refusalOf(longer, job), x + "its size is not that of its header's grid");
+    DeepJob fewer = job;
+    fewer.iterations = 1000;
+    EXPECT_EQ(refusalOf(bytes, fewer), x + "its counts sum past its recorded steps");
+    DeepJob otherCells = job;
+    otherCells.cells = 41;
+    EXPECT_EQ(refusalOf(bytes, otherCells), x + "its grid is not that of its sidecar");
+    EXPECT_EQ(refusalOf({'x'}, job), x + "it is not a NumPy .npy file");
+}
+
+TEST_F(CountsFileTest, AMissingFileOrSidecarIsAFileError) {
+    DeepJob read;
+    EXPECT_EQ(ReadCountsSidecarFile(In("none.npy"), read).io.cause, IoCause::NotFound);
+    DeepCounts into(job.cells);
+    EXPECT_EQ(AddCountsFile(CountsPart{In("none.npy"), job}, into).io.cause, IoCause::NotFound);
+    std::ofstream(In("bad.npy.json")) << "{\"format\": \"mosaikon deep counts\"}";
+    const CountsFileOutcome bad = ReadCountsSidecarFile(In("bad.npy"), read);
+    EXPECT_TRUE(bad.io.ok());
+    EXPECT_NE(bad.refusal.find("bad.npy.json: "), std::string::npos) << bad.refusal;
+}
+
+TEST_F(CountsFileTest, AFailedOrCancelledWriteLeavesNoFileBehind) {
+    const DeepCounts counts(job.cells);
+    fs::create_directory(In("a.npy.json"));  // the sidecar cannot be written
+    EXPECT_FALSE(WriteCountsFiles(In("a.npy"), counts, job).ok());
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"a.npy.json"});
+    const std::atomic<bool> cancel{true};
+    const CountsFileOutcome cancelled = WriteCountsFiles(In("b.npy"), counts, job, &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"a.npy.json"});
+}
+
+}  // namespace
+}  // namespace mosaikon
