@@ -6,11 +6,15 @@
 #include <functional>
 #include <map>
 
+#include "deep/deep_job.h"
 #include "params/dialog_text.h"
 
 namespace mosaikon {
 
 namespace {
+
+constexpr std::int64_t kMaxThreads = 4096;
+constexpr std::int64_t kMaxDpi = 100000;
 
 using Setter = std::function<std::string(RenderOptions&, const std::string&)>;
 
@@ -89,6 +93,57 @@ std::string SetOffset(RenderOptions& o, const std::string& v) {
     return {};
 }
 
+// The deep renderer's values, checked as they are read.
+template <typename T, std::optional<T> RenderOptions::*kField, std::int64_t kLow,
+          std::int64_t kHigh>
+std::string SetWhole(RenderOptions& o, const std::string& v) {
+    std::string error;
+    if (auto n = ReadWhole(v, kLow, kHigh, error)) {
+        o.*kField = static_cast<T>(*n);
+    }
+    return error;
+}
+
+std::string SetTone(RenderOptions& o, const std::string& v) {
+    o.tone = ToneNamed(v);
+    return o.tone ? std::string() : "the tone is log, linear or spec";
+}
+
+std::string SetToneGamma(RenderOptions& o, const std::string& v) {
+    const std::optional<double> g = ParseReal(v);
+    if (!g) {
+        return kMsgNotNumber;
+    }
+    if (!(*g >= kMinToneGamma && *g <= kMaxToneGamma)) {
+        return RealRangeMessage(kMinToneGamma, kMaxToneGamma);
+    }
+    o.toneGamma = *g;
+    return {};
+}
+
+std::string SetCounts(RenderOptions& o, const std::string& v) {
+    if (v.size() < 4 || Lower(v.substr(v.size() - 4)) != ".npy") {
+        return "the counts file's name must end in .npy";
+    }
+    o.counts = v;
+    return {};
+}
+
+std::string SetTrajectoriesRange(RenderOptions& o, const std::string& v) {
+    const std::size_t colon = v.find(':');
+    std::string error;
+    const auto first = colon == std::string::npos
+                           ? std::nullopt
+                           : ReadWhole(v.substr(0, colon), 0, kDeepMaxTrajectories, error);
+    const auto last =
+        first ? ReadWhole(v.substr(colon + 1), 1, kDeepMaxTrajectories, error) : std::nullopt;
+    if (!first || !last || *first >= *last) {
+        return "the range is A:B, two whole numbers with A below B";
+    }
+    o.trajectoriesRange.emplace(*first, *last);
+    return {};
+}
+
 std::string AddOutput(RenderOptions& o, const std::string& v) {
     const std::optional<OutputKind> kind = KindOf(v);
     if (!kind) {
@@ -116,6 +171,15 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--palette-seed", SetPaletteSeed},
         {"-o", AddOutput},
         {"--save-session", Text(&RenderOptions::saveSession)},
+        {"--cells", SetWhole<std::uint32_t, &RenderOptions::cells, kDeepMinCells, kDeepMaxCells>},
+        {"--trajectories", SetWhole<std::uint64_t, &RenderOptions::trajectories, 1,
+                                    static_cast<std::int64_t>(kDeepMaxTrajectories)>},
+        {"--threads", SetWhole<unsigned, &RenderOptions::threads, 1, kMaxThreads>},
+        {"--tone", SetTone},
+        {"--tone-gamma", SetToneGamma},
+        {"--dpi", SetWhole<std::uint32_t, &RenderOptions::dpi, 1, kMaxDpi>},
+        {"--counts", SetCounts},
+        {"--trajectories-range", SetTrajectoriesRange},
     };
     return options;
 }
@@ -128,11 +192,40 @@ const std::map<std::string, bool RenderOptions::*>& FlagOptions() {
         {"--help", &RenderOptions::help},
         {"-h", &RenderOptions::help},
         {"--version", &RenderOptions::version},
+        {"--deep", &RenderOptions::deep},
     };
     return flags;
 }
 
+// --merge takes every argument after it up to the next option.
+std::size_t TakeMergeFiles(const std::vector<std::string>& args, std::size_t k, RenderOptions& o) {
+    while (k + 1 < args.size() && args[k + 1].rfind('-', 0) != 0) {
+        o.merge.push_back(args[++k]);
+    }
+    return k;
+}
+
 }  // namespace
+
+std::string RenderOptions::FirstDeepOption() const {
+    const std::pair<bool, const char*> given[] = {
+        {cells.has_value(), "--cells"},
+        {trajectories.has_value(), "--trajectories"},
+        {threads.has_value(), "--threads"},
+        {tone.has_value(), "--tone"},
+        {toneGamma.has_value(), "--tone-gamma"},
+        {dpi.has_value(), "--dpi"},
+        {counts.has_value(), "--counts"},
+        {trajectoriesRange.has_value(), "--trajectories-range"},
+        {!merge.empty(), "--merge"},
+    };
+    for (const auto& [is, name] : given) {
+        if (is) {
+            return name;
+        }
+    }
+    return {};
+}
 
 ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     ParsedOptions parsed;
@@ -146,6 +239,15 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
         }
         if (auto flag = FlagOptions().find(name); flag != FlagOptions().end() && !value) {
             parsed.options.*(flag->second) = true;
+            continue;
+        }
+        if (name == "--merge" && !value) {
+            const std::size_t before = parsed.options.merge.size();
+            k = TakeMergeFiles(args, k, parsed.options);
+            if (parsed.options.merge.size() == before) {
+                parsed.error = "option '--merge' needs the counts files";
+                return parsed;
+            }
             continue;
         }
         const auto option = ValueOptions().find(name);
@@ -190,6 +292,27 @@ random quilt), then applies the options:
   --info              print the state after the run as key: value lines
   --progress          show progress on standard error when it is a terminal
   --help, --version
+
+Deep pictures (--deep): many trajectories of the quilt on every core, counted in a grid of
+up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --tone spec):
+  --deep              grow a deep picture instead of a run
+  --cells N           cells along each axis (20 to 8192; default 1024)
+  --trajectories K    trajectories (1 to 16777216; default 1024); each starts at its own
+                      point from the seed and takes a run's warm-up of 3000 steps
+  --iterations S      recorded steps in all, shared out among the trajectories
+                      (1 to 10000000000000; default 1000000000)
+  --threads T         threads (default: one per core); the counts do not depend on them
+  --tone log|linear|spec  counts to colours (default log); spec is the program's own rule
+  --tone-gamma G      the log and linear tones raised to 1/G (0.1 to 10; default 1)
+  --period P          the picture repeats the tile P times each way (2 N P pixels a side,
+                      at most 65535)
+  --dpi D             the PNG's stored pixel density
+  --counts FILE.npy   write the counts as a NumPy file, with FILE.npy.json beside it
+  --trajectories-range A:B  grow only trajectories A to B - 1 (needs --seed)
+  --merge FILE.npy... sum the counts files of ranges that together make one whole job,
+                      then write its picture and counts
+  With --progress the steps done, the rate and the time left are shown; --info adds the
+  deep figures. Ctrl+C stops a deep picture within a second and writes nothing.
 
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,
 130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being

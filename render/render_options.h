@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "deep/deep_tone.h"
 
 namespace mosaikon {
 
@@ -34,9 +37,23 @@ struct RenderOptions {
     bool help = false;
     bool version = false;
 
+    // The deep renderer's (--deep). With it, --iterations is the recorded steps in all.
+    bool deep = false;
+    std::optional<std::uint32_t> cells;
+    std::optional<std::uint64_t> trajectories;
+    std::optional<unsigned> threads;
+    std::optional<Tone> tone;
+    std::optional<double> toneGamma;
+    std::optional<std::uint32_t> dpi;
+    std::optional<std::string> counts;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> trajectoriesRange;
+    std::vector<std::string> merge;
+
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;
     }
+    // The first deep option given, for a message when --deep is not; empty when there is none.
+    std::string FirstDeepOption() const;
 };
 
 struct ParsedOptions {

@@ -13,6 +13,7 @@
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
 #include "records/crt_rand.h"
+#include "render/deep_run.h"
 #include "render/interrupt.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
@@ -227,6 +228,16 @@ RenderResult Interrupted(RenderResult result, std::ostream& err) {
 
 }  // namespace
 
+PreparedQuilt PrepareQuilt(const RenderOptions& o, std::ostream& err) {
+    PreparedQuilt prepared{StartState(o), 0};
+    QuiltState& s = *prepared.state;
+    if ((o.session && (prepared.exitCode = LoadSession(s, *o.session, err)) != 0) ||
+        (o.SetsQuilt() && (prepared.exitCode = SetQuilt(s, o, err)) != 0)) {
+        prepared.state.reset();
+    }
+    return prepared;
+}
+
 RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
     RenderResult result;
     const std::unique_ptr<QuiltState> state = StartState(o);
@@ -276,6 +287,14 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     if (parsed.options.version) {
         streams.out << kProgram << ' ' << MOSAIKON_VERSION << '\n';
         return 0;
+    }
+    if (parsed.options.deep) {
+        return RunDeepRender(parsed.options, streams);
+    }
+    if (const std::string deepOption = parsed.options.FirstDeepOption(); !deepOption.empty()) {
+        streams.err << kProgram << ": option '" << deepOption << "' needs --deep\nTry '" << kProgram
+                    << " --help'.\n";
+        return 2;
     }
     return RunRender(parsed.options, streams).exitCode;
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/quilt_state.h"
 #include "render/render_options.h"
 
 namespace mosaikon {
@@ -28,6 +30,15 @@ struct RenderResult {
 };
 
 RenderResult RunRender(const RenderOptions& options, RenderStreams streams);
+
+// The quilt as a run starts it: the program's start-up (the random source seeded with --seed
+// or the clock), the session, then the quilt options as the Set Quilt dialog's OK takes them.
+// Without a state, exitCode tells why; the message has gone to `err`.
+struct PreparedQuilt {
+    std::unique_ptr<QuiltState> state;
+    int exitCode = 0;
+};
+PreparedQuilt PrepareQuilt(const RenderOptions& options, std::ostream& err);
 
 // The whole program on its arguments (without the program's name).
 int RenderMain(const std::vector<std::string>& args, RenderStreams streams);

@@ -59,5 +59,74 @@ TEST(RenderOptionsTest, RefusesWhatItCannotRead) {
     }
 }
 
+TEST(RenderOptionsTest, ReadsTheDeepOptions) {
+    const ParsedOptions p = ParseRenderOptions({"--deep",
+                                                "--cells",
+                                                "8192",
+                                                "--trajectories=16777216",
+                                                "--threads",
+                                                "3",
+                                                "--tone",
+                                                "spec",
+                                                "--tone-gamma",
+                                                "2.5",
+                                                "--dpi",
+                                                "300",
+                                                "--counts",
+                                                "c.NPY",
+                                                "--trajectories-range",
+                                                "10:20",
+                                                "--merge",
+                                                "a.npy",
+                                                "b.npy",
+                                                "--info",
+                                                "--merge",
+                                                "c.npy"});
+    ASSERT_EQ(p.error, "");
+    const RenderOptions& o = p.options;
+    EXPECT_TRUE(o.deep);
+    EXPECT_EQ(o.cells, 8192u);
+    EXPECT_EQ(o.trajectories, 16777216u);
+    EXPECT_EQ(o.threads, 3u);
+    EXPECT_EQ(o.tone, Tone::ProgramRule);
+    EXPECT_EQ(o.toneGamma, 2.5);
+    EXPECT_EQ(o.dpi, 300u);
+    EXPECT_EQ(o.counts, "c.NPY");
+    EXPECT_EQ(o.trajectoriesRange, (std::pair<std::uint64_t, std::uint64_t>{10, 20}));
+    EXPECT_EQ(o.merge, (std::vector<std::string>{"a.npy", "b.npy", "c.npy"}));
+    EXPECT_TRUE(o.info);
+    EXPECT_EQ(o.FirstDeepOption(), "--cells");
+    EXPECT_EQ(ParseRenderOptions({"--deep", "--info"}).options.FirstDeepOption(), "");
+}
+
+TEST(RenderOptionsTest, RefusesDeepValuesOutOfTheirRanges) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--cells", "19"}, "--cells 19: Please enter an integer between 20 and 8192."},
+        {{"--cells", "8193"}, "--cells 8193: Please enter an integer between 20 and 8192."},
+        {{"--trajectories", "0"},
+         "--trajectories 0: Please enter an integer between 1 and 16777216."},
+        {{"--threads", "0"}, "--threads 0: Please enter an integer between 1 and 4096."},
+        {{"--tone", "sqrt"}, "--tone sqrt: the tone is log, linear or spec"},
+        {{"--tone-gamma", "x"}, "--tone-gamma x: Please enter a number."},
+        {{"--tone-gamma", "0.09"}, "--tone-gamma 0.09: Please enter a number between"},
+        {{"--tone-gamma", "10.5"}, "--tone-gamma 10.5: Please enter a number between"},
+        {{"--dpi", "0"}, "--dpi 0: Please enter an integer between 1 and 100000."},
+        {{"--counts", "c.npz"}, "--counts c.npz: the counts file's name must end in .npy"},
+        {{"--trajectories-range", "5"}, "--trajectories-range 5: the range is A:B"},
+        {{"--trajectories-range", "5:5"}, "--trajectories-range 5:5: the range is A:B"},
+        {{"--trajectories-range", "-1:5"}, "--trajectories-range -1:5: the range is A:B"},
+        {{"--trajectories-range", "1:x"}, "--trajectories-range 1:x: the range is A:B"},
+        {{"--merge"}, "option '--merge' needs the counts files"},
+        {{"--merge", "--info"}, "option '--merge' needs the counts files"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ParseRenderOptions(c.args).error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
 }  // namespace
 }  // namespace mosaikon

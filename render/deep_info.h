@@ -1,0 +1,15 @@
+// A deep picture's figures as key: value lines, for --info.
+#pragma once
+
+#include <string>
+
+#include "deep/deep_counts.h"
+#include "deep/deep_job.h"
+
+namespace mosaikon {
+
+// lambda, alpha, beta, gamma, omega, emm, shift, seed (doubles with 17 significant digits),
+// cells, trajectories, iterations, range (A:B), recorded_steps, highest_count, nonzero_cells.
+std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts);
+
+}  // namespace mosaikon

@@ -1,0 +1,206 @@
+#include "render/deep_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
+
+namespace mosaikon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DeepRun {
+    int code;
+    std::string out;
+    std::string err;
+
+    std::map<std::string, std::string> Info() const {
+        std::map<std::string, std::string> info;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t colon = line.find(": ");
+            info[line.substr(0, colon)] = line.substr(colon + 2);
+        }
+        return info;
+    }
+};
+
+DeepRun Render(std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), "--deep");
+    std::ostringstream out, err;
+    const int code = RenderMain(args, {out, err, terminal});
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A small job of the seed-0 quilt: 100 trajectories, shares of 5000 and 5001 steps.
+const std::vector<std::string> kSmall = {"--seed",         "0",   "--cells",      "64",
+                                         "--trajectories", "100", "--iterations", "500037"};
+
+class DeepRunTest : public ::testing::Test {
+  protected:
+    std::string In(const std::string& name) const { return (dir / name).string(); }
+    testing::ScratchDir scratch{"mosaikon_deep_run_"};
+    const fs::path& dir = scratch.path;
+};
+
+TEST_F(DeepRunTest, CountsAreTheSameOnOneThreeAndAllThreads) {
+    ASSERT_EQ(Render(Join(kSmall, {"--threads", "1", "--counts", In("one.npy")})).code, 0);
+    ASSERT_EQ(Render(Join(kSmall, {"--threads", "3", "--counts", In("three.npy")})).code, 0);
+    const DeepRun all = Render(Join(kSmall, {"--counts", In("all.npy"), "--info"}));
+    ASSERT_EQ(all.code, 0) << all.err;
+    const std::string one = Contents(dir / "one.npy");
+    EXPECT_EQ(one.size(), 128u + 64 * 64 * 8);
+    EXPECT_EQ(Contents(dir / "three.npy"), one);
+    EXPECT_EQ(Contents(dir / "all.npy"), one);
+    EXPECT_EQ(Contents(dir / "all.npy.json"), Contents(dir / "one.npy.json"));
+    const auto info = all.Info();
+    EXPECT_EQ(info.at("cells"), "64");
+    EXPECT_EQ(info.at("trajectories"), "100");
+    EXPECT_EQ(info.at("iterations"), "500037");
+    EXPECT_EQ(info.at("range"), "0:100");
+    EXPECT_EQ(info.at("recorded_steps"), "500037");
+    EXPECT_EQ(info.at("seed"), "0");
+    EXPECT_EQ(info.at("beta"), "-0.46367999999999993");
+    EXPECT_NE(std::stoull(info.at("highest_count")), 0u);
+    EXPECT_NE(std::stoull(info.at("nonzero_cells")), 0u);
+}
+
+TEST_F(DeepRunTest, TwoRangesMergedAreTheWholeRunBitForBit) {
+    ASSERT_EQ(Render(Join(kSmall, {"--counts", In("whole.npy")})).code, 0);
+    const DeepRun first =
+        Render(Join(kSmall, {"--trajectories-range", "0:37", "--counts", In("a.npy"), "--info"}));
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(first.Info().at("recorded_steps"), "185037");  // 37 shares of 5001
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "37:100", "--counts", In("b.npy")})).code, 0);
+    const DeepRun merged =
+        Render({"--merge", In("b.npy"), In("a.npy"), "--counts", In("merged.npy"), "--info"});
+    ASSERT_EQ(merged.code, 0) << merged.err;
+    EXPECT_EQ(Contents(dir / "merged.npy"), Contents(dir / "whole.npy"));
+    EXPECT_EQ(Contents(dir / "merged.npy.json"), Contents(dir / "whole.npy.json"));
+    EXPECT_EQ(merged.Info().at("range"), "0:100");
+}
+
+TEST_F(DeepRunTest, MergesOfFilesThatAreNotOneWholeJobAreRefused) {
+    ASSERT_EQ(Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts", In("a.npy")})).code,
+              0);
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "40:100", "--counts", In("b.npy")})).code, 0);
+    std::vector<std::string> otherSeed = kSmall;
+    otherSeed[1] = "1";
+    ASSERT_EQ(
+        Render(Join(otherSeed, {"--trajectories-range", "50:100", "--counts", In("c.npy")})).code,
+        0);
+    const struct {
+        std::vector<std::string> files;
+        std::string error;
+    } cases[] = {
+        {{"a.npy"}, "cannot merge: no file holds trajectories 50 to 99"},
+        {{"a.npy", "b.npy"},
+         "cannot merge: " + In("a.npy") + " and " + In("b.npy") +
+             ": their ranges 0:50 and 40:100 overlap"},
+        {{"a.npy", "c.npy"},
+         "cannot merge: " + In("c.npy") + ": it was grown with another quilt than " + In("a.npy")},
+        {{"a.npy", "none.npy"},
+         "cannot read " + In("none.npy.json") + ": not found (No such file or directory)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--merge"};
+        for (const std::string& f : c.files) {
+            args.push_back(In(f));
+        }
+        args.insert(args.end(), {"--counts", In("m.npy")});
+        const DeepRun run = Render(args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "mosaikon-render: " + c.error + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "m.npy"));
+}
+
+TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--steps", "5"}, "--steps: a deep picture records --iterations steps in all"},
+        {{"--use-random"}, "--use-random: a deep picture never restarts its quilt"},
+        {{"--save-session", "s.qlt"},
+         "--save-session: a session cannot hold a deep picture's counts"},
+        {{"--size", "100"}, "--size: a deep picture's grid is set with --cells"},
+        {{"-o", "p.bmp"}, "-o p.bmp: deep pictures are written as PNG only"},
+        {{"-o", "p.pcx"}, "-o p.pcx: deep pictures are written as PNG only"},
+        {{"--merge", "a.npy", "--cells", "30"}, "--merge takes the quilt, the seed"},
+        {{"--merge", "a.npy", "--seed", "3"}, "--merge takes the quilt, the seed"},
+        {{"--merge", "a.npy", "--lambda", "0.1"}, "--merge takes the quilt, the seed"},
+        {{"--trajectories-range", "0:5"}, "--trajectories-range needs --seed"},
+        {{"--seed", "0", "--trajectories", "10", "--trajectories-range", "5:11"},
+         "--trajectories-range: the range must lie within the 10 trajectories"},
+        {{"--iterations", "0"},
+         "--iterations 0: Please enter an integer between 1 and 10000000000000."},
+        {{"--iterations", "10000000000001"},
+         "--iterations 10000000000001: Please enter an integer"},
+        {{"--iterations", "1e9"}, "--iterations 1e9: Please enter an integer."},
+        {{"--cells", "8192", "--period", "4", "-o", "p.png"},
+         "--period 4: the picture would be 65536 pixels a side; a deep picture has at most 65535"},
+        {{"--period", "0"}, "--period 0: Please enter an integer between 1 and 65535."},
+        {{"--lambda", "5"}, "--lambda 5: Please enter a number between"},
+    };
+    for (const auto& c : cases) {
+        const DeepRun run = Render(c.args);
+        EXPECT_EQ(run.code, 2) << c.error;
+        EXPECT_EQ(run.err.rfind(std::string("mosaikon-render: ") + c.error, 0), 0u) << run.err;
+    }
+    EXPECT_TRUE(scratch.Entries().empty());
+}
+
+TEST_F(DeepRunTest, DeepOptionsWithoutDeepAreRefused) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RenderMain({"--seed", "0", "--tone", "log"}, {out, err, false}), 2);
+    EXPECT_EQ(err.str(),
+              "mosaikon-render: option '--tone' needs --deep\nTry 'mosaikon-render --help'.\n");
+}
+
+TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
+    std::ostringstream out, err;
+    ASSERT_EQ(RenderMain({"--seed", "5", "--steps", "0", "--save-session", In("s.qlt")},
+                         {out, err, false}),
+              0);
+    const DeepRun fromSession = Render(Join(kSmall, {"--session", In("s.qlt"), "--info"}));
+    ASSERT_EQ(fromSession.code, 0) << fromSession.err;
+    ASSERT_EQ(Render(Join(kSmall, {"--counts", In("seed0.npy")})).code, 0);
+    EXPECT_NE(fromSession.Info().at("lambda"),
+              Render(Join(kSmall, {"--info"})).Info().at("lambda"));
+    const DeepRun merged = Render({"--merge", In("seed0.npy"), "--session", In("s.qlt")});
+    EXPECT_EQ(merged.code, 1);
+    EXPECT_EQ(merged.err, "mosaikon-render: cannot merge: " + In("seed0.npy") +
+                              " was grown with another quilt than " + In("s.qlt") + "\n");
+}
+
+TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
+    const DeepRun shown = Render(Join(kSmall, {"--progress"}), true);
+    ASSERT_EQ(shown.code, 0);
+    // 100 warm-ups of 3000 steps and the recorded steps.
+    EXPECT_NE(shown.err.find("100.0%  800037 of 800037 steps  "), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" M steps/s  0 s left"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.back(), '\n');
+    EXPECT_EQ(Render(Join(kSmall, {"--progress"}), false).err, "");
+}
+
+}  // namespace
+}  // namespace mosaikon
