@@ -94,6 +94,10 @@ struct HostileCase {
     std::vector<std::uint8_t> bytes;
 };
 
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HostileNpyTest : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileNpyTest, IsRefusedWithAReason) {

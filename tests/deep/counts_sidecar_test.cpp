@@ -38,6 +38,10 @@ struct Edit {
     const char* to;
 };
 
+void PrintTo(const Edit& e, std::ostream* os) {
+    *os << e.from << " -> " << e.to;
+}
+
 class BadSidecarTest : public ::testing::TestWithParam<Edit> {};
 
 TEST_P(BadSidecarTest, IsRefusedWithAReason) {

@@ -40,6 +40,10 @@ struct LinearCase {
     int red;
 };
 
+void PrintTo(const LinearCase& c, std::ostream* os) {
+    *os << "count " << c.count << " gamma " << c.gamma;
+}
+
 class LinearToneTest : public ::testing::TestWithParam<LinearCase> {};
 
 // Highest count 4: position 1 + 254 (c / 4)^(1 / gamma), interpolated between neighbours and

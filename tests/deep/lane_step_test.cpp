@@ -36,6 +36,18 @@ struct KernelCase {
     DeepQuilt quilt;
 };
 
+void PrintTo(const KernelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+}  // namespace
+
+void PrintTo(DeepKernel kernel, std::ostream* os) {
+    *os << (kernel == DeepKernel::Best ? "best" : "baseline");
+}
+
+namespace {
+
 class LaneStepTest : public ::testing::TestWithParam<std::tuple<KernelCase, DeepKernel>> {};
 
 // Every lane follows the engine's MapStep bit for bit, step after step, whichever lane it

@@ -1,0 +1,54 @@
+#include "deep/deep_png.h"
+
+#include <cmath>
+#include <vector>
+
+#include "io/file_replacement.h"
+#include "io/png_encoder.h"
+
+namespace mosaikon {
+
+std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi) {
+    return static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+}
+
+IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
+                      std::uint32_t dpi, const std::atomic<bool>* cancel) {
+    PngHeader header;
+    header.width = static_cast<std::uint32_t>(rows.side());
+    header.height = static_cast<std::uint32_t>(rows.side());
+    header.colour = tone.indexed() ? PngColour::Indexed8 : PngColour::Rgb8;
+    if (tone.indexed()) {
+        header.palette = tone.Colours();
+    }
+    header.pixelsPerMetre = dpi > 0 ? PixelsPerMetreOfDpi(dpi) : 0;
+    PngEncoder encoder(sink, header);
+    if (IoStatus st = encoder.Begin(); !st.ok()) {
+        return st;
+    }
+    std::vector<std::uint8_t> row(rows.RowBytes());
+    for (std::uint64_t y = 0; y < rows.side(); ++y) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return IoStatus::Failed(IoCause::Other);
+        }
+        rows.ComposeRow(y, row.data());
+        if (IoStatus st = encoder.WriteRow(row.data()); !st.ok()) {
+            return st;
+        }
+    }
+    return encoder.Finish();
+}
+
+DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
+                                const DeepTone& tone, std::uint32_t period, std::uint32_t dpi,
+                                const std::atomic<bool>* cancel) {
+    DeepPictureRows rows(counts, tone, period);
+    DeepPngOutcome outcome;
+    outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
+        return WriteDeepPng(sink, rows, tone, dpi, cancel);
+    });
+    outcome.cancelled = cancel != nullptr && cancel->load();
+    return outcome;
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,35 @@
+// Deep pictures as PNG: RGB for the log and linear tones, the palette's indices for the program's rule.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "deep/deep_picture_rows.h"
+#include "io/byte_sink.h"
+
+namespace mosaikon {
+
+// Pixels per metre of a density in dots per inch, to the nearest: 300 DPI is 11811.
+std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi);
+
+// Encodes the picture row by row as `rows` composes them, so memory holds one row and never
+// the picture. A dpi of 0 stores no physical size. `cancel`, when given, is looked at before
+// every row; once it holds true the write ends with a failure (cause Other).
+IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
+                      std::uint32_t dpi, const std::atomic<bool>* cancel = nullptr);
+
+struct DeepPngOutcome {
+    IoStatus io;
+    bool cancelled = false;
+
+    bool ok() const { return io.ok() && !cancelled; }
+};
+
+// The picture of the counts in the tone, repeated `period` times each way, written through
+// ReplaceFile: a failed or cancelled write leaves an existing file as it was and no new one.
+DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
+                                const DeepTone& tone, std::uint32_t period, std::uint32_t dpi,
+                                const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace mosaikon
