@@ -81,7 +81,7 @@ class BlockQueue {
             return false;
         }
     }
-    return true;
+    return sink.exchange->Finish(sink.thread, sink.cancel);
 }
 
 bool RunBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink) {
@@ -119,17 +119,18 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
     const BlocksRunner run = RunnerFor(control.kernel);
     std::vector<std::vector<std::uint32_t>> buffers(
         threads, std::vector<std::uint32_t>(deep_detail::kChunkCells));
+    CellExchange exchange(counts.data(), counts.size(), threads);
     CellSink sink;
-    sink.counts = counts.data();
+    sink.exchange = &exchange;
     sink.counters = static_cast<std::uint32_t>(counts.size());
     sink.cells = static_cast<std::int32_t>(counts.cells());
     sink.scale = static_cast<double>(counts.cells());
-    sink.shared = threads > 1;
     sink.cancel = control.cancel;
     sink.progress = control.progress;
     std::atomic<bool> stopped{false};
     const auto work = [&](unsigned t) {
         CellSink own = sink;
+        own.thread = t;
         own.buffer = buffers[t].data();
         if (!run(quilt, queue, own)) {
             stopped.store(true);

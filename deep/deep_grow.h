@@ -27,10 +27,10 @@ struct DeepControl {
 enum class DeepOutcome { Done, Cancelled };
 
 // Adds the counts of trajectories [job.first, job.last) to `counts`, which has job.cells
-// cells. The trajectories go to the threads in blocks of a few; every thread adds its cells
-// to the shared counts (atomically when there is more than one thread), so the counts are
-// integer sums and do not depend on the threads, their number or the split into ranges.
-// A cancelled job leaves `counts` partly grown.
+// cells. The trajectories go to the threads in blocks of a few, and their cells to the
+// thread that owns the cell's band of the grid (CellExchange), so the counts are integer sums
+// and do not depend on the threads, their number or the split into ranges. Memory beyond the
+// counts: a few megabytes of buffers and queues. A cancelled job leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
 
 // The threads GrowDeep takes by default: one per core.

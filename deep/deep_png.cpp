@@ -44,9 +44,8 @@ DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& count
                                 const std::atomic<bool>* cancel) {
     DeepPictureRows rows(counts, tone, period);
     DeepPngOutcome outcome;
-    outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
-        return WriteDeepPng(sink, rows, tone, dpi, cancel);
-    });
+    outcome.io = ReplaceFile(
+        path, [&](ByteSink& sink) { return WriteDeepPng(sink, rows, tone, dpi, cancel); });
     outcome.cancelled = cancel != nullptr && cancel->load();
     return outcome;
 }

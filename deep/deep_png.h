@@ -1,4 +1,5 @@
-// Deep pictures as PNG: RGB for the log and linear tones, the palette's indices for the program's rule.
+// Deep pictures as PNG: RGB for the log and linear tones, the palette's indices for the program's
+// rule.
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "deep/cell_exchange.h"
 #include "deep/lane_step.h"
 
 namespace mosaikon {
@@ -29,42 +30,17 @@ struct LaneBlock {
     int extraLanes = 0;
 };
 
-// Where a block's cells go: the shared counts and the block's thread's own buffer.
+// Where a block's cells go: its thread's buffer, then the exchange that adds them to the grid.
 struct CellSink {
-    std::uint64_t* counts = nullptr;
+    CellExchange* exchange = nullptr;
+    unsigned thread = 0;
     std::uint32_t counters = 0;  // N * N: a counter at or past it lies outside the grid
     std::int32_t cells = 0;
     double scale = 0.0;
-    bool shared = false;              // other threads add to the counts at the same time
     std::uint32_t* buffer = nullptr;  // kChunkCells entries
     const std::atomic<bool>* cancel = nullptr;
     std::atomic<std::uint64_t>* progress = nullptr;
 };
-
-// How far ahead of its add a cell's counter is fetched: a locked add waits for its line, and
-// the fetches ahead let the next lines arrive meanwhile.
-constexpr std::size_t kFetchAhead = 16;
-
-[[gnu::always_inline]] inline void FlushCells(const CellSink& sink, std::size_t n) {
-    const std::uint32_t* cell = sink.buffer;
-    if (sink.shared) {
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k + kFetchAhead < n && cell[k + kFetchAhead] < sink.counters) {
-                __builtin_prefetch(sink.counts + cell[k + kFetchAhead], 1);
-            }
-            if (cell[k] < sink.counters) {
-                std::atomic_ref<std::uint64_t>(sink.counts[cell[k]])
-                    .fetch_add(1, std::memory_order_relaxed);
-            }
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            if (cell[k] < sink.counters) {
-                ++sink.counts[cell[k]];
-            }
-        }
-    }
-}
 
 // Reports `steps` map steps done and tells whether the caller asked to stop.
 [[gnu::always_inline]] inline bool ReportAndGoOn(const CellSink& sink, std::uint64_t steps) {
@@ -104,7 +80,10 @@ template <bool kRecord>
             }
         }
         if constexpr (kRecord) {
-            FlushCells(sink, static_cast<std::size_t>(out - sink.buffer));
+            const std::size_t recorded = static_cast<std::size_t>(out - sink.buffer);
+            if (!sink.exchange->Add(sink.thread, sink.buffer, recorded, sink.cancel)) {
+                return false;
+            }
         }
         steps -= n;
         if (!ReportAndGoOn(sink, n * static_cast<std::uint64_t>(maskLanes))) {

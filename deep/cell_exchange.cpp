@@ -1,0 +1,177 @@
+#include "deep/cell_exchange.h"
+
+#include <algorithm>
+#include <bit>
+#include <thread>
+
+namespace mosaikon {
+
+namespace {
+
+// Owners are looked up per granule of counters; the table stays this small so it stays cached.
+constexpr std::uint64_t kMaxGranules = 16384;
+constexpr unsigned kMinGranuleShift = 6;
+// The queues of all threads take at most about this many entries together.
+constexpr std::size_t kQueueEntriesInAll = std::size_t{1} << 22;
+constexpr std::size_t kMinCapacity = 64;
+constexpr std::size_t kMaxCapacity = 4096;
+constexpr std::size_t kMaxBatch = 256;
+
+}  // namespace
+
+// One sender's queue to one band: the sender alone moves `tail`; whoever holds the band's lock
+// moves `head`.
+struct CellExchange::Queue {
+    alignas(64) std::atomic<std::uint64_t> tail{0};
+    alignas(64) std::atomic<std::uint64_t> head{0};
+    std::unique_ptr<std::uint32_t[]> entries;
+};
+
+struct CellExchange::Band {
+    alignas(64) std::mutex lock;
+};
+
+// A thread's cells for each band, not yet sent.
+struct CellExchange::Sender {
+    std::unique_ptr<std::uint32_t[]> staged;
+    std::unique_ptr<std::size_t[]> count;
+};
+
+CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads)
+    : m_counts(counts), m_counters(static_cast<std::uint32_t>(counters)), m_threads(threads) {
+    m_granuleShift = kMinGranuleShift;
+    while ((counters >> m_granuleShift) >= kMaxGranules) {
+        ++m_granuleShift;
+    }
+    const std::uint64_t granules = (counters >> m_granuleShift) + 1;
+    m_ownerOfGranule.resize(granules);
+    for (std::uint64_t g = 0; g < granules; ++g) {
+        m_ownerOfGranule[g] = static_cast<std::uint16_t>(g * threads / granules);
+    }
+    const std::size_t pairs = std::size_t{threads} * threads;
+    m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(1, kQueueEntriesInAll / pairs)),
+                            kMinCapacity, kMaxCapacity);
+    m_batch = std::min(kMaxBatch, m_capacity / 4);
+    m_queues = std::make_unique<Queue[]>(pairs);
+    for (std::size_t q = 0; q < pairs; ++q) {
+        m_queues[q].entries = std::make_unique<std::uint32_t[]>(m_capacity);
+    }
+    m_bands = std::make_unique<Band[]>(threads);
+    m_senders = std::make_unique<Sender[]>(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        m_senders[t].staged = std::make_unique<std::uint32_t[]>(std::size_t{threads} * m_batch);
+        m_senders[t].count = std::make_unique<std::size_t[]>(threads);
+    }
+}
+
+CellExchange::~CellExchange() = default;
+
+std::size_t CellExchange::BufferBytes() const {
+    const std::size_t pairs = std::size_t{m_threads} * m_threads;
+    return pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
+           pairs * m_batch * sizeof(std::uint32_t) + m_ownerOfGranule.size() * 2;
+}
+
+CellExchange::Queue& CellExchange::QueueOf(unsigned from, unsigned band) {
+    return m_queues[std::size_t{from} * m_threads + band];
+}
+
+void CellExchange::DrainLocked(unsigned band) {
+    const std::size_t mask = m_capacity - 1;
+    for (unsigned from = 0; from < m_threads; ++from) {
+        Queue& q = QueueOf(from, band);
+        const std::uint64_t head = q.head.load(std::memory_order_relaxed);
+        const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
+        const std::uint32_t* entries = q.entries.get();
+        for (std::uint64_t k = head; k < tail; ++k) {
+            ++m_counts[entries[k & mask]];
+        }
+        q.head.store(tail, std::memory_order_release);
+    }
+}
+
+void CellExchange::DrainOwn(unsigned t) {
+    const std::lock_guard<std::mutex> lock(m_bands[t].lock);
+    DrainLocked(t);
+}
+
+bool CellExchange::HelpOrWait(unsigned t, unsigned band, const std::atomic<bool>* cancel) {
+    if (m_bands[band].lock.try_lock()) {
+        DrainLocked(band);
+        m_bands[band].lock.unlock();
+    } else {
+        DrainOwn(t);
+        std::this_thread::yield();
+    }
+    return cancel == nullptr || !cancel->load(std::memory_order_relaxed);
+}
+
+bool CellExchange::Send(unsigned t, unsigned band, const std::atomic<bool>* cancel) {
+    Sender& s = m_senders[t];
+    const std::size_t n = s.count[band];
+    Queue& q = QueueOf(t, band);
+    const std::uint64_t tail = q.tail.load(std::memory_order_relaxed);
+    while (tail + n - q.head.load(std::memory_order_acquire) > m_capacity) {
+        if (!HelpOrWait(t, band, cancel)) {
+            return false;
+        }
+    }
+    const std::uint32_t* staged = s.staged.get() + std::size_t{band} * m_batch;
+    const std::size_t mask = m_capacity - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        q.entries[(tail + k) & mask] = staged[k];
+    }
+    q.tail.store(tail + n, std::memory_order_release);
+    s.count[band] = 0;
+    return true;
+}
+
+bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
+                       const std::atomic<bool>* cancel) {
+    if (m_threads == 1) {
+        for (std::size_t k = 0; k < n; ++k) {
+            if (cells[k] < m_counters) {
+                ++m_counts[cells[k]];
+            }
+        }
+        return true;
+    }
+    Sender& s = m_senders[t];
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint32_t cell = cells[k];
+        if (cell >= m_counters) {
+            continue;
+        }
+        const unsigned band = OwnerOf(cell);
+        std::size_t& count = s.count[band];
+        s.staged[std::size_t{band} * m_batch + count] = cell;
+        if (++count == m_batch && !Send(t, band, cancel)) {
+            return false;
+        }
+    }
+    DrainOwn(t);
+    return true;
+}
+
+bool CellExchange::Finish(unsigned t, const std::atomic<bool>* cancel) {
+    if (m_threads == 1) {
+        return true;
+    }
+    for (unsigned band = 0; band < m_threads; ++band) {
+        if (m_senders[t].count[band] > 0 && !Send(t, band, cancel)) {
+            return false;
+        }
+    }
+    m_finished.fetch_add(1, std::memory_order_release);
+    while (m_finished.load(std::memory_order_acquire) < m_threads) {
+        DrainOwn(t);
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return false;
+        }
+        std::this_thread::yield();
+    }
+    DrainOwn(t);
+    return true;
+}
+
+}  // namespace mosaikon

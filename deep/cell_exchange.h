@@ -1,0 +1,65 @@
+// CellExchange: the threads' recorded cells, each added to the grid by the one thread that owns its
+// band.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace mosaikon {
+
+// The grid's counters are split into one band per thread, contiguous and of nearly equal
+// size. A thread sends each cell it records to the band's owner through a queue of its own
+// for that band, and the owner adds the cells of every queue to its band with plain adds: a
+// band stays in its owner's cache, no counter's line travels between cores, and the counts
+// are integer sums, the same in any order. A thread whose queue to a band is full drains that
+// band itself when nobody holds it (one lock per band), so a thread the system has paused
+// holds up nobody for long.
+class CellExchange {
+  public:
+    // `counts` holds `counters` counters; cells at or past it are dropped.
+    CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads);
+    ~CellExchange();
+    CellExchange(const CellExchange&) = delete;
+    CellExchange& operator=(const CellExchange&) = delete;
+
+    // Sends `n` cells of thread `t`, then adds what has arrived for its own band. False when
+    // `cancel` turned true while it waited for room.
+    bool Add(unsigned t, const std::uint32_t* cells, std::size_t n,
+             const std::atomic<bool>* cancel);
+    // Sends what thread `t` still holds and adds what arrives for its band until every thread
+    // has finished: then every cell is in the grid. False when cancelled on the way.
+    bool Finish(unsigned t, const std::atomic<bool>* cancel);
+
+    // The bytes the queues and the threads' staging take, for the record of peak memory.
+    std::size_t BufferBytes() const;
+
+  private:
+    struct Queue;
+    struct Band;
+    struct Sender;
+
+    unsigned OwnerOf(std::uint32_t cell) const { return m_ownerOfGranule[cell >> m_granuleShift]; }
+    Queue& QueueOf(unsigned from, unsigned band);
+    bool Send(unsigned t, unsigned band, const std::atomic<bool>* cancel);
+    void DrainLocked(unsigned band);
+    void DrainOwn(unsigned t);
+    bool HelpOrWait(unsigned t, unsigned band, const std::atomic<bool>* cancel);
+
+    std::uint64_t* m_counts;
+    std::uint32_t m_counters;
+    unsigned m_threads;
+    unsigned m_granuleShift = 0;
+    std::vector<std::uint16_t> m_ownerOfGranule;
+    std::size_t m_capacity = 0;  // entries per queue, a power of two
+    std::size_t m_batch = 0;     // entries a sender stages per band before it sends them
+    std::unique_ptr<Queue[]> m_queues;
+    std::unique_ptr<Band[]> m_bands;
+    std::unique_ptr<Sender[]> m_senders;
+    std::atomic<unsigned> m_finished{0};
+};
+
+}  // namespace mosaikon
