@@ -104,7 +104,7 @@ BlocksRunner RunnerFor(DeepKernel kernel) {
 }  // namespace
 
 unsigned DefaultDeepThreads() {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kDeepMaxThreads);
 }
 
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
@@ -113,7 +113,8 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
         return DeepOutcome::Cancelled;
     }
     const std::uint64_t blocks = (job.last - job.first + kBlockLanes - 1) / kBlockLanes;
-    const unsigned wanted = control.threads > 0 ? control.threads : DefaultDeepThreads();
+    const unsigned wanted =
+        std::min(control.threads > 0 ? control.threads : DefaultDeepThreads(), kDeepMaxThreads);
     const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(wanted, blocks));
     const LaneQuilt quilt(job.quilt);
     const BlocksRunner run = RunnerFor(control.kernel);

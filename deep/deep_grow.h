@@ -14,8 +14,11 @@ namespace mosaikon {
 // Which build of the step the trajectories run on; both give the same bits.
 enum class DeepKernel { Best, Baseline };
 
+// The most threads GrowDeep runs: each pair of threads has a queue between them.
+constexpr unsigned kDeepMaxThreads = 256;
+
 struct DeepControl {
-    unsigned threads = 0;  // 0: one per core
+    unsigned threads = 0;  // 0: one per core; at most kDeepMaxThreads
     // Polled every few thousand steps per thread: once it holds true the growing stops.
     const std::atomic<bool>* cancel = nullptr;
     // Map steps done, warm-up included (MapSteps(job) in all), added as the work goes on, so

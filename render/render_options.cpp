@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "params/dialog_text.h"
 
@@ -13,7 +14,6 @@ namespace mosaikon {
 
 namespace {
 
-constexpr std::int64_t kMaxThreads = 4096;
 constexpr std::int64_t kMaxDpi = 100000;
 
 using Setter = std::function<std::string(RenderOptions&, const std::string&)>;
@@ -174,7 +174,7 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--cells", SetWhole<std::uint32_t, &RenderOptions::cells, kDeepMinCells, kDeepMaxCells>},
         {"--trajectories", SetWhole<std::uint64_t, &RenderOptions::trajectories, 1,
                                     static_cast<std::int64_t>(kDeepMaxTrajectories)>},
-        {"--threads", SetWhole<unsigned, &RenderOptions::threads, 1, kMaxThreads>},
+        {"--threads", SetWhole<unsigned, &RenderOptions::threads, 1, kDeepMaxThreads>},
         {"--tone", SetTone},
         {"--tone-gamma", SetToneGamma},
         {"--dpi", SetWhole<std::uint32_t, &RenderOptions::dpi, 1, kMaxDpi>},
@@ -301,7 +301,8 @@ up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --t
                       point from the seed and takes a run's warm-up of 3000 steps
   --iterations S      recorded steps in all, shared out among the trajectories
                       (1 to 10000000000000; default 1000000000)
-  --threads T         threads (default: one per core); the counts do not depend on them
+  --threads T         threads (1 to 256; default: one per core); the counts do not depend
+                      on them
   --tone log|linear|spec  counts to colours (default log); spec is the program's own rule
   --tone-gamma G      the log and linear tones raised to 1/G (0.1 to 10; default 1)
   --period P          the picture repeats the tile P times each way (2 N P pixels a side,
