@@ -11,6 +11,7 @@
 #include "deep/counts_file.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/deep_png.h"
 #include "display/palette_builders.h"
 #include "io/io_status.h"
 #include "params/dialog_text.h"
@@ -233,13 +234,23 @@ int WriteCounts(const std::string& path, const DeepCounts& counts, const DeepJob
 
 int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
                   const DeepCounts& counts, std::ostream& err) {
-    (void)plan;
-    (void)s;
-    (void)counts;
-    if (!o.outputs.empty()) {
-        return Fail(err, 1, "cannot write " + o.outputs[0].path + ": no PNG encoder");
+    if (o.outputs.empty()) {
+        return 0;
     }
-    return 0;
+    const DeepTone tone(counts, plan.tone, s.m_palette);
+    int status = 0;
+    for (const RenderOutput& output : o.outputs) {
+        const DeepPngOutcome written =
+            WriteDeepPngFile(output.path, counts, tone, plan.period, plan.dpi, &InterruptFlag());
+        if (written.cancelled) {
+            return Interrupted(err);
+        }
+        if (!written.ok()) {
+            status =
+                Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
+        }
+    }
+    return status;
 }
 
 // The state, the plan and the memory of the counts; a failure's exit status otherwise.

@@ -1,5 +1,6 @@
 #include "render/deep_run.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,6 +191,18 @@ TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
     EXPECT_EQ(merged.code, 1);
     EXPECT_EQ(merged.err, "mosaikon-render: cannot merge: " + In("seed0.npy") +
                               " was grown with another quilt than " + In("s.qlt") + "\n");
+}
+
+// A picture of 4096 pixels a side from few steps, decoded by Pillow and held against the
+// counts numpy reads: the tile mirrored and repeated, one colour for the empty cells.
+TEST_F(DeepRunTest, PillowReadsABigDeepPictureAsTheTileOfItsCounts) {
+    const DeepRun run =
+        Render({"--seed", "0", "--cells", "1024", "--period", "2", "--iterations", "300000",
+                "--dpi", "300", "-o", In("big.png"), "--counts", In("big.npy")});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string command = std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_DEEP_PNG_CHECK +
+                                " counts " + In("big.png") + " " + In("big.npy") + " 2 300";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {

@@ -1,0 +1,118 @@
+#include "deep/deep_png.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
+#include "scratch_dir.h"
+
+namespace mosaikon {
+namespace {
+
+// Cell (x, y) counts x + 3 y: the cell (0, 0) empty, every other one of its own.
+DeepCounts Numbered(std::uint32_t cells) {
+    DeepCounts counts(cells);
+    for (std::uint32_t x = 0; x < cells; ++x) {
+        for (std::uint32_t y = 0; y < cells; ++y) {
+            counts.data()[std::uint64_t{x} * cells + y] = x + 3 * std::uint64_t{y};
+        }
+    }
+    return counts;
+}
+
+PaletteTable Colours() {
+    PaletteTable t;
+    for (int k = 0; k < 256; ++k) {
+        t.entries[k] = PaletteEntry{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(7 * k),
+                                    static_cast<std::uint8_t>(255 - k), 0};
+    }
+    return t;
+}
+
+void PutU32(std::ofstream& out, std::uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v), static_cast<char>(v >> 8),
+                           static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    out.write(bytes, 4);
+}
+
+// What the picture must decode to, composed by the row producer, for the Pillow check.
+void WriteExpected(const std::string& path, const DeepCounts& counts, const DeepTone& tone,
+                   std::uint32_t period, std::uint32_t dpi) {
+    DeepPictureRows rows(counts, tone, period);
+    std::ofstream out(path, std::ios::binary);
+    PutU32(out, static_cast<std::uint32_t>(rows.side()));
+    PutU32(out, static_cast<std::uint32_t>(rows.side()));
+    out.write(tone.indexed() ? "P   " : "RGB ", 4);
+    PutU32(out, dpi);
+    std::vector<std::uint8_t> row(rows.RowBytes());
+    for (std::uint64_t y = 0; y < rows.side(); ++y) {
+        rows.ComposeRow(y, row.data());
+        out.write(reinterpret_cast<const char*>(row.data()),
+                  static_cast<std::streamsize>(row.size()));
+    }
+    if (tone.indexed()) {
+        for (const Rgb& c : tone.Colours()) {
+            const char rgb[3] = {static_cast<char>(c.red), static_cast<char>(c.green),
+                                 static_cast<char>(c.blue)};
+            out.write(rgb, 3);
+        }
+    }
+}
+
+int PillowCheck(const std::string& args) {
+    const std::string command =
+        std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_DEEP_PNG_CHECK + " " + args;
+    return std::system(command.c_str());
+}
+
+class DeepPngTest : public ::testing::Test {
+  protected:
+    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
+    testing::ScratchDir scratch{"mosaikon_deep_png_"};
+    const DeepCounts counts = Numbered(23);
+};
+
+TEST_F(DeepPngTest, PillowDecodesTheRgbAndTheIndexedPicturesAsComposed) {
+    const struct {
+        Tone tone;
+        double gamma;
+        std::uint32_t period;
+        std::uint32_t dpi;
+    } cases[] = {
+        {Tone::Log, 1.0, 1, 300}, {Tone::Linear, 2.2, 3, 0}, {Tone::ProgramRule, 1.0, 2, 72}};
+    for (const auto& c : cases) {
+        const DeepTone tone(counts, {c.tone, c.gamma}, Colours());
+        const std::string name = std::string(NameOfTone(c.tone)) + ".png";
+        const DeepPngOutcome written = WriteDeepPngFile(In(name), counts, tone, c.period, c.dpi);
+        ASSERT_TRUE(written.ok()) << name;
+        WriteExpected(In(name + ".expected"), counts, tone, c.period, c.dpi);
+        EXPECT_EQ(PillowCheck("picture " + In(name) + " " + In(name + ".expected")), 0) << name;
+    }
+}
+
+TEST_F(DeepPngTest, StoresTheDensityInPixelsPerMetre) {
+    EXPECT_EQ(PixelsPerMetreOfDpi(300), 11811u);
+    EXPECT_EQ(PixelsPerMetreOfDpi(72), 2835u);
+    EXPECT_EQ(PixelsPerMetreOfDpi(100000), 3937008u);
+}
+
+TEST_F(DeepPngTest, AFailedOrCancelledWriteLeavesNoFile) {
+    const DeepTone tone(counts, {}, Colours());
+    DeepPictureRows rows(counts, tone, 1);
+    MemorySink memory;
+    LimitedSink full(memory, 200, IoCause::DiskFull);
+    EXPECT_EQ(WriteDeepPng(full, rows, tone, 0).cause, IoCause::DiskFull);
+    const std::atomic<bool> cancel{true};
+    const DeepPngOutcome cancelled = WriteDeepPngFile(In("c.png"), counts, tone, 1, 0, &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(scratch.Entries().empty());
+    std::filesystem::create_directory(In("d.png"));
+    EXPECT_FALSE(WriteDeepPngFile(In("d.png"), counts, tone, 1, 0).ok());
+}
+
+}  // namespace
+}  // namespace mosaikon
