@@ -77,14 +77,17 @@ CellExchange::Queue& CellExchange::QueueOf(unsigned from, unsigned band) {
 }
 
 void CellExchange::DrainLocked(unsigned band) {
+    // Locals, not members, in the loops: a store into the counts could otherwise alias them,
+    // and the compiler would read them again at every cell.
+    std::uint64_t* const counts = m_counts;
     const std::size_t mask = m_capacity - 1;
     for (unsigned from = 0; from < m_threads; ++from) {
         Queue& q = QueueOf(from, band);
         const std::uint64_t head = q.head.load(std::memory_order_relaxed);
         const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
-        const std::uint32_t* entries = q.entries.get();
+        const std::uint32_t* const entries = q.entries.get();
         for (std::uint64_t k = head; k < tail; ++k) {
-            ++m_counts[entries[k & mask]];
+            ++counts[entries[k & mask]];
         }
         q.head.store(tail, std::memory_order_release);
     }
@@ -116,10 +119,11 @@ bool CellExchange::Send(unsigned t, unsigned band, const std::atomic<bool>* canc
             return false;
         }
     }
-    const std::uint32_t* staged = s.staged.get() + std::size_t{band} * m_batch;
+    const std::uint32_t* const staged = s.staged.get() + std::size_t{band} * m_batch;
+    std::uint32_t* const entries = q.entries.get();
     const std::size_t mask = m_capacity - 1;
     for (std::size_t k = 0; k < n; ++k) {
-        q.entries[(tail + k) & mask] = staged[k];
+        entries[(tail + k) & mask] = staged[k];
     }
     q.tail.store(tail + n, std::memory_order_release);
     s.count[band] = 0;
@@ -128,24 +132,31 @@ bool CellExchange::Send(unsigned t, unsigned band, const std::atomic<bool>* canc
 
 bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
                        const std::atomic<bool>* cancel) {
+    // Locals, not members, in the loops (see DrainLocked).
+    const std::uint32_t counters = m_counters;
     if (m_threads == 1) {
+        std::uint64_t* const counts = m_counts;
         for (std::size_t k = 0; k < n; ++k) {
-            if (cells[k] < m_counters) {
-                ++m_counts[cells[k]];
+            if (cells[k] < counters) {
+                ++counts[cells[k]];
             }
         }
         return true;
     }
     Sender& s = m_senders[t];
+    std::uint32_t* const staged = s.staged.get();
+    std::size_t* const count = s.count.get();
+    const std::uint16_t* const ownerOf = m_ownerOfGranule.data();
+    const unsigned shift = m_granuleShift;
+    const std::size_t batch = m_batch;
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t cell = cells[k];
-        if (cell >= m_counters) {
+        if (cell >= counters) {
             continue;
         }
-        const unsigned band = OwnerOf(cell);
-        std::size_t& count = s.count[band];
-        s.staged[std::size_t{band} * m_batch + count] = cell;
-        if (++count == m_batch && !Send(t, band, cancel)) {
+        const unsigned band = ownerOf[cell >> shift];
+        staged[std::size_t{band} * batch + count[band]] = cell;
+        if (++count[band] == batch && !Send(t, band, cancel)) {
             return false;
         }
     }

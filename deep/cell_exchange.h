@@ -42,7 +42,6 @@ class CellExchange {
     struct Band;
     struct Sender;
 
-    unsigned OwnerOf(std::uint32_t cell) const { return m_ownerOfGranule[cell >> m_granuleShift]; }
     Queue& QueueOf(unsigned from, unsigned band);
     bool Send(unsigned t, unsigned band, const std::atomic<bool>* cancel);
     void DrainLocked(unsigned band);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "deep/deep_counts.h"
-#include "records/palette_table.h"
 #include "display/rgb.h"
+#include "records/palette_table.h"
 
 namespace mosaikon {
 
