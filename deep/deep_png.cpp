@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "io/file_replacement.h"
-#include "io/png_encoder.h"
 
 namespace mosaikon {
 
@@ -13,7 +12,7 @@ std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi) {
 }
 
 IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
-                      std::uint32_t dpi, const std::atomic<bool>* cancel) {
+                      const DeepPngExtras& extras, const std::atomic<bool>* cancel) {
     PngHeader header;
     header.width = static_cast<std::uint32_t>(rows.side());
     header.height = static_cast<std::uint32_t>(rows.side());
@@ -21,7 +20,8 @@ IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& ton
     if (tone.indexed()) {
         header.palette = tone.Colours();
     }
-    header.pixelsPerMetre = dpi > 0 ? PixelsPerMetreOfDpi(dpi) : 0;
+    header.pixelsPerMetre = extras.dpi > 0 ? PixelsPerMetreOfDpi(extras.dpi) : 0;
+    header.chunks = extras.chunks;
     PngEncoder encoder(sink, header);
     if (IoStatus st = encoder.Begin(); !st.ok()) {
         return st;
@@ -40,12 +40,12 @@ IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& ton
 }
 
 DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
-                                const DeepTone& tone, std::uint32_t period, std::uint32_t dpi,
-                                const std::atomic<bool>* cancel) {
+                                const DeepTone& tone, std::uint32_t period,
+                                const DeepPngExtras& extras, const std::atomic<bool>* cancel) {
     DeepPictureRows rows(counts, tone, period);
     DeepPngOutcome outcome;
     outcome.io = ReplaceFile(
-        path, [&](ByteSink& sink) { return WriteDeepPng(sink, rows, tone, dpi, cancel); });
+        path, [&](ByteSink& sink) { return WriteDeepPng(sink, rows, tone, extras, cancel); });
     outcome.cancelled = cancel != nullptr && cancel->load();
     return outcome;
 }

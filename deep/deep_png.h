@@ -5,20 +5,28 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "deep/deep_picture_rows.h"
 #include "io/byte_sink.h"
+#include "io/png_encoder.h"
 
 namespace mosaikon {
 
 // Pixels per metre of a density in dots per inch, to the nearest: 300 DPI is 11811.
 std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi);
 
+// What a deep picture's file holds besides its pixels.
+struct DeepPngExtras {
+    std::uint32_t dpi = 0;         // 0: no physical size
+    std::vector<PngChunk> chunks;  // private chunks, such as the quilt's session
+};
+
 // Encodes the picture row by row as `rows` composes them, so memory holds one row and never
-// the picture. A dpi of 0 stores no physical size. `cancel`, when given, is looked at before
-// every row; once it holds true the write ends with a failure (cause Other).
+// the picture. `cancel`, when given, is looked at before every row; once it holds true the
+// write ends with a failure (cause Other).
 IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
-                      std::uint32_t dpi, const std::atomic<bool>* cancel = nullptr);
+                      const DeepPngExtras& extras, const std::atomic<bool>* cancel = nullptr);
 
 struct DeepPngOutcome {
     IoStatus io;
@@ -30,7 +38,8 @@ struct DeepPngOutcome {
 // The picture of the counts in the tone, repeated `period` times each way, written through
 // ReplaceFile: a failed or cancelled write leaves an existing file as it was and no new one.
 DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
-                                const DeepTone& tone, std::uint32_t period, std::uint32_t dpi,
+                                const DeepTone& tone, std::uint32_t period,
+                                const DeepPngExtras& extras,
                                 const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace mosaikon

@@ -14,6 +14,7 @@
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
 #include "io/io_status.h"
+#include "io/png_session_chunk.h"
 #include "params/dialog_text.h"
 #include "records/crt_rand.h"
 #include "records/random_source.h"
@@ -143,6 +144,19 @@ int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutco
     return Fail(err, 1, "cannot read " + path + ": " + DescribeStatus(outcome.io));
 }
 
+// The state takes the quilt of a merge's files and starts a run of it, so that the pictures'
+// session is that quilt's.
+void TakeQuilt(QuiltState& s, const DeepQuilt& q) {
+    s.m_dLambda = q.lambda;
+    s.m_dAlpha = q.alpha;
+    s.m_dBeta = q.beta;
+    s.m_dGamma = q.gamma;
+    s.m_dOmega = q.omega;
+    s.m_dEmm = q.emm;
+    s.m_dShiftX = s.m_dShiftY = q.shift;
+    ResetRun(s);
+}
+
 // The parts of a merge, checked as one whole job that becomes the plan's.
 int ReadMergeParts(const RenderOptions& o, const QuiltState& s, DeepPlan& plan,
                    std::vector<CountsPart>& parts, std::ostream& err) {
@@ -238,10 +252,13 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState
         return 0;
     }
     const DeepTone tone(counts, plan.tone, s.m_palette);
+    // Like every picture of a quilt, it carries the quilt's session: the program opens it as
+    // that quilt, with its palette, on a fresh run.
+    const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
         const DeepPngOutcome written =
-            WriteDeepPngFile(output.path, counts, tone, plan.period, plan.dpi, &InterruptFlag());
+            WriteDeepPngFile(output.path, counts, tone, plan.period, extras, &InterruptFlag());
         if (written.cancelled) {
             return Interrupted(err);
         }
@@ -282,6 +299,9 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     DeepJob& job = setup.plan.job;
     if (!o.merge.empty()) {
         setup.exitCode = ReadMergeParts(o, *setup.state, setup.plan, setup.parts, err);
+        if (setup.exitCode == 0 && !o.session) {
+            TakeQuilt(*setup.state, job.quilt);
+        }
     } else {
         job.quilt = DeepQuiltOf(*setup.state);
         job.seed = *seeded.seed;

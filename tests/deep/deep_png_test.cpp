@@ -87,7 +87,8 @@ TEST_F(DeepPngTest, PillowDecodesTheRgbAndTheIndexedPicturesAsComposed) {
     for (const auto& c : cases) {
         const DeepTone tone(counts, {c.tone, c.gamma}, Colours());
         const std::string name = std::string(NameOfTone(c.tone)) + ".png";
-        const DeepPngOutcome written = WriteDeepPngFile(In(name), counts, tone, c.period, c.dpi);
+        const DeepPngOutcome written =
+            WriteDeepPngFile(In(name), counts, tone, c.period, {c.dpi, {}});
         ASSERT_TRUE(written.ok()) << name;
         WriteExpected(In(name + ".expected"), counts, tone, c.period, c.dpi);
         EXPECT_EQ(PillowCheck("picture " + In(name) + " " + In(name + ".expected")), 0) << name;
@@ -105,13 +106,13 @@ TEST_F(DeepPngTest, AFailedOrCancelledWriteLeavesNoFile) {
     DeepPictureRows rows(counts, tone, 1);
     MemorySink memory;
     LimitedSink full(memory, 200, IoCause::DiskFull);
-    EXPECT_EQ(WriteDeepPng(full, rows, tone, 0).cause, IoCause::DiskFull);
+    EXPECT_EQ(WriteDeepPng(full, rows, tone, {}).cause, IoCause::DiskFull);
     const std::atomic<bool> cancel{true};
-    const DeepPngOutcome cancelled = WriteDeepPngFile(In("c.png"), counts, tone, 1, 0, &cancel);
+    const DeepPngOutcome cancelled = WriteDeepPngFile(In("c.png"), counts, tone, 1, {}, &cancel);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(scratch.Entries().empty());
     std::filesystem::create_directory(In("d.png"));
-    EXPECT_FALSE(WriteDeepPngFile(In("d.png"), counts, tone, 1, 0).ok());
+    EXPECT_FALSE(WriteDeepPngFile(In("d.png"), counts, tone, 1, {}).ok());
 }
 
 }  // namespace

@@ -205,6 +205,27 @@ TEST_F(DeepRunTest, PillowReadsABigDeepPictureAsTheTileOfItsCounts) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// The program opens a deep picture as its quilt: the picture carries the session, also when
+// it was made by a merge, whose quilt comes from the counts files alone.
+TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
+    const DeepRun grown = Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts",
+                                               In("a.npy"), "-o", In("a.png"), "--info"}));
+    ASSERT_EQ(grown.code, 0) << grown.err;
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "50:100", "--counts", In("b.npy")})).code, 0);
+    ASSERT_EQ(Render({"--merge", In("a.npy"), In("b.npy"), "-o", In("m.png")}).code, 0);
+    for (const char* picture : {"a.png", "m.png"}) {
+        std::ostringstream out, err;
+        ASSERT_EQ(
+            RenderMain({"--session", In(picture), "--steps", "0", "--info"}, {out, err, false}), 0)
+            << err.str();
+        const DeepRun opened{0, out.str(), err.str()};
+        for (const char* key : {"lambda", "alpha", "beta", "gamma", "omega", "emm", "shift"}) {
+            EXPECT_EQ(opened.Info().at(key), grown.Info().at(key)) << picture << " " << key;
+        }
+    }
+}
+
 TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
     const DeepRun shown = Render(Join(kSmall, {"--progress"}), true);
     ASSERT_EQ(shown.code, 0);
