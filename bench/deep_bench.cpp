@@ -2,14 +2,15 @@
 // StepQuilt's steps per second, measured in the same run so that their ratios hold.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "deep/deep_grow.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
-#include "records/crt_rand.h"
 #include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
@@ -69,20 +70,17 @@ double DeepRate(unsigned threads, std::uint64_t iterations) {
     return static_cast<double>(iterations) / took;
 }
 
+// Each figure is the best of the runs: other work on the machine only ever slows a run down.
 void BM_DeepBesideStepQuilt(benchmark::State& state) {
     const unsigned cores = DefaultDeepThreads();
     double quilt = 0.0, one = 0.0, all = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        quilt += StepQuiltRate();
-        one += DeepRate(1, 200'000'000);
-        all += DeepRate(cores, 2'000'000'000);
+        quilt = std::max(quilt, StepQuiltRate());
+        one = std::max(one, DeepRate(1, 200'000'000));
+        all = std::max(all, DeepRate(cores, 2'000'000'000));
         state.SetIterationTime(Seconds(start));
     }
-    const double runs = static_cast<double>(state.iterations());
-    quilt /= runs;
-    one /= runs;
-    all /= runs;
     state.counters["StepQuilt/s"] = quilt;
     state.counters["deep 1 thread/s"] = one;
     state.counters["deep all cores/s"] = all;
