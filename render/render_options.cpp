@@ -313,7 +313,7 @@ up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --t
   --merge FILE.npy... sum the counts files of ranges that together make one whole job,
                       then write its picture and counts
   With --progress the steps done, the rate and the time left are shown; --info adds the
-  deep figures. Ctrl+C stops a deep picture within a second and writes nothing.
+  deep figures. Ctrl+C stops a deep picture within a second and leaves no partial file.
 
 Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,
 130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being
