@@ -103,7 +103,7 @@ class JsonReader {
             if (!Value(member, depth + 1)) {
                 return false;
             }
-            v.members.emplace_back(std::move(key), std::move(member));
+            v.members.push_back(JsonMember{std::move(key), std::move(member)});
             SkipSpace();
             if (Peek() == ',') {
                 ++m_at;
@@ -307,9 +307,9 @@ const JsonValue* JsonValue::Member(std::string_view key) const {
     if (kind != Kind::Object) {
         return nullptr;
     }
-    for (const auto& [name, value] : members) {
-        if (name == key) {
-            return &value;
+    for (const JsonMember& m : members) {
+        if (m.key == key) {
+            return &m.value;
         }
     }
     return nullptr;

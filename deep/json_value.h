@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace mosaikon {
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -17,7 +18,7 @@ struct JsonValue {
     bool boolean = false;
     std::string text;  // a number's own text, or a string's decoded UTF-8
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> members;
+    std::vector<JsonMember> members;  // in the text's order
 
     // The member of an object by its key; null when absent or when this is no object.
     const JsonValue* Member(std::string_view key) const;
@@ -27,6 +28,11 @@ struct JsonValue {
     // A number read as the double nearest its text (every double written by the shortest
     // round-trip form reads back to its own bits).
     std::optional<double> Real() const;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonValue value;
 };
 
 // The deepest nesting and the most members of one object ParseJson takes: a sidecar needs
