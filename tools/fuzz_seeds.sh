@@ -63,3 +63,22 @@ others = chunks[:carried] + chunks[carried + 1:]
 write('without_session.png', png[:8] + b''.join(others))
 write('after_image_data.png', png[:8] + b''.join(others[:-1]) + chunks[carried] + others[-1])
 PY
+
+# Deep counts files and their sidecars: a whole job, a range of it, and files cut or bent.
+npy="$root/tests/fuzz/counts_npy"
+sidecars="$root/tests/fuzz/counts_sidecar"
+mkdir -p "$npy" "$sidecars"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$render" --deep --cells 20 --trajectories 8 --iterations 4000 --seed 1 --counts "$work/whole.npy"
+"$render" --deep --cells 20 --trajectories 8 --iterations 4000 --seed 1 --trajectories-range 2:5 \
+  --counts "$work/range.npy"
+cp "$work/whole.npy" "$npy/whole.npy"
+cp "$work/range.npy" "$npy/range.npy"
+head -c 2000 "$work/whole.npy" >"$npy/cut_in_cells.npy"
+head -c 100 "$work/whole.npy" >"$npy/cut_in_header.npy"
+sed 's/(20, 20)/(21, 20)/' "$work/whole.npy" >"$npy/not_square.npy"
+cp "$work/whole.npy.json" "$sidecars/whole.json"
+cp "$work/range.npy.json" "$sidecars/range.json"
+sed 's/"cells": 20/"cells": 19/' "$work/whole.npy.json" >"$sidecars/too_few_cells.json"
+head -c 200 "$work/whole.npy.json" >"$sidecars/cut.json"

@@ -1,0 +1,42 @@
+// Fuzz target: any text as a counts file's sidecar: what it accepts is a job that can be grown,
+// and its own sidecar reads back as the same job.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "deep/counts_sidecar.h"
+#include "deep/deep_job.h"
+#include "fuzz_check.h"
+
+namespace mosaikon {
+namespace {
+
+bool SameJob(const DeepJob& a, const DeepJob& b) {
+    return a.quilt.SameAs(b.quilt) && std::memcmp(&a.seed, &b.seed, sizeof a.seed) == 0 &&
+           a.cells == b.cells && a.trajectories == b.trajectories && a.iterations == b.iterations &&
+           a.first == b.first && a.last == b.last;
+}
+
+}  // namespace
+}  // namespace mosaikon
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace mosaikon;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string why;
+    const auto job = ParseCountsSidecar(text, why);
+    if (!job) {
+        fuzz::FuzzCheck(!why.empty(), "a refused sidecar says why");
+        return 0;
+    }
+    fuzz::FuzzCheck(CheckDeepJob(*job).empty(), "an accepted sidecar's job can be grown");
+    fuzz::FuzzCheck(job->first < job->last && job->last <= job->trajectories,
+                    "its range lies inside its trajectories");
+    std::string whyAgain;
+    const auto again = ParseCountsSidecar(FormatCountsSidecar(*job), whyAgain);
+    fuzz::FuzzCheck(again.has_value() && SameJob(*again, *job),
+                    "the job's own sidecar reads back as the job");
+    return 0;
+}
