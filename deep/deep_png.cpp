@@ -12,7 +12,8 @@ std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi) {
 }
 
 IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
-                      const DeepPngExtras& extras, const std::atomic<bool>* cancel) {
+                      const DeepPngExtras& extras, const std::atomic<bool>* cancel,
+                      std::atomic<std::uint64_t>* rowsWritten) {
     PngHeader header;
     header.width = static_cast<std::uint32_t>(rows.side());
     header.height = static_cast<std::uint32_t>(rows.side());
@@ -35,18 +36,23 @@ IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& ton
         if (IoStatus st = encoder.WriteRow(row.data()); !st.ok()) {
             return st;
         }
+        if (rowsWritten != nullptr) {
+            rowsWritten->fetch_add(1, std::memory_order_relaxed);
+        }
     }
     return encoder.Finish();
 }
 
 DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
                                 const DeepTone& tone, std::uint32_t period,
-                                const DeepPngExtras& extras, const std::atomic<bool>* cancel) {
+                                const DeepPngExtras& extras, const std::atomic<bool>* cancel,
+                                std::atomic<std::uint64_t>* rowsWritten) {
     DeepPictureRows rows(counts, tone, period);
     DeepPngOutcome outcome;
-    outcome.io = ReplaceFile(
-        path, [&](ByteSink& sink) { return WriteDeepPng(sink, rows, tone, extras, cancel); });
-    outcome.cancelled = cancel != nullptr && cancel->load();
+    outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
+        return WriteDeepPng(sink, rows, tone, extras, cancel, rowsWritten);
+    });
+    outcome.cancelled = !outcome.io.ok() && cancel != nullptr && cancel->load();
     return outcome;
 }
 

@@ -8,13 +8,12 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
+#include "deep/deep_png.h"
 #include "params/dialog_text.h"
 
 namespace mosaikon {
 
 namespace {
-
-constexpr std::int64_t kMaxDpi = 100000;
 
 using Setter = std::function<std::string(RenderOptions&, const std::string&)>;
 
@@ -177,7 +176,7 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--threads", SetWhole<unsigned, &RenderOptions::threads, 1, kDeepMaxThreads>},
         {"--tone", SetTone},
         {"--tone-gamma", SetToneGamma},
-        {"--dpi", SetWhole<std::uint32_t, &RenderOptions::dpi, 1, kMaxDpi>},
+        {"--dpi", SetWhole<std::uint32_t, &RenderOptions::dpi, kDeepMinDpi, kDeepMaxDpi>},
         {"--counts", SetCounts},
         {"--trajectories-range", SetTrajectoriesRange},
     };

@@ -2,12 +2,17 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
+#include "io/png_session_chunk.h"
+#include "io/session_file.h"
+#include "io/session_file_access.h"
+#include "quilt_fixture.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -113,6 +118,39 @@ TEST_F(DeepPngTest, AFailedOrCancelledWriteLeavesNoFile) {
     EXPECT_TRUE(scratch.Entries().empty());
     std::filesystem::create_directory(In("d.png"));
     EXPECT_FALSE(WriteDeepPngFile(In("d.png"), counts, tone, 1, {}).ok());
+}
+
+// A deep picture of a quilt carries the quilt, so the picture opens as the session it was
+// grown from; decoders that know nothing of the chunk still read the same pixels.
+TEST_F(DeepPngTest, APictureWithTheSessionChunkOpensAsItsQuilt) {
+    QuiltState quilt{0.0};
+    testing::FillDistinct(quilt, 50, 0.001);
+    testing::FillPatternCounts(quilt);
+    const std::vector<std::uint8_t> session = EncodeSession(quilt);
+    const std::vector<PngChunk> chunks = {SessionChunk(quilt)};
+    const DeepTone tone(counts, {Tone::Log, 1.0}, quilt.m_palette);
+    std::atomic<std::uint64_t> rows{0};
+    const std::string path = In("quilt.png");
+    ASSERT_TRUE(WriteDeepPngFile(path, counts, tone, 2, {300, chunks}, nullptr, &rows).ok());
+    EXPECT_EQ(rows.load(), DeepPictureSide(counts.cells(), 2));
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    MemorySource source(bytes);
+    const SessionChunkSearch found = FindSessionChunk(source);
+    ASSERT_EQ(found.status, SessionChunkStatus::Found);
+    EXPECT_EQ(found.session, session);
+    QuiltState opened{1.0}, fromBytes{2.0};
+    ASSERT_TRUE(LoadSessionFile(opened, path).ok());
+    ASSERT_TRUE(LoadSessionBytes(fromBytes, session).ok());
+    EXPECT_EQ(EncodeSession(opened), EncodeSession(fromBytes));
+    EXPECT_EQ(opened.m_hGrid, fromBytes.m_hGrid);
+    EXPECT_EQ(opened.m_dLambda, quilt.m_dLambda);
+    EXPECT_EQ(std::string(opened.m_szQuiltName), "Qs121828");
+
+    WriteExpected(In("quilt.png.expected"), counts, tone, 2, 300);
+    EXPECT_EQ(PillowCheck("picture " + path + " " + In("quilt.png.expected")), 0);
 }
 
 }  // namespace
