@@ -1,0 +1,192 @@
+#include "deep/deep_picture_form.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "deep/deep_picture_rows.h"
+#include "deep/deep_png.h"
+
+namespace mosaikon {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+FieldFailure Refusal(int id, FieldFailureKind kind, std::string message) {
+    return FieldFailure{id, kind, std::move(message)};
+}
+
+// A whole number of up to 64 bits in [low, high], in the words of the other dialogs.
+std::optional<FieldFailure> ReadWholeField(int id, const std::string& text, std::uint64_t low,
+                                           std::uint64_t high, std::uint64_t& value) {
+    const std::optional<WholeText> whole = ParseWhole(text);
+    if (!whole) {
+        return Refusal(id, FieldFailureKind::kNotInteger, kMsgNotInteger);
+    }
+    if (whole->bMinus || whole->value < 0 || static_cast<std::uint64_t>(whole->value) < low ||
+        static_cast<std::uint64_t>(whole->value) > high) {
+        return Refusal(
+            id, FieldFailureKind::kRange,
+            WholeRangeMessage(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high)));
+    }
+    value = static_cast<std::uint64_t>(whole->value);
+    return std::nullopt;
+}
+
+// A whole number in [low, high] or nothing, for the size text, which never complains.
+std::optional<std::uint64_t> WholeIn(const std::string& text, std::uint64_t low,
+                                     std::uint64_t high) {
+    std::uint64_t value = 0;
+    if (ReadWholeField(0, text, low, high, value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool UsesGamma(Tone tone) {
+    return tone != Tone::ProgramRule;
+}
+
+bool IsBlank(const std::string& text) {
+    return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+std::string MemorySize(std::uint64_t bytes) {
+    char text[48];
+    if (bytes < 1024 * 1024) {
+        std::snprintf(text, sizeof text, "%.0f kB", static_cast<double>(bytes) / 1024.0);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    }
+    return text;
+}
+
+}  // namespace
+
+DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
+    DeepPictureText t;
+    t.cells = FormatWhole(v.cells);
+    t.iterations = FormatWhole(static_cast<std::int64_t>(v.iterations));
+    t.period = FormatWhole(v.period);
+    t.tone = v.tone;
+    t.gamma = FormatReal(v.gamma);
+    t.dpi = FormatWhole(v.dpi);
+    t.file = v.file;
+    return t;
+}
+
+std::uint32_t MaxDeepPeriod(std::uint32_t cells) {
+    const std::uint64_t tile = DeepPictureSide(cells, 1);
+    return tile == 0
+               ? 1
+               : static_cast<std::uint32_t>(std::max<std::uint64_t>(1, kDeepMaxPictureSide / tile));
+}
+
+std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
+                                                DeepPictureValues& values) {
+    DeepPictureValues v = values;
+    std::uint64_t n = 0;
+    if (auto f = ReadWholeField(kIdcDeepCells, text.cells, kDeepMinCells, kDeepMaxCells, n)) {
+        return f;
+    }
+    v.cells = static_cast<std::uint32_t>(n);
+    if (auto f =
+            ReadWholeField(kIdcDeepSteps, text.iterations, 1, kDeepMaxIterations, v.iterations)) {
+        return f;
+    }
+    if (auto f = ReadWholeField(kIdcDeepPeriod, text.period, 1, MaxDeepPeriod(v.cells), n)) {
+        return f;
+    }
+    v.period = static_cast<std::uint32_t>(n);
+    v.tone = text.tone;
+    if (UsesGamma(v.tone)) {
+        if (auto f =
+                ReadRealField(kIdcDeepGamma, text.gamma, kMinToneGamma, kMaxToneGamma, v.gamma)) {
+            return f;
+        }
+    }
+    if (auto f = ReadWholeField(kIdcDeepDpi, text.dpi, kDeepMinDpi, kDeepMaxDpi, n)) {
+        return f;
+    }
+    v.dpi = static_cast<std::uint32_t>(n);
+    if (IsBlank(text.file)) {
+        // Shown with the exclamation icon, as a value the field cannot take.
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       "Please enter the name of the picture's file.");
+    }
+    v.file = DeepPictureFilePath(text.file);
+    values = v;
+    return std::nullopt;
+}
+
+std::string DeepPictureFilePath(const std::string& text) {
+    return fs::path(text).has_extension() ? text : text + ".png";
+}
+
+std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {
+    std::error_code error;
+    const fs::path file = fs::absolute(fs::path(path), error);
+    if (fs::is_directory(file, error)) {
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       file.string() + " is a folder. Please enter the name of a file.");
+    }
+    const fs::path folder = file.parent_path();
+    if (!fs::is_directory(folder, error)) {
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       "The folder " + folder.string() + " does not exist.");
+    }
+    // By the effective user, who makes the file.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       "No file can be written in the folder " + folder.string() + ".");
+    }
+    return std::nullopt;
+}
+
+std::string DeepPictureSizeText(const DeepPictureText& text) {
+    const auto cells = WholeIn(text.cells, kDeepMinCells, kDeepMaxCells);
+    const auto period = WholeIn(text.period, 1, kDeepMaxPictureSide);
+    if (!cells || !period) {
+        return {};
+    }
+    const std::uint64_t side =
+        DeepPictureSide(static_cast<std::uint32_t>(*cells), static_cast<std::uint32_t>(*period));
+    const std::string pixels = std::to_string(side) + " x " + std::to_string(side) + " pixels";
+    if (side > kDeepMaxPictureSide) {
+        return pixels + ": more than 65535 a side";
+    }
+    std::string size = pixels;
+    if (const auto dpi = WholeIn(text.dpi, kDeepMinDpi, kDeepMaxDpi)) {
+        char print[96];
+        const double cm = static_cast<double>(side) / static_cast<double>(*dpi) * 2.54;
+        std::snprintf(print, sizeof print, ", %.1f x %.1f cm at %llu DPI", cm, cm,
+                      static_cast<unsigned long long>(*dpi));
+        size += print;
+    }
+    const std::uint64_t countBytes = *cells * *cells * sizeof(std::uint64_t);
+    return size + "\nThe counts take " + MemorySize(countBytes) + " of memory.";
+}
+
+DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
+    DeepJob job;
+    job.quilt = DeepQuiltOf(s);
+    job.seed = kDeepPictureSeed;
+    job.cells = v.cells;
+    job.trajectories = kDeepPictureTrajectories;
+    job.iterations = v.iterations;
+    job.first = 0;
+    job.last = job.trajectories;
+    return job;
+}
+
+std::string DeepQuiltRefusal(const QuiltState& s) {
+    const std::string why = CheckDeepQuilt(DeepQuiltOf(s));
+    return why.empty() ? why : "This quilt cannot be grown as a deep picture: " + why + ".";
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,82 @@
+// The Deep Picture dialog's form: its values and texts, their checks, the picture's size as the
+// fields change, and the job the values order for the current quilt.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "deep/deep_job.h"
+#include "deep/deep_tone.h"
+#include "engine/quilt_state.h"
+#include "params/dialog_text.h"
+
+namespace mosaikon {
+
+// Control ids of the Deep Picture dialog, in the order its fields are checked.
+inline constexpr int kIdcDeepCells = 150;
+inline constexpr int kIdcDeepSteps = 151;
+inline constexpr int kIdcDeepPeriod = 152;
+inline constexpr int kIdcDeepTone = 153;
+inline constexpr int kIdcDeepGamma = 154;
+inline constexpr int kIdcDeepDpi = 155;
+inline constexpr int kIdcDeepFile = 156;
+
+// Every deep picture of the program grows the renderer's default number of trajectories from
+// seed 0: the same quilt and values always give the same picture, the one that
+// `mosaikon-render --deep --session FILE --seed 0` gives with the same values.
+inline constexpr std::uint64_t kDeepPictureTrajectories = 1024;
+inline constexpr double kDeepPictureSeed = 0.0;
+
+struct DeepPictureValues {
+    std::uint32_t cells = 1024;
+    std::uint64_t iterations = 1'000'000'000;  // the recorded steps of all trajectories
+    std::uint32_t period = 1;
+    Tone tone = Tone::Log;
+    double gamma = 1.0;
+    std::uint32_t dpi = 300;
+    std::string file;
+};
+
+struct DeepPictureText {
+    std::string cells;
+    std::string iterations;
+    std::string period;
+    Tone tone = Tone::Log;
+    std::string gamma;
+    std::string dpi;
+    std::string file;
+};
+
+DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v);
+
+// The largest period for a grid of `cells` cells: the picture is at most 65535 pixels a side.
+std::uint32_t MaxDeepPeriod(std::uint32_t cells);
+
+// Reads the fields in the order of their ids: cells (20 to 8192), recorded steps (1 to 10^13),
+// period (1 to MaxDeepPeriod of the cells), gamma (0.1 to 10, read only for the log and linear
+// tones, which use it), DPI (1 to 100000), file (not blank; ".png" added to a name without
+// an extension). The first failure is returned and `values` left as it was.
+std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
+                                                DeepPictureValues& values);
+
+// The file as it will be written: a name without an extension gets ".png".
+std::string DeepPictureFilePath(const std::string& text);
+
+// Whether the file's folder takes a new file: checked before the growing starts, so an hour's
+// growing is not lost to a folder that is missing. Empty when it does, else the refusal of the
+// file field.
+std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path);
+
+// "2048 x 2048 pixels, 17.3 x 17.3 cm at 300 DPI" and the memory its counts take, on a second
+// line, from the texts as they stand; empty while the cells or the period are no valid number,
+// the print size left out while the DPI is none.
+std::string DeepPictureSizeText(const DeepPictureText& text);
+
+// The job that the values order for the quilt: its map, seed 0, all trajectories.
+DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v);
+
+// Why the quilt cannot be grown as a deep picture, as the message says it; empty when it can.
+std::string DeepQuiltRefusal(const QuiltState& s);
+
+}  // namespace mosaikon

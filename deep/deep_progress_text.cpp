@@ -1,0 +1,67 @@
+#include "deep/deep_progress_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace mosaikon {
+
+namespace {
+
+// A rate read from less than this is mostly the start's noise.
+constexpr double kMinSecondsForRate = 0.5;
+
+}  // namespace
+
+std::string ShortAmount(double amount) {
+    static const char* const kPrefixes[] = {"", " k", " M", " G", " T", " P"};
+    int prefix = 0;
+    // Rounded first, so that 999.6 k comes out as 1.00 M and not as 1000 k.
+    while (prefix < 5 && std::round(amount * 100.0) / 100.0 >= 999.5) {
+        amount /= 1000.0;
+        ++prefix;
+    }
+    char text[48];
+    if (prefix == 0) {
+        std::snprintf(text, sizeof text, "%.0f", amount);
+    } else {
+        const int decimals = amount < 9.995 ? 2 : amount < 99.95 ? 1 : 0;
+        std::snprintf(text, sizeof text, "%.*f%s", decimals, amount, kPrefixes[prefix]);
+    }
+    return text;
+}
+
+std::string DurationText(double seconds) {
+    const auto total = static_cast<long long>(std::max(0.0, std::ceil(seconds)));
+    char text[64];
+    if (total < 60) {
+        std::snprintf(text, sizeof text, "%lld s", total);
+    } else if (total < 3600) {
+        std::snprintf(text, sizeof text, "%lld min %02lld s", total / 60, total % 60);
+    } else if (total < 86400) {
+        std::snprintf(text, sizeof text, "%lld h %02lld min", total / 3600, total % 3600 / 60);
+    } else {
+        std::snprintf(text, sizeof text, "%lld d %02lld h", total / 86400, total % 86400 / 3600);
+    }
+    return text;
+}
+
+std::string RateAndTimeLeft(std::uint64_t done, std::uint64_t total, double seconds,
+                            const std::string& unit) {
+    if (seconds < kMinSecondsForRate || done == 0) {
+        return "Working out the time left";
+    }
+    const double rate = static_cast<double>(done) / seconds;
+    const double left = static_cast<double>(total - std::min(done, total)) / rate;
+    return ShortAmount(rate) + " " + unit + " a second, " + DurationText(left) + " left";
+}
+
+int PerMille(std::uint64_t done, std::uint64_t total) {
+    if (total == 0) {
+        return 1000;
+    }
+    const double share = static_cast<double>(std::min(done, total)) / static_cast<double>(total);
+    return static_cast<int>(share * 1000.0);
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,25 @@
+// The progress of a deep picture in words: amounts, rates and the time left.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace mosaikon {
+
+// An amount with three significant digits and a k, M, G or T for thousands up: "950",
+// "12.3 k", "1.00 G".
+std::string ShortAmount(double amount);
+
+// A duration in whole units: "12 s", "3 min 20 s", "2 h 05 min", "4 d 03 h".
+std::string DurationText(double seconds);
+
+// "210 M steps a second, 3 min 20 s left" for `done` of `total` in `seconds`, the unit named
+// in the plural ("steps", "rows"). Before there is a rate to go by: "Working out the time
+// left".
+std::string RateAndTimeLeft(std::uint64_t done, std::uint64_t total, double seconds,
+                            const std::string& unit);
+
+// The share done in thousandths, for a progress bar: 0 to 1000.
+int PerMille(std::uint64_t done, std::uint64_t total);
+
+}  // namespace mosaikon

@@ -1,0 +1,164 @@
+#include "deep/deep_picture_task.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "deep/deep_counts.h"
+#include "deep/deep_grow.h"
+#include "deep/deep_png.h"
+#include "io/memory_sink.h"
+#include "io/png_session_chunk.h"
+#include "io/session_file.h"
+#include "quilt_fixture.h"
+#include "scratch_dir.h"
+
+namespace mosaikon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits for the work's end as the window does, by looking at its state.
+void WaitForEnd(const DeepPictureTask& task) {
+    while (!task.Ended()) {
+        std::this_thread::yield();
+    }
+}
+
+class DeepPictureTaskTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::FillDistinct(quilt, 40, 0.001);
+        testing::FillPatternCounts(quilt);
+    }
+    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
+
+    DeepPictureOrder Order(std::uint32_t cells, std::uint64_t iterations, const std::string& name) {
+        DeepPictureOrder order;
+        order.job.quilt = DeepQuiltOf(quilt);
+        order.job.cells = cells;
+        order.job.iterations = iterations;
+        order.tone = {Tone::Linear, 1.5};
+        order.palette = quilt.m_palette;
+        order.period = 2;
+        order.extras = {150, {SessionChunk(quilt)}};
+        order.path = In(name);
+        order.threads = 3;
+        return order;
+    }
+
+    QuiltState quilt{0.0};
+    testing::ScratchDir scratch{"mosaikon_deep_task_"};
+};
+
+// The file holds what the renderer's own calls make of the same order, bit for bit, so the
+// thread adds nothing and leaves nothing out.
+TEST_F(DeepPictureTaskTest, WritesThePictureTheRendererMakes) {
+    const DeepPictureOrder order = Order(24, 30000, "task.png");
+    DeepPictureTask task(order);
+    WaitForEnd(task);
+    const DeepTaskOutcome& outcome = task.Outcome();
+    ASSERT_EQ(outcome.result, DeepTaskResult::Written);
+    EXPECT_TRUE(outcome.io.ok());
+    EXPECT_EQ(task.StepsDone(), task.StepsTotal());
+    EXPECT_EQ(task.StepsTotal(), MapSteps(order.job));
+    EXPECT_EQ(task.RowsDone(), 96u);
+    EXPECT_EQ(task.Rows(), 96u);
+
+    DeepCounts counts(24);
+    ASSERT_EQ(GrowDeep(order.job, counts, {.threads = 1}), DeepOutcome::Done);
+    const DeepTone tone(counts, order.tone, order.palette);
+    ASSERT_TRUE(WriteDeepPngFile(In("direct.png"), counts, tone, 2, order.extras).ok());
+    EXPECT_EQ(FileBytes(In("task.png")), FileBytes(In("direct.png")));
+
+    MemorySource source(FileBytes(In("task.png")));
+    const SessionChunkSearch found = FindSessionChunk(source);
+    ASSERT_EQ(found.status, SessionChunkStatus::Found);
+    EXPECT_EQ(found.session, EncodeSession(quilt));
+}
+
+TEST_F(DeepPictureTaskTest, ACancelLeavesNoFileAndKeepsAnOldOne) {
+    std::ofstream(In("old.png")) << "the picture before";
+    // Far more steps than any machine grows before the cancel is seen.
+    DeepPictureTask task(Order(64, kDeepMaxIterations, "old.png"));
+    while (task.StepsDone() == 0) {
+        std::this_thread::yield();
+    }
+    task.Cancel();
+    WaitForEnd(task);
+    EXPECT_EQ(task.Outcome().result, DeepTaskResult::Cancelled);
+    EXPECT_LT(task.StepsDone(), task.StepsTotal());
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"old.png"});
+    const Bytes old = FileBytes(In("old.png"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "the picture before");
+}
+
+TEST_F(DeepPictureTaskTest, GoingAwayWhileItGrowsCancelsIt) {
+    {
+        DeepPictureTask task(Order(64, kDeepMaxIterations, "gone.png"));
+        while (task.StepsDone() == 0) {
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_TRUE(scratch.Entries().empty());
+}
+
+TEST_F(DeepPictureTaskTest, AFileThatCannotBeWrittenFailsWithItsCause) {
+    DeepPictureTask task(Order(20, 2000, "gone/x.png"));
+    WaitForEnd(task);
+    const DeepTaskOutcome& outcome = task.Outcome();
+    EXPECT_EQ(outcome.result, DeepTaskResult::Failed);
+    EXPECT_EQ(outcome.io.cause, IoCause::NotFound);
+    EXPECT_FALSE(outcome.outOfMemory);
+    EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// Runs the order with 256 MB more address space than the process has mapped now, half what
+// the largest grid needs; 0 when the work ended as a failure for want of memory.
+int StatusWithLittleMemory(const DeepPictureOrder& order) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        return 2;
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                         (rlim_t{256} << 20);
+    const rlimit bound{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &bound) != 0) {
+        return 3;
+    }
+    DeepPictureTask task(order);
+    WaitForEnd(task);
+    const DeepTaskOutcome& outcome = task.Outcome();
+    return outcome.result == DeepTaskResult::Failed && outcome.outOfMemory ? 0 : 1;
+}
+
+// The largest grid needs 512 MB: where the memory cannot be had, the work ends as a failure
+// that says so, and nothing escapes its thread.
+TEST_F(DeepPictureTaskTest, NoMemoryForTheCountsIsAFailure) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit would leave";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const DeepPictureOrder order = Order(8192, 1000, "big.png");
+    EXPECT_EXIT(std::_Exit(StatusWithLittleMemory(order)), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(scratch.Entries().empty());
+#endif
+}
+
+}  // namespace
+}  // namespace mosaikon

@@ -1,0 +1,56 @@
+#include "deep/deep_progress_text.h"
+
+#include <gtest/gtest.h>
+
+namespace mosaikon {
+namespace {
+
+TEST(DeepProgressText, AmountsKeepThreeDigits) {
+    const struct {
+        double amount;
+        const char* text;
+    } cases[] = {
+        {0, "0"},          {950, "950"},        {999.4, "999"},      {999.6, "1.00 k"},
+        {12345, "12.3 k"}, {123456, "123 k"},   {999'600, "1.00 M"}, {2.1e8, "210 M"},
+        {1e9, "1.00 G"},   {9.996e9, "10.0 G"}, {1e13, "10.0 T"},    {4.2e15, "4.20 P"},
+        {9.5e17, "950 P"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortAmount(c.amount), c.text) << c.amount;
+    }
+}
+
+TEST(DeepProgressText, DurationsInTheirTwoLargestUnits) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "0 s"},          {0.2, "1 s"},          {59, "59 s"},         {60, "1 min 00 s"},
+        {200, "3 min 20 s"}, {3599, "59 min 59 s"}, {3600, "1 h 00 min"}, {7500, "2 h 05 min"},
+        {86400, "1 d 00 h"}, {3.6e5, "4 d 04 h"},   {-3, "0 s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
+    }
+}
+
+TEST(DeepProgressText, RateAndTimeLeftOnceThereIsARate) {
+    EXPECT_EQ(RateAndTimeLeft(0, 1000, 5.0, "steps"), "Working out the time left");
+    EXPECT_EQ(RateAndTimeLeft(10, 1000, 0.1, "steps"), "Working out the time left");
+    EXPECT_EQ(RateAndTimeLeft(420'000'000, 100'000'000'000, 2.0, "steps"),
+              "210 M steps a second, 7 min 55 s left");
+    EXPECT_EQ(RateAndTimeLeft(1000, 1000, 4.0, "rows"), "250 rows a second, 0 s left");
+    EXPECT_EQ(RateAndTimeLeft(2000, 1000, 4.0, "rows"), "500 rows a second, 0 s left");
+}
+
+TEST(DeepProgressText, PerMilleForTheBar) {
+    EXPECT_EQ(PerMille(0, 10), 0);
+    EXPECT_EQ(PerMille(5, 10), 500);
+    EXPECT_EQ(PerMille(10, 10), 1000);
+    EXPECT_EQ(PerMille(11, 10), 1000);
+    EXPECT_EQ(PerMille(0, 0), 1000);
+    EXPECT_EQ(PerMille(9'999'999'999'999, 10'000'000'000'000), 999);
+}
+
+}  // namespace
+}  // namespace mosaikon
