@@ -16,6 +16,7 @@ constexpr int kBlackToChoice = 32781;
 constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
+constexpr int kDeepPicture = 32785;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QString>
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
@@ -69,6 +71,9 @@ void SaveBmp(const CommandContext& c) {
 void SavePng(const CommandContext& c) {
     c.app.SaveImageAsPng();
 }
+void DeepPicture(const CommandContext& c) {
+    c.app.MakeDeepPicture();
+}
 void Status(const CommandContext& c) {
     c.app.ShowIterationStatus();
 }
@@ -125,6 +130,9 @@ constexpr std::array kCommands = {
                  "Write Quilt as BMP file", SaveBmp, false},
     CommandEntry{kSaveImagePng, "Save Image as PNG", "Save Image as PNG", nullptr, 0,
                  "Write Quilt as PNG file", SavePng, false},
+    CommandEntry{kDeepPicture, "Deep Picture", "Deep Picture...", nullptr, 0,
+                 "Grow the current Quilt on every core and save a large picture", DeepPicture,
+                 false},
     CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
                  "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
     CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
@@ -162,6 +170,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kSaveImagePcx,
                                kSaveImageBmp,
                                kSaveImagePng,
+                               kDeepPicture,
                                0,
                                kIterationStatus};
 constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture};
@@ -178,6 +187,12 @@ constexpr std::array kMenus = {
 
 std::span<const CommandEntry> CommandTable() {
     return kCommands;
+}
+
+bool RunsBesideDeepPicture(int id) {
+    static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
+                                      kViewStatusBar, kLivePicture,    kAppAbout};
+    return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 
 const CommandEntry* FindCommand(int id) {

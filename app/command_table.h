@@ -34,6 +34,10 @@ struct CommandEntry {
 inline constexpr int kToolbarEntries = 15;
 
 std::span<const CommandEntry> CommandTable();
+// Whether command `id` may run while a deep picture grows: those that only show things, or
+// end the program (which cancels the picture). The others would change the quilt or start
+// another long job, and are off meanwhile.
+bool RunsBesideDeepPicture(int id);
 // The entry of command `id`, or null.
 const CommandEntry* FindCommand(int id);
 

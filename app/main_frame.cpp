@@ -124,7 +124,7 @@ void CMainFrame::CreateActions() {
         action->setIconVisibleInMenu(false);
         action->setCheckable(entry.checkable);
         action->setChecked(entry.checkable);
-        action->setEnabled(entry.handler != nullptr);
+        action->setEnabled(CommandAvailable(entry));
         const int id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
         // Accelerators work whether or not a menu or the toolbar shows the command.
@@ -227,7 +227,7 @@ void CMainFrame::UpdateRecentFileMenu() {
             action->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(
                 QDir::toNativeSeparators(files[k]).replace(QLatin1Char('&'), QLatin1String("&&"))));
             action->setVisible(true);
-            action->setEnabled(entry->handler != nullptr);
+            action->setEnabled(CommandAvailable(*entry));
         } else {
             action->setText(QString::fromLatin1(entry->menuText));
             // The place holder stays, grey, while the list is empty.
@@ -241,9 +241,23 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
     setWindowTitle(kMainTitle + QStringLiteral(" - ") + title);
 }
 
+bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
+    return entry.handler != nullptr &&
+           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id));
+}
+
+void CMainFrame::UpdateCommandStates() {
+    for (const CommandEntry& entry : CommandTable()) {
+        if (entry.id < cmd::kFileMru1 || entry.id > cmd::kFileMru4) {
+            Action(entry.id)->setEnabled(CommandAvailable(entry));
+        }
+    }
+    UpdateRecentFileMenu();
+}
+
 void CMainFrame::Dispatch(int id) {
     const CommandEntry* entry = FindCommand(id);
-    if (entry == nullptr || entry->handler == nullptr) {
+    if (entry == nullptr || !CommandAvailable(*entry)) {
         return;
     }
     try {
@@ -296,14 +310,15 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DraggedFile(event->mimeData()).isEmpty()) {
+    // Opening is off while a deep picture grows, as File Open is.
+    if (!m_app.DeepPictureRunning() && !DraggedFile(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData());
-    if (path.isEmpty()) {
+    if (path.isEmpty() || m_app.DeepPictureRunning()) {
         return;
     }
     event->acceptProposedAction();
@@ -315,8 +330,9 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 
 void CMainFrame::OpenDroppedFile() {
     // A restart of the quilt may have opened its dialogs since the drop: a session must not be
-    // loaded under them, in the middle of a step.
-    if (QApplication::activeModalWidget() != nullptr || m_app.m_bInStep == 1) {
+    // loaded under them, in the middle of a step, nor while a deep picture started since grows.
+    if (QApplication::activeModalWidget() != nullptr || m_app.m_bInStep == 1 ||
+        m_app.DeepPictureRunning()) {
         QTimer::singleShot(kDropRetryMs, this, &CMainFrame::OpenDroppedFile);
         return;
     }

@@ -18,6 +18,7 @@ namespace mosaikon {
 class CMoskApp;
 class CMoskView;
 class ProgressPane;
+struct CommandEntry;
 
 // Idle text of the status bar's message pane.
 inline const QString kReadyText = QStringLiteral("Ready");
@@ -49,8 +50,12 @@ class CMainFrame : public QMainWindow {
     void UpdateIndicators();
     KeyLockState& KeyLocksState() { return m_keyLocks; }
 
-    // Runs command `id` as its menu item, button or accelerator does.
+    // Runs command `id` as its menu item, button or accelerator does, when it is available.
     void Dispatch(int id);
+    // Whether the command has a handler and may run now (a deep picture turns most off).
+    bool CommandAvailable(const CommandEntry& entry) const;
+    // Turns the commands on and off as CommandAvailable says.
+    void UpdateCommandStates();
 
   protected:
     bool event(QEvent* event) override;

@@ -1,11 +1,16 @@
 #include "app/mosk_app.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
 #include <new>
 
 #include "app/about_dlg.h"
 #include "app/converged_dlg.h"
 #include "app/core_ports.h"
+#include "app/deep_picture_dlg.h"
+#include "app/deep_progress_dlg.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -13,9 +18,13 @@
 #include "app/quilt_view.h"
 #include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
+#include "deep/deep_grow.h"
+#include "deep/deep_picture_rows.h"
+#include "deep/deep_picture_task.h"
 #include "display/palette_commands.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
+#include "io/png_session_chunk.h"
 #include "io/png_writer.h"
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
@@ -41,6 +50,15 @@ CMoskApp* TheAppOrNull() {
     return g_pTheApp;
 }
 
+// Declared in this order, so that the window goes first, then the work (cancelled and waited
+// for), and the stepping goes on last.
+struct CMoskApp::DeepRun {
+    explicit DeepRun(IdleDriver& idle) : pause(idle) {}
+    IdlePause pause;
+    std::unique_ptr<DeepPictureTask> task;
+    std::unique_ptr<CDeepProgressDlg> window;
+};
+
 CMoskApp::CMoskApp()
     : m_idle(*this, *this),
       m_live(m_idle, [this] { RebuildLive(); }),
@@ -62,6 +80,8 @@ CMoskApp::CMoskApp(double seed)
 
 CMoskApp::~CMoskApp() {
     m_idle.Pause();
+    // Its window belongs to the frame: it goes before the frame does.
+    m_pDeepRun.reset();
     m_pFrame.reset();
     m_pDocument.reset();
     g_pTheApp = nullptr;
@@ -101,6 +121,8 @@ bool CMoskApp::InitInstance(const QString& startFile) {
 
 int CMoskApp::ExitInstance(int exitCode) {
     m_idle.Pause();
+    // Leaving cancels a deep picture still growing: no file is left of it.
+    m_pDeepRun.reset();
     m_hImage.clear();
     m_hImage.shrink_to_fit();
     m_pPalette.reset();
@@ -306,6 +328,94 @@ void CMoskApp::SaveImageAsBmp() {
 
 void CMoskApp::SaveImageAsPng() {
     SaveImageAs(PngFormat());
+}
+
+DeepPictureValues CMoskApp::DeepPictureProposal() const {
+    DeepPictureValues values = m_deepValues;
+    const QString folder = values.file.empty()
+                               ? QDir::homePath()
+                               : QFileInfo(QString::fromStdString(values.file)).path();
+    QString name = QString::fromUtf8(m_szQuiltName);
+    if (name.isEmpty()) {
+        name = QStringLiteral("Deep Picture");
+    }
+    name += QStringLiteral(".png");
+    values.file = QDir(folder).filePath(name).toStdString();
+    return values;
+}
+
+CDeepProgressDlg* CMoskApp::DeepProgressWindow() const {
+    return m_pDeepRun ? m_pDeepRun->window.get() : nullptr;
+}
+
+void CMoskApp::MakeDeepPicture() {
+    if (m_pDeepRun) {
+        return;
+    }
+    if (const std::string refusal = DeepQuiltRefusal(*this); !refusal.empty()) {
+        ShowAppMessage(DialogOwner(), QString::fromStdString(refusal));
+        return;
+    }
+    CDeepPictureDlg dialog(Dialogs(), DialogOwner());
+    dialog.Load(DeepPictureProposal());
+    if (RunModal(dialog) != QDialog::Accepted) {
+        return;
+    }
+    m_deepValues = dialog.Values();
+    DeepPictureOrder order;
+    order.job = DeepPictureJob(*this, m_deepValues);
+    std::string refusal = CheckDeepJob(order.job);
+    if (refusal.empty()) {
+        refusal = CheckDeepPicture(m_deepValues.cells, m_deepValues.period);
+    }
+    if (!refusal.empty()) {
+        ShowAppMessage(DialogOwner(),
+                       QString::fromStdString("The deep picture cannot be made: " + refusal + "."));
+        return;
+    }
+    order.tone = ToneSettings{m_deepValues.tone, m_deepValues.gamma};
+    order.palette = m_palette;
+    order.period = m_deepValues.period;
+    // The picture carries the quilt as it stands now: the stepping stays paused until the end.
+    order.extras = DeepPngExtras{m_deepValues.dpi, {SessionChunk(*this)}};
+    order.path = m_deepValues.file;
+    order.threads = DefaultDeepThreads();
+    StartDeepPicture(std::move(order));
+}
+
+void CMoskApp::StartDeepPicture(DeepPictureOrder order) {
+    auto run = std::make_unique<DeepRun>(m_idle);
+    try {
+        run->task = std::make_unique<DeepPictureTask>(std::move(order));
+    } catch (const std::exception&) {
+        // No thread could be had.
+        run.reset();
+        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
+        return;
+    }
+    run->window = std::make_unique<CDeepProgressDlg>(*run->task, DialogOwner());
+    // Queued: the window that tells of the end is deleted by the slot.
+    connect(run->window.get(), &CDeepProgressDlg::Ended, this, &CMoskApp::FinishDeepPicture,
+            Qt::QueuedConnection);
+    m_pDeepRun = std::move(run);
+    if (m_pFrame) {
+        m_pFrame->UpdateCommandStates();
+    }
+    m_pDeepRun->window->show();
+}
+
+void CMoskApp::FinishDeepPicture() {
+    if (!m_pDeepRun) {
+        return;
+    }
+    const DeepTaskOutcome outcome = m_pDeepRun->task->Outcome();
+    m_pDeepRun.reset();
+    if (m_pFrame) {
+        m_pFrame->UpdateCommandStates();
+    }
+    if (outcome.result == DeepTaskResult::Failed) {
+        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
+    }
 }
 
 void CMoskApp::SelectPaletteColors() {

@@ -8,6 +8,7 @@
 #include "app/idle_driver.h"
 #include "app/live_picture.h"
 #include "app/recent_file_list.h"
+#include "deep/deep_picture_form.h"
 #include "engine/quilt_state.h"
 #include "engine/restart_port.h"
 
@@ -16,12 +17,14 @@ class QWidget;
 
 namespace mosaikon {
 
+class CDeepProgressDlg;
 class CMainFrame;
 class CMoskDoc;
 class CMoskView;
 class DialogPort;
 class ImageFormat;
 class QtDialogPort;
+struct DeepPictureOrder;
 
 class CMoskApp : public QObject, public QuiltState, public RestartPort {
     Q_OBJECT
@@ -68,6 +71,14 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SaveImageAsPcx();
     void SaveImageAsBmp();
     void SaveImageAsPng();
+    // Quilt Deep Picture: its dialog, then the picture grown and written on worker threads
+    // while the window goes on answering. The stepping pauses until the picture has ended, and
+    // the commands that would change the quilt are off meanwhile. A failure says "Command
+    // failed."; a cancelled picture leaves no file and changes nothing. The quilt keeps its name.
+    void MakeDeepPicture();
+    bool DeepPictureRunning() const { return m_pDeepRun != nullptr; }
+    // The progress window while a deep picture runs, else null.
+    CDeepProgressDlg* DeepProgressWindow() const;
     // The palette commands: the table changes, then the screen recolours without a rebuild.
     void SelectPaletteColors();
     void BlackToChoice();
@@ -109,9 +120,18 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void RepaintView();
     // The live picture's composition at the view's next paint.
     void RebuildLive();
+    // What the Deep Picture dialog opens with: the last values, the file named after the quilt.
+    DeepPictureValues DeepPictureProposal() const;
+    void StartDeepPicture(DeepPictureOrder order);
+    // The progress window saw the work end: the outcome is reported, the commands come back.
+    void FinishDeepPicture();
 
     IdleDriver m_idle;
     LivePicture m_live;
+    struct DeepRun;
+    // While a deep picture runs: its work, its window and the pause of the stepping.
+    std::unique_ptr<DeepRun> m_pDeepRun;
+    DeepPictureValues m_deepValues;
     RecentFileList m_recentFiles;
     int m_nPreviewPages = 0;
     // Whether the profile holds the live picture's key: only then is it written when off.

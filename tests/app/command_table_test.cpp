@@ -56,6 +56,8 @@ const Expected kExpected[] = {
     {32773, "Save Image as PCX", "", 11, "Write Quilt as PCX file", true},
     {32777, "Save Image as BMP", "", 12, "Write Quilt as BMP file", true},
     {32783, "Save Image as PNG", "", 0, "Write Quilt as PNG file", true},
+    {32785, "Deep Picture...", "", 0,
+     "Grow the current Quilt on every core and save a large picture", true},
     {32769, "&Iteration Status", "", 14,
      "Shows Iteration Status, allows maximum iterations to be changed.", true},
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
@@ -140,12 +142,13 @@ class CommandTableTest : public QObject {
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")),
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
-        QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-                 QStringList(
-                     {"&Random New Quilt", "Choose Quilt &Fractal", "-", "Rebuild and &View Quilt",
-                      "Set Quilt View Period", "-", "Random Reset &Palette", "Dual Choice Palette",
-                      "Black to Choice Palette", "Select Palette Colors", "-", "Save Image as PCX",
-                      "Save Image as BMP", "Save Image as PNG", "-", "&Iteration Status"}));
+        QCOMPARE(
+            MenuTexts(MenuTitled(*m_frame, "&Quilt")),
+            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
+                         "Rebuild and &View Quilt", "Set Quilt View Period", "-",
+                         "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
+                         "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
+                         "Save Image as PNG", "Deep Picture...", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
                  QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));

@@ -1,0 +1,513 @@
+// Quilt Deep Picture: the dialog with its size and refusals, a picture grown on worker threads
+// while the window goes on, Cancel, failures, and the run's pause around it.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+
+#include "app/command_ids.h"
+#include "app/deep_picture_dlg.h"
+#include "app/deep_progress_dlg.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app_fixture.h"
+#include "deep/deep_picture_form.h"
+#include "fake_dialogs.h"
+#include "io/memory_sink.h"
+#include "io/png_session_chunk.h"
+#include "io/session_file.h"
+#include "io/session_file_access.h"
+#include "modal_script.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+using Fill = std::function<void(CDeepPictureDlg&)>;
+
+// Generous: a state that should come within a second on an idle machine, on a loaded one.
+constexpr int kWaitMs = 60000;
+
+struct Shown {
+    int count = 0;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString focusedUnderMessage;
+};
+
+void SetField(CDeepPictureDlg& d, int id, const QString& text) {
+    d.Edit(id)->setText(text);
+}
+
+// A small picture that grows in well under a second.
+Fill SmallPicture(const QString& path) {
+    return [path](CDeepPictureDlg& d) {
+        SetField(d, kIdcDeepCells, QStringLiteral("32"));
+        SetField(d, kIdcDeepSteps, QStringLiteral("20000"));
+        SetField(d, kIdcDeepPeriod, QStringLiteral("2"));
+        d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(Tone::Linear)));
+        SetField(d, kIdcDeepDpi, QStringLiteral("150"));
+        SetField(d, kIdcDeepFile, path);
+    };
+}
+
+// One that no machine grows before the test has pressed Cancel.
+Fill EndlessPicture(const QString& path) {
+    return [path](CDeepPictureDlg& d) {
+        SetField(d, kIdcDeepCells, QStringLiteral("64"));
+        SetField(d, kIdcDeepSteps, QStringLiteral("10000000000000"));
+        SetField(d, kIdcDeepFile, path);
+    };
+}
+
+void AnswerDialog(ModalScript& script, Fill fill, const char* button,
+                  std::vector<std::uint8_t>* stateAtOk = nullptr) {
+    script.Expect("mosaikon::CDeepPictureDlg", [fill, button, stateAtOk](QWidget* w) {
+        auto& dialog = static_cast<CDeepPictureDlg&>(*w);
+        fill(dialog);
+        if (stateAtOk != nullptr) {
+            *stateAtOk = EncodeSession(TheApp());
+        }
+        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
+    });
+}
+
+void AnswerMessage(ModalScript& script, Shown& shown, const char* button = "OK") {
+    script.Expect("QMessageBox", [&shown, button](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        ++shown.count;
+        shown.text = box->text();
+        shown.icon = box->icon();
+        if (QWidget* owner = box->parentWidget()) {
+            QWidget* focus = owner->focusWidget();
+            shown.focusedUnderMessage = focus ? focus->objectName() : QString();
+        }
+        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
+    });
+}
+
+// Counts every message box that opens, and answers it, for the checks that none opens.
+class MessageWatch : public QObject {
+  public:
+    MessageWatch() { qApp->installEventFilter(this); }
+    ~MessageWatch() override { qApp->removeEventFilter(this); }
+    int shown = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                ++shown;
+                ModalScript::Click(box->buttons().value(0));
+            }
+        }
+        return false;
+    }
+};
+
+// Pillow's reading of the picture, and the chunks before its image data.
+QStringList PillowReads(const QString& path) {
+    QProcess python;
+    python.start(QStringLiteral(MOSAIKON_PYTHON),
+                 {QStringLiteral(MOSAIKON_DEEP_PICTURE_CHECK), path});
+    if (!python.waitForFinished(kWaitMs) || python.exitCode() != 0) {
+        return {QString::fromLocal8Bit(python.readAllStandardError())};
+    }
+    return QString::fromLatin1(python.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+class DeepPictureTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_profileDir.isValid());
+        m_fake = FakeDialogs();
+        m_app = std::make_unique<CMoskApp>(7.0);
+        m_app->SetProfilePath(m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+        StartKeepingTheQuilt(*m_app);
+        m_app->SetDialogPort(&m_fake);
+        // A run that goes on stepping through the test, restarting by itself without dialogs.
+        m_app->m_bUseRandom = 1;
+        m_app->m_lMaxIterations = 1000000000;
+        m_app->WakeIdle();
+        std::strcpy(m_app->m_szQuiltName, "Qs424242");
+    }
+    void cleanup() {
+        m_app.reset();
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void aSmallPictureIsWrittenWithItsQuiltWhileTheRunWaits() {
+        const QString path = m_dir.filePath(QStringLiteral("deep.png"));
+        ModalScript script;
+        std::vector<std::uint8_t> stateAtOk;
+        AnswerDialog(script, SmallPicture(path), "OK", &stateAtOk);
+        QVERIFY(m_app->Idle().IsActive());
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        // The command returns at once; the work goes on behind the window.
+        QVERIFY(m_app->DeepPictureRunning());
+        QVERIFY(m_app->DeepProgressWindow()->isVisible());
+        QVERIFY(!m_app->DeepProgressWindow()->isModal());
+        QVERIFY(m_app->Idle().IsPaused());
+        QVERIFY(!m_app->Idle().IsActive());
+        for (const int id :
+             {cmd::kRandomNewQuilt, cmd::kChooseQuilt, cmd::kFileNew, cmd::kFileOpen,
+              cmd::kSaveImagePng, cmd::kDeepPicture, cmd::kIterationStatus, cmd::kDualChoice}) {
+            QVERIFY2(!Action(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
+        for (const int id : {cmd::kViewToolbar, cmd::kAppAbout, cmd::kRebuildAndView}) {
+            QVERIFY2(Action(id)->isEnabled(), qPrintable(QString::number(id)));
+        }
+        // What comes by its accelerator or a direct call does nothing either.
+        const double lambda = m_app->m_dLambda;
+        Dispatch(cmd::kRandomNewQuilt);
+        QCOMPARE(m_app->m_dLambda, lambda);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(m_app->Idle().IsActive());
+        QVERIFY(!m_app->Idle().IsPaused());
+        QVERIFY(Action(cmd::kRandomNewQuilt)->isEnabled());
+        QVERIFY(Action(cmd::kDeepPicture)->isEnabled());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({"deep.png"}));
+        QCOMPARE(PillowReads(path), QStringList({"PNG 128 128 RGB 150", "IHDR pHYs moSk"}));
+        // The picture carries the quilt as it stood, and opens as that quilt.
+        const SessionChunkSearch found = [&] {
+            const QByteArray bytes = ReadBytes(path);
+            MemorySource source(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            return FindSessionChunk(source);
+        }();
+        QCOMPARE(found.status, SessionChunkStatus::Found);
+        QVERIFY(found.session == stateAtOk);
+        QuiltState opened{1.0};
+        QVERIFY(LoadSessionFile(opened, path.toStdString()).ok());
+        QCOMPARE(opened.m_dLambda, lambda);
+        QVERIFY(m_app->OpenDocumentFile(path));
+        QVERIFY(EncodeSession(*m_app) == EncodeSession(opened));
+    }
+
+    // Unlike an image save, the deep picture leaves the quilt as it was, its name included.
+    void aWrittenPictureChangesNothingInTheQuilt() {
+        const QString path = m_dir.filePath(QStringLiteral("same.png"));
+        ModalScript script;
+        std::vector<std::uint8_t> stateAtOk;
+        AnswerDialog(script, SmallPicture(path), "OK", &stateAtOk);
+        // Held, so that the quilt after the picture can be held against the one before.
+        m_app->Idle().Pause();
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(EncodeSession(*m_app) == stateAtOk);
+        QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs424242"));
+        m_app->Idle().Resume();
+    }
+
+    void cancelStopsTheWorkAndLeavesNoFile() {
+        const QString path = m_dir.filePath(QStringLiteral("endless.png"));
+        ModalScript script;
+        std::vector<std::uint8_t> stateAtOk;
+        AnswerDialog(script, EndlessPicture(path), "OK", &stateAtOk);
+        MessageWatch messages;
+        // Held, so that the quilt after the picture can be held against the one before.
+        m_app->Idle().Pause();
+        Dispatch(cmd::kDeepPicture);
+        CDeepProgressDlg* window = m_app->DeepProgressWindow();
+        QVERIFY(window != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(window->Task().StepsDone() > 0, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(window->RateLabel()->text().contains(QLatin1String("a second")),
+                                 kWaitMs);
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        QTest::mouseClick(window->CancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        qInfo("the work had stopped %lld ms after Cancel", sinceCancel.elapsed());
+        QCOMPARE(messages.shown, 0);
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+        QVERIFY(EncodeSession(*m_app) == stateAtOk);
+        m_app->Idle().Resume();
+        QVERIFY(m_app->Idle().IsActive());
+        QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs424242"));
+    }
+
+    void theWindowAnswersWhileItGrows() {
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(m_app->DeepPictureRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->DeepProgressWindow()->Task().StepsDone() > 0, kWaitMs);
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        QMenu* view = m_app->Frame()->menuBar()->actions().value(2)->menu();
+        view->popup(m_app->Frame()->mapToGlobal(QPoint(20, 20)));
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        view->hide();
+        // A session dragged over the window is not taken while the picture grows, as File Open
+        // is off.
+        QMimeData session;
+        session.setUrls({QUrl::fromLocalFile(m_profileDir.filePath(QStringLiteral("q.qlt")))});
+        const QPoint at = m_app->Frame()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &session, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(m_app->Frame(), &enter);
+        QVERIFY(!enter.isAccepted());
+        // Closing the window cancels the work and waits for it.
+        m_app->DeepProgressWindow()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+        QDragEnterEvent after(at, Qt::CopyAction, &session, Qt::LeftButton, Qt::NoModifier);
+        after.setAccepted(false);
+        QApplication::sendEvent(m_app->Frame(), &after);
+        QVERIFY(after.isAccepted());
+    }
+
+    void leavingTheProgramCancelsTheWork() {
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->DeepProgressWindow()->Task().StepsDone() > 0, kWaitMs);
+        m_app->ExitInstance(0);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    void theSizeFollowsTheFields() {
+        QStringList sizes;
+        bool gammaWithPaletteTone = true;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                const auto size = [&] { sizes << d.SizeLabel()->text(); };
+                size();
+                SetField(d, kIdcDeepCells, QStringLiteral("100"));
+                size();
+                SetField(d, kIdcDeepPeriod, QStringLiteral("3"));
+                size();
+                SetField(d, kIdcDeepDpi, QString());
+                size();
+                SetField(d, kIdcDeepCells, QStringLiteral("12000"));
+                size();
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                gammaWithPaletteTone = d.Edit(kIdcDeepGamma)->isEnabled();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(sizes, QStringList({
+                            "2048 x 2048 pixels, 17.3 x 17.3 cm at 300 DPI\n"
+                            "The counts take 8 MB of memory.",
+                            "200 x 200 pixels, 1.7 x 1.7 cm at 300 DPI\n"
+                            "The counts take 78 kB of memory.",
+                            "600 x 600 pixels, 5.1 x 5.1 cm at 300 DPI\n"
+                            "The counts take 78 kB of memory.",
+                            "600 x 600 pixels\nThe counts take 78 kB of memory.",
+                            "",
+                        }));
+        QVERIFY(!gammaWithPaletteTone);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QVERIFY(m_app->Idle().IsActive());
+    }
+
+    void theDialogOpensWithTheDefaultsAndTheQuiltsName() {
+        QString cells, steps, period, gamma, dpi, file, tone;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                cells = d.Edit(kIdcDeepCells)->text();
+                steps = d.Edit(kIdcDeepSteps)->text();
+                period = d.Edit(kIdcDeepPeriod)->text();
+                gamma = d.Edit(kIdcDeepGamma)->text();
+                dpi = d.Edit(kIdcDeepDpi)->text();
+                file = d.Edit(kIdcDeepFile)->text();
+                tone = d.ToneBox()->currentText();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(cells, QStringLiteral("1024"));
+        QCOMPARE(steps, QStringLiteral("1000000000"));
+        QCOMPARE(period, QStringLiteral("1"));
+        QCOMPARE(gamma, QStringLiteral("1."));
+        QCOMPARE(dpi, QStringLiteral("300"));
+        QCOMPARE(tone, QStringLiteral("Logarithmic (log)"));
+        QCOMPARE(file, QDir::home().filePath(QStringLiteral("Qs424242.png")));
+    }
+
+    void aRefusedFieldGetsItsMessageAndTheFocus_data() {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        const int warning = QMessageBox::Warning, none = QMessageBox::NoIcon;
+        QTest::newRow("cells") << kIdcDeepCells << "8193"
+                               << "Please enter an integer between 20 and 8192." << warning;
+        QTest::newRow("steps") << kIdcDeepSteps << "many"
+                               << "Please enter an integer." << none;
+        // 32 cells make a tile of 64 pixels: 1023 of them fit 65535.
+        QTest::newRow("period") << kIdcDeepPeriod << "1024"
+                                << "Please enter an integer between 1 and 1023." << warning;
+        QTest::newRow("gamma") << kIdcDeepGamma << "0"
+                               << "Please enter a number between 0.1 and 10.." << warning;
+        QTest::newRow("dpi") << kIdcDeepDpi << "100001"
+                             << "Please enter an integer between 1 and 100000." << warning;
+        QTest::newRow("no file") << kIdcDeepFile << ""
+                                 << "Please enter the name of the picture's file." << warning;
+        QTest::newRow("no folder") << kIdcDeepFile << "@/gone/x.png"
+                                   << "The folder @/gone does not exist." << warning;
+    }
+    void aRefusedFieldGetsItsMessageAndTheFocus() {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        text.replace(QLatin1Char('@'), m_dir.path());
+        message.replace(QLatin1Char('@'), m_dir.path());
+        const QString path = m_dir.filePath(QStringLiteral("refused.png"));
+        Shown shown;
+        QString focused, selected;
+        bool openAfter = false;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                SmallPicture(path)(d);
+                SetField(d, field, text);
+            },
+            "OK");
+        AnswerMessage(script, shown);
+        script.Expect("mosaikon::CDeepPictureDlg", [&](QWidget* w) {
+            openAfter = true;
+            QWidget* focus = w->focusWidget();
+            focused = focus ? focus->objectName() : QString();
+            if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
+                selected = edit->selectedText();
+            }
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
+        });
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QCOMPARE(shown.text, message);
+        QCOMPARE(static_cast<int>(shown.icon), icon);
+        QCOMPARE(shown.focusedUnderMessage, ControlName(field));
+        QVERIFY(openAfter);
+        QCOMPARE(focused, ControlName(field));
+        QCOMPARE(selected, text);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    void anExistingFileIsReplacedOnlyWhenTheUserSaysSo() {
+        const QString path = m_dir.filePath(QStringLiteral("old.png"));
+        WriteBytes(path, "the older picture");
+        Shown shown;
+        QString focused;
+        ModalScript script;
+        AnswerDialog(script, SmallPicture(path), "OK");
+        AnswerMessage(script, shown, "No");
+        script.Expect("mosaikon::CDeepPictureDlg", [&](QWidget* w) {
+            focused = w->focusWidget() ? w->focusWidget()->objectName() : QString();
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
+        });
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(shown.text, path + QStringLiteral(" already exists.\nDo you want to replace it?"));
+        QCOMPARE(shown.focusedUnderMessage, ControlName(kIdcDeepFile));
+        QCOMPARE(focused, ControlName(kIdcDeepFile));
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(ReadBytes(path), QByteArray("the older picture"));
+
+        // Chosen through Browse, whose dialog asked already, it is replaced without a second
+        // question.
+        m_fake.saveAnswers.push_back(path);
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                SmallPicture(QStringLiteral("/elsewhere/typed.png"))(d);
+                d.BrowseButton()->click();
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(shown.count, 1);
+        QCOMPARE(m_fake.saveRequests.size(), std::size_t{1});
+        QCOMPARE(m_fake.saveRequests[0].filters, QStringList({"PNG FILES (*.png)"}));
+        QCOMPARE(m_fake.saveRequests[0].defaultSuffix, QStringLiteral("png"));
+        QCOMPARE(m_fake.saveRequests[0].fileName, QStringLiteral("typed.png"));
+        QCOMPARE(m_fake.saveRequests[0].directory, QStringLiteral("/elsewhere"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(ReadBytes(path).startsWith("\x89PNG"));
+    }
+
+    void aFailedWriteSaysCommandFailed() {
+        // A picture whose name leads to a disk that is always full.
+        const QString path = m_dir.filePath(QStringLiteral("full.png"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+        ModalScript script;
+        Shown replace, failed;
+        AnswerDialog(script, SmallPicture(path), "OK");
+        AnswerMessage(script, replace, "Yes");
+        AnswerMessage(script, failed);
+        m_app->Idle().Pause();
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count, 1, kWaitMs);
+        QCOMPARE(failed.text, QStringLiteral("Command failed."));
+        QCOMPARE(failed.icon, QMessageBox::Critical);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(std::string(m_app->m_szQuiltName), std::string("Qs424242"));
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({"full.png"}));
+        m_app->Idle().Resume();
+        QVERIFY(m_app->Idle().IsActive());
+    }
+
+    void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {
+        m_app->Idle().Pause();
+        m_app->m_dEmm = 5000.0;
+        ModalScript script;
+        Shown shown;
+        AnswerMessage(script, shown);
+        Dispatch(cmd::kDeepPicture);
+        m_app->Idle().Resume();
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(shown.text.startsWith(
+            QStringLiteral("This quilt cannot be grown as a deep picture: ")));
+        QCOMPARE(shown.icon, QMessageBox::Warning);
+        QVERIFY(!m_app->DeepPictureRunning());
+    }
+
+  private:
+    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
+    QAction* Action(int id) { return m_app->Frame()->Action(id); }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_profileDir;
+    FakeDialogs m_fake;
+    std::unique_ptr<CMoskApp> m_app;
+};
+
+QTEST_MAIN(DeepPictureTest)
+#include "deep_picture_test.moc"
