@@ -19,8 +19,8 @@
 #include "records/crt_rand.h"
 #include "records/random_source.h"
 #include "render/deep_info.h"
-#include "render/deep_progress.h"
 #include "render/interrupt.h"
+#include "render/progress_bar.h"
 
 namespace mosaikon {
 
@@ -218,7 +218,7 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, bool showProgress,
         finished = true;
         cv.notify_all();
     });
-    DeepProgress display(streams.err, showProgress);
+    ProgressBar display(streams.err, showProgress, ProgressBar::Style::Count);
     const std::uint64_t total = MapSteps(plan.job);
     {
         std::unique_lock<std::mutex> lock(mutex);

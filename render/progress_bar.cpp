@@ -5,24 +5,32 @@
 
 namespace mosaikon {
 
-ProgressBar::ProgressBar(std::ostream& out, bool enabled)
-    : m_out(out), m_enabled(enabled), m_start(Clock::now()), m_lastDraw(m_start) {}
+ProgressBar::ProgressBar(std::ostream& out, bool enabled, Style style)
+    : m_out(out), m_enabled(enabled), m_style(style), m_start(Clock::now()), m_lastDraw(m_start) {}
 
-std::string ProgressBar::Line(std::int64_t done, std::int64_t total, double seconds) {
+std::string ProgressBar::Line(std::uint64_t done, std::uint64_t total, double seconds,
+                              Style style) {
+    const double share =
+        total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0)
+                  : 1.0;
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - std::min(done, total)) / rate : 0.0;
+    char text[160];
+    if (style == Style::Count) {
+        std::snprintf(text, sizeof text, "%5.1f%%  %llu of %llu steps  %.1f M steps/s  %.0f s left",
+                      100.0 * share, static_cast<unsigned long long>(done),
+                      static_cast<unsigned long long>(total), rate / 1e6, left);
+        return text;
+    }
     constexpr int kWidth = 30;
-    const double share = total > 0 ? std::clamp(static_cast<double>(done) / total, 0.0, 1.0) : 1.0;
     const int filled = static_cast<int>(share * kWidth);
-    const double rate = seconds > 0 ? done / seconds : 0.0;
-    const double left =
-        rate > 0 ? static_cast<double>(std::max<std::int64_t>(total - done, 0)) / rate : 0.0;
-    char text[128];
     std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %.2f M steps/s  %.0f s left",
                   std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(),
                   100.0 * share, rate / 1e6, left);
     return text;
 }
 
-void ProgressBar::Update(std::int64_t done, std::int64_t total) {
+void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
     if (!m_enabled) {
         return;
     }
@@ -32,16 +40,25 @@ void ProgressBar::Update(std::int64_t done, std::int64_t total) {
     }
     m_lastDraw = now;
     m_drawn = true;
-    const double seconds = std::chrono::duration<double>(now - m_start).count();
-    m_out << '\r' << Line(done, total, seconds) << std::flush;
+    Draw(done, total, now, "");
 }
 
-void ProgressBar::Finish(std::int64_t done, std::int64_t total) {
+void ProgressBar::Finish(std::uint64_t done, std::uint64_t total) {
     if (!m_enabled) {
         return;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-    m_out << '\r' << Line(done, total, seconds) << '\n' << std::flush;
+    Draw(done, total, Clock::now(), "\n");
+}
+
+void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_point now,
+                       const char* end) {
+    const double seconds = std::chrono::duration<double>(now - m_start).count();
+    m_out << '\r' << Line(done, total, seconds, m_style);
+    // The counted line shrinks when the rate does, so it wipes what a longer one left behind.
+    if (m_style == Style::Count) {
+        m_out << "\x1b[K";
+    }
+    m_out << end << std::flush;
 }
 
 }  // namespace mosaikon

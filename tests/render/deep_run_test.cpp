@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/progress_bar.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -234,6 +235,8 @@ TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
     EXPECT_NE(shown.err.find(" M steps/s  0 s left"), std::string::npos) << shown.err;
     EXPECT_EQ(shown.err.back(), '\n');
     EXPECT_EQ(Render(Join(kSmall, {"--progress"}), false).err, "");
+    EXPECT_EQ(ProgressBar::Line(50, 200, 2.0, ProgressBar::Style::Count),
+              " 25.0%  50 of 200 steps  0.0 M steps/s  6 s left");
 }
 
 }  // namespace
