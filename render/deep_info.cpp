@@ -1,31 +1,22 @@
 #include "render/deep_info.h"
 
-#include <cstdio>
-#include <utility>
+#include <string>
+
+#include "render/render_info.h"
 
 namespace mosaikon {
 
-namespace {
-
-std::string Real(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-}  // namespace
-
 std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
     const DeepQuilt& q = job.quilt;
-    const std::pair<const char*, std::string> lines[] = {
-        {"lambda", Real(q.lambda)},
-        {"alpha", Real(q.alpha)},
-        {"beta", Real(q.beta)},
-        {"gamma", Real(q.gamma)},
-        {"omega", Real(q.omega)},
-        {"emm", Real(q.emm)},
-        {"shift", Real(q.shift)},
-        {"seed", Real(job.seed)},
+    const InfoLine lines[] = {
+        {"lambda", InfoReal(q.lambda)},
+        {"alpha", InfoReal(q.alpha)},
+        {"beta", InfoReal(q.beta)},
+        {"gamma", InfoReal(q.gamma)},
+        {"omega", InfoReal(q.omega)},
+        {"emm", InfoReal(q.emm)},
+        {"shift", InfoReal(q.shift)},
+        {"seed", InfoReal(job.seed)},
         {"cells", std::to_string(job.cells)},
         {"trajectories", std::to_string(job.trajectories)},
         {"iterations", std::to_string(job.iterations)},
@@ -34,14 +25,7 @@ std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
         {"highest_count", std::to_string(counts.Highest())},
         {"nonzero_cells", std::to_string(counts.NonZero())},
     };
-    std::string text;
-    for (const auto& [key, value] : lines) {
-        text += key;
-        text += ": ";
-        text += value;
-        text += '\n';
-    }
-    return text;
+    return InfoText(lines);
 }
 
 }  // namespace mosaikon

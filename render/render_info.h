@@ -1,11 +1,21 @@
 // The state after a render as key: value lines, for --info.
 #pragma once
 
+#include <span>
 #include <string>
+#include <utility>
 
 #include "engine/quilt_state.h"
 
 namespace mosaikon {
+
+// One key and its value, a line of --info.
+using InfoLine = std::pair<const char*, std::string>;
+
+// A double with 17 significant digits, so it reads back exactly.
+std::string InfoReal(double v);
+// The lines as "key: value", each ended by a newline.
+std::string InfoText(std::span<const InfoLine> lines);
 
 // name, lambda, alpha, beta, gamma, omega, emm, shift, size, x, y, iteration, max_iterations,
 // hit_cells, max_hits, one per line; doubles with 17 significant digits, so they read back exactly.
