@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "render/progress_bar.h"
+#include "render_fixture.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -17,32 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct DeepRun {
-    int code;
-    std::string out;
-    std::string err;
+using testing::Join;
+using testing::RenderRun;
 
-    std::map<std::string, std::string> Info() const {
-        std::map<std::string, std::string> info;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t colon = line.find(": ");
-            info[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return info;
-    }
-};
-
-DeepRun Render(std::vector<std::string> args, bool terminal = false) {
+RenderRun Render(std::vector<std::string> args, bool terminal = false) {
     args.insert(args.begin(), "--deep");
-    std::ostringstream out, err;
-    const int code = RenderMain(args, {out, err, terminal});
-    return {code, out.str(), err.str()};
-}
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    return testing::Render(args, terminal);
 }
 
 std::string Contents(const fs::path& path) {
@@ -64,7 +44,7 @@ class DeepRunTest : public ::testing::Test {
 TEST_F(DeepRunTest, CountsAreTheSameOnOneThreeAndAllThreads) {
     ASSERT_EQ(Render(Join(kSmall, {"--threads", "1", "--counts", In("one.npy")})).code, 0);
     ASSERT_EQ(Render(Join(kSmall, {"--threads", "3", "--counts", In("three.npy")})).code, 0);
-    const DeepRun all = Render(Join(kSmall, {"--counts", In("all.npy"), "--info"}));
+    const RenderRun all = Render(Join(kSmall, {"--counts", In("all.npy"), "--info"}));
     ASSERT_EQ(all.code, 0) << all.err;
     const std::string one = Contents(dir / "one.npy");
     EXPECT_EQ(one.size(), 128u + 64 * 64 * 8);
@@ -85,13 +65,13 @@ TEST_F(DeepRunTest, CountsAreTheSameOnOneThreeAndAllThreads) {
 
 TEST_F(DeepRunTest, TwoRangesMergedAreTheWholeRunBitForBit) {
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("whole.npy")})).code, 0);
-    const DeepRun first =
+    const RenderRun first =
         Render(Join(kSmall, {"--trajectories-range", "0:37", "--counts", In("a.npy"), "--info"}));
     ASSERT_EQ(first.code, 0) << first.err;
     EXPECT_EQ(first.Info().at("recorded_steps"), "185037");  // 37 shares of 5001
     ASSERT_EQ(
         Render(Join(kSmall, {"--trajectories-range", "37:100", "--counts", In("b.npy")})).code, 0);
-    const DeepRun merged =
+    const RenderRun merged =
         Render({"--merge", In("b.npy"), In("a.npy"), "--counts", In("merged.npy"), "--info"});
     ASSERT_EQ(merged.code, 0) << merged.err;
     EXPECT_EQ(Contents(dir / "merged.npy"), Contents(dir / "whole.npy"));
@@ -128,7 +108,7 @@ TEST_F(DeepRunTest, MergesOfFilesThatAreNotOneWholeJobAreRefused) {
             args.push_back(In(f));
         }
         args.insert(args.end(), {"--counts", In("m.npy")});
-        const DeepRun run = Render(args);
+        const RenderRun run = Render(args);
         EXPECT_EQ(run.code, 1);
         EXPECT_EQ(run.err, "mosaikon-render: " + c.error + "\n");
     }
@@ -164,7 +144,7 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
         {{"--lambda", "5"}, "--lambda 5: Please enter a number between"},
     };
     for (const auto& c : cases) {
-        const DeepRun run = Render(c.args);
+        const RenderRun run = Render(c.args);
         EXPECT_EQ(run.code, 2) << c.error;
         EXPECT_EQ(run.err.rfind(std::string("mosaikon-render: ") + c.error, 0), 0u) << run.err;
     }
@@ -183,12 +163,12 @@ TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
     ASSERT_EQ(RenderMain({"--seed", "5", "--steps", "0", "--save-session", In("s.qlt")},
                          {out, err, false}),
               0);
-    const DeepRun fromSession = Render(Join(kSmall, {"--session", In("s.qlt"), "--info"}));
+    const RenderRun fromSession = Render(Join(kSmall, {"--session", In("s.qlt"), "--info"}));
     ASSERT_EQ(fromSession.code, 0) << fromSession.err;
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("seed0.npy")})).code, 0);
     EXPECT_NE(fromSession.Info().at("lambda"),
               Render(Join(kSmall, {"--info"})).Info().at("lambda"));
-    const DeepRun merged = Render({"--merge", In("seed0.npy"), "--session", In("s.qlt")});
+    const RenderRun merged = Render({"--merge", In("seed0.npy"), "--session", In("s.qlt")});
     EXPECT_EQ(merged.code, 1);
     EXPECT_EQ(merged.err, "mosaikon-render: cannot merge: " + In("seed0.npy") +
                               " was grown with another quilt than " + In("s.qlt") + "\n");
@@ -197,7 +177,7 @@ TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
 // A picture of 4096 pixels a side from few steps, decoded by Pillow and held against the
 // counts numpy reads: the tile mirrored and repeated, one colour for the empty cells.
 TEST_F(DeepRunTest, PillowReadsABigDeepPictureAsTheTileOfItsCounts) {
-    const DeepRun run =
+    const RenderRun run =
         Render({"--seed", "0", "--cells", "1024", "--period", "2", "--iterations", "300000",
                 "--dpi", "300", "-o", In("big.png"), "--counts", In("big.npy")});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -209,8 +189,8 @@ TEST_F(DeepRunTest, PillowReadsABigDeepPictureAsTheTileOfItsCounts) {
 // The program opens a deep picture as its quilt: the picture carries the session, also when
 // it was made by a merge, whose quilt comes from the counts files alone.
 TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
-    const DeepRun grown = Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts",
-                                               In("a.npy"), "-o", In("a.png"), "--info"}));
+    const RenderRun grown = Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts",
+                                                 In("a.npy"), "-o", In("a.png"), "--info"}));
     ASSERT_EQ(grown.code, 0) << grown.err;
     ASSERT_EQ(
         Render(Join(kSmall, {"--trajectories-range", "50:100", "--counts", In("b.npy")})).code, 0);
@@ -220,7 +200,7 @@ TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
         ASSERT_EQ(
             RenderMain({"--session", In(picture), "--steps", "0", "--info"}, {out, err, false}), 0)
             << err.str();
-        const DeepRun opened{0, out.str(), err.str()};
+        const RenderRun opened{0, out.str(), err.str()};
         for (const char* key : {"lambda", "alpha", "beta", "gamma", "omega", "emm", "shift"}) {
             EXPECT_EQ(opened.Info().at(key), grown.Info().at(key)) << picture << " " << key;
         }
@@ -228,7 +208,7 @@ TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
 }
 
 TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
-    const DeepRun shown = Render(Join(kSmall, {"--progress"}), true);
+    const RenderRun shown = Render(Join(kSmall, {"--progress"}), true);
     ASSERT_EQ(shown.code, 0);
     // 100 warm-ups of 3000 steps and the recorded steps.
     EXPECT_NE(shown.err.find("100.0%  800037 of 800037 steps  "), std::string::npos) << shown.err;

@@ -24,6 +24,7 @@
 #include "io/write_abandon.h"
 #include "render/interrupt.h"
 #include "render/render_run.h"
+#include "render_fixture.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -133,10 +134,7 @@ class RenderProcessTest : public ::testing::Test {
 // The largest session, 179954 bytes, grown briefly.
 const std::vector<std::string> kLargeSession = {"--seed", "0", "--size", "299", "--steps", "20000"};
 
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using testing::Join;
 
 // Above `ulimit -f` the system would end the renderer with SIGXFSZ in the middle of the write,
 // without a word; the renderer ignores the signal, so the write fails as a write.

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "io/memory_sink.h"
 #include "io/png_encoder.h"
 #include "render/progress_bar.h"
+#include "render_fixture.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {
@@ -23,38 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RenderRun {
-    int code;
-    std::string out;
-    std::string err;
-
-    std::map<std::string, std::string> Info() const {
-        std::map<std::string, std::string> info;
-        std::istringstream lines(out);
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t colon = line.find(": ");
-            info[line.substr(0, colon)] = line.substr(colon + 2);
-        }
-        return info;
-    }
-    double Real(const std::string& key) const { return std::stod(Info().at(key)); }
-};
-
-RenderRun Render(const std::vector<std::string>& args, bool terminal = false) {
-    std::ostringstream out, err;
-    const int code = RenderMain(args, {out, err, terminal});
-    return {code, out.str(), err.str()};
-}
+using testing::Join;
+using testing::Render;
+using testing::RenderRun;
 
 // Every parameter 0 and Emm 0 send every point to the origin: the run collapses at its first
 // convergence check, iteration 10000.
 const std::vector<std::string> kCollapsing = {"--lambda", "0", "--alpha", "0", "--beta", "0",
                                               "--gamma",  "0", "--omega", "0", "--emm",  "0"};
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 class RenderRunTest : public ::testing::Test {
   protected:
