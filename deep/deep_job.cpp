@@ -33,6 +33,16 @@ DeepQuilt DeepQuiltOf(const QuiltState& s) {
                      s.m_dOmega,  s.m_dEmm,   s.m_dShiftX};
 }
 
+void ApplyDeepQuilt(QuiltState& s, const DeepQuilt& q) {
+    s.m_dLambda = q.lambda;
+    s.m_dAlpha = q.alpha;
+    s.m_dBeta = q.beta;
+    s.m_dGamma = q.gamma;
+    s.m_dOmega = q.omega;
+    s.m_dEmm = q.emm;
+    s.m_dShiftX = s.m_dShiftY = q.shift;
+}
+
 std::string CheckDeepQuilt(const DeepQuilt& q) {
     const double terms[] = {q.lambda, q.alpha, q.beta, q.gamma, q.omega, q.emm, q.shift};
     double sum = 0.0;

@@ -24,6 +24,9 @@ struct DeepQuilt {
 };
 
 DeepQuilt DeepQuiltOf(const QuiltState& s);
+// The other way: the state's map becomes the quilt's, the shift on both coordinates. Nothing
+// else of the state changes; a run of it wants ResetRun after.
+void ApplyDeepQuilt(QuiltState& s, const DeepQuilt& q);
 
 constexpr std::uint32_t kDeepMinCells = 20;
 constexpr std::uint32_t kDeepMaxCells = 8192;

@@ -10,6 +10,7 @@
 
 #include "deep/counts_file.h"
 #include "deep/deep_grow.h"
+#include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
@@ -147,13 +148,7 @@ int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutco
 // The state takes the quilt of a merge's files and starts a run of it, so that the pictures'
 // session is that quilt's.
 void TakeQuilt(QuiltState& s, const DeepQuilt& q) {
-    s.m_dLambda = q.lambda;
-    s.m_dAlpha = q.alpha;
-    s.m_dBeta = q.beta;
-    s.m_dGamma = q.gamma;
-    s.m_dOmega = q.omega;
-    s.m_dEmm = q.emm;
-    s.m_dShiftX = s.m_dShiftY = q.shift;
+    ApplyDeepQuilt(s, q);
     ResetRun(s);
 }
 

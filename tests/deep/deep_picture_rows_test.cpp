@@ -74,13 +74,7 @@ TEST(DeepPictureRows, OfOneTrajectoryInTheProgramsToneAreTheProgramsPicture) {
     constexpr std::uint16_t n = 120;
     constexpr std::int32_t recorded = 400'000;
     QuiltState s(5.0);  // ResetRun takes the first two draws of the source: trajectory 0's start
-    s.m_dLambda = q.lambda;
-    s.m_dAlpha = q.alpha;
-    s.m_dBeta = q.beta;
-    s.m_dGamma = q.gamma;
-    s.m_dOmega = q.omega;
-    s.m_dEmm = q.emm;
-    s.m_dShiftX = s.m_dShiftY = q.shift;
+    ApplyDeepQuilt(s, q);
     s.m_nGridSize = n;
     s.m_hImage.assign(kQuiltImageBytes, 0);
     AllocGrid(s, kGridCapacity);

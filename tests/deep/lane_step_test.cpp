@@ -19,13 +19,7 @@ bool SameBits(double a, double b) {
 QuiltState EngineState(const DeepQuilt& q, DeepPoint start) {
     QuiltState s(0.0);
     s.m_dTwoPi = kTwoPi;
-    s.m_dLambda = q.lambda;
-    s.m_dAlpha = q.alpha;
-    s.m_dBeta = q.beta;
-    s.m_dGamma = q.gamma;
-    s.m_dOmega = q.omega;
-    s.m_dEmm = q.emm;
-    s.m_dShiftX = s.m_dShiftY = q.shift;
+    ApplyDeepQuilt(s, q);
     s.m_dX = start.x;
     s.m_dY = start.y;
     return s;
