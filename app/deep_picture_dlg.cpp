@@ -22,7 +22,7 @@ const struct {
 } kTones[] = {
     {Tone::Log, "Logarithmic (log)"},
     {Tone::Linear, "Linear (linear)"},
-    {Tone::ProgramRule, "The program's own (spec)"},
+    {Tone::ProgramRule, "The program's own (program)"},
 };
 
 constexpr int kLabelX = 7, kLabelWidth = 70, kFieldX = 80;

@@ -25,7 +25,7 @@ std::optional<Tone> ToneNamed(std::string_view name) {
     if (name == "linear") {
         return Tone::Linear;
     }
-    if (name == "spec") {
+    if (name == "program") {
         return Tone::ProgramRule;
     }
     return std::nullopt;
@@ -40,7 +40,7 @@ const char* NameOfTone(Tone tone) {
         case Tone::ProgramRule:
             break;
     }
-    return "spec";
+    return "program";
 }
 
 DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette)

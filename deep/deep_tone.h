@@ -25,7 +25,7 @@ struct ToneSettings {
 constexpr double kMinToneGamma = 0.1;
 constexpr double kMaxToneGamma = 10.0;
 
-// The tone named on the command line: "log", "linear" or "spec".
+// The tone named on the command line: "log", "linear" or "program".
 std::optional<Tone> ToneNamed(std::string_view name);
 const char* NameOfTone(Tone tone);
 

@@ -105,7 +105,7 @@ std::string SetWhole(RenderOptions& o, const std::string& v) {
 
 std::string SetTone(RenderOptions& o, const std::string& v) {
     o.tone = ToneNamed(v);
-    return o.tone ? std::string() : "the tone is log, linear or spec";
+    return o.tone ? std::string() : "the tone is log, linear or program";
 }
 
 std::string SetToneGamma(RenderOptions& o, const std::string& v) {
@@ -293,7 +293,7 @@ random quilt), then applies the options:
   --help, --version
 
 Deep pictures (--deep): many trajectories of the quilt on every core, counted in a grid of
-up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --tone spec):
+up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --tone program):
   --deep              grow a deep picture instead of a run
   --cells N           cells along each axis (20 to 8192; default 1024)
   --trajectories K    trajectories (1 to 16777216; default 1024); each starts at its own
@@ -302,7 +302,8 @@ up to 8192 x 8192 cells of 64 bits, written as PNG (RGB, or the palette with --t
                       (1 to 10000000000000; default 1000000000)
   --threads T         threads (1 to 256; default: one per core); the counts do not depend
                       on them
-  --tone log|linear|spec  counts to colours (default log); spec is the program's own rule
+  --tone T            counts to colours: log (default), linear, or program (the
+                      program's own rule, on its palette indices)
   --tone-gamma G      the log and linear tones raised to 1/G (0.1 to 10; default 1)
   --period P          the picture repeats the tile P times each way (2 N P pixels a side,
                       at most 65535)

@@ -26,7 +26,7 @@ DeepCounts CountsOf(std::initializer_list<std::uint64_t> values) {
 TEST(ToneNames, AreTheCommandLinesWords) {
     EXPECT_EQ(ToneNamed("log"), Tone::Log);
     EXPECT_EQ(ToneNamed("linear"), Tone::Linear);
-    EXPECT_EQ(ToneNamed("spec"), Tone::ProgramRule);
+    EXPECT_EQ(ToneNamed("program"), Tone::ProgramRule);
     EXPECT_EQ(ToneNamed("Log"), std::nullopt);
     EXPECT_EQ(ToneNamed(""), std::nullopt);
     for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule}) {
