@@ -58,13 +58,17 @@ std::uint16_t GetCell(const QuiltState& s, std::uint16_t y, std::uint16_t x) {
     return index < 0 ? 0 : s.m_hGrid[index];
 }
 
+std::uint16_t LowestCount(const QuiltState& s) {
+    // The cells in use are the first n * n counters, so the scan runs over one prefix.
+    const std::int64_t cells = CellsInUse(s);
+    return cells == 0 ? 0 : *std::min_element(s.m_hGrid.begin(), s.m_hGrid.begin() + cells);
+}
+
 std::uint16_t FindMinHits(QuiltState& s) {
     if (s.m_hGrid.empty()) {
         return s.m_nMinHits;
     }
-    // The cells in use are the first n * n counters, so the scan runs over one prefix.
-    const std::int64_t cells = CellsInUse(s);
-    s.m_nMinHits = cells == 0 ? 0 : *std::min_element(s.m_hGrid.begin(), s.m_hGrid.begin() + cells);
+    s.m_nMinHits = LowestCount(s);
     return s.m_nMinHits;
 }
 

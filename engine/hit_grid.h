@@ -19,6 +19,9 @@ void SetCell(QuiltState& s, std::uint16_t y, std::uint16_t x, std::uint16_t coun
 std::uint16_t GetCell(const QuiltState& s, std::uint16_t y, std::uint16_t x);
 
 std::uint16_t FindMinHits(QuiltState& s);
+// The lowest count among the cells in use (the first n * n counters), the state untouched;
+// 0 when the grid holds none.
+std::uint16_t LowestCount(const QuiltState& s);
 // Subtracts the lowest count from every cell in use and from m_nMaxHits.
 void NormalizeGrid(QuiltState& s);
 // The number of non-zero cells among the first m_nRunSize x m_nRunSize, the state untouched.

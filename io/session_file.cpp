@@ -232,13 +232,7 @@ SessionOutcome StoreSession(QuiltState& s, ByteSink& sink) {
 
 std::vector<std::uint8_t> EncodeSession(const QuiltState& s) {
     const HeaderBytes header = EncodeHeader(s);
-    std::uint16_t low = 0;
-    const std::size_t inUse =
-        std::min(std::size_t{s.m_nGridSize} * s.m_nGridSize, s.m_hGrid.size());
-    if (inUse > 0) {
-        low = *std::min_element(s.m_hGrid.begin(), s.m_hGrid.begin() + inUse);
-    }
-    const std::vector<std::uint8_t> counts = EncodeCounts(s, low);
+    const std::vector<std::uint8_t> counts = EncodeCounts(s, LowestCount(s));
     std::vector<std::uint8_t> bytes(header.size() + counts.size());
     std::memcpy(bytes.data(), header.data(), header.size());
     std::memcpy(bytes.data() + header.size(), counts.data(), counts.size());
