@@ -1,6 +1,7 @@
 #include "deep/deep_grow.h"
 
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,15 +19,21 @@ using deep_detail::LaneBlock;
 using deep_detail::LaneQuilt;
 
 constexpr std::uint64_t kTrajectoriesBetweenCancelLooks = 65536;
+// Blocks under way at once, per thread: enough to share out evenly, few enough to stay small.
+constexpr unsigned kBlocksUnderWayPerThread = 16;
 
 bool Cancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Hands out the job's trajectories in blocks, in trajectory order, with their starts.
+// Hands out the job's trajectories in blocks, with their starts, and takes back the blocks a
+// thread paused. The threads take turns on the blocks a slice at a time, new blocks first while
+// fewer than `mostAtOnce` are under way: the blocks move on at about the same pace, so the
+// threads stay busy until the last slices, however the blocks divide among the threads.
 class BlockQueue {
   public:
-    explicit BlockQueue(const DeepJob& job) : m_job(job), m_starts(job.seed) {}
+    BlockQueue(const DeepJob& job, std::size_t mostAtOnce)
+        : m_job(job), m_starts(job.seed), m_mostAtOnce(mostAtOnce) {}
 
     // Moves the starts to the job's first trajectory; false when cancelled on the way.
     bool SkipToFirst(const std::atomic<bool>* cancel) {
@@ -41,11 +48,34 @@ class BlockQueue {
         return true;
     }
 
+    // The next block to go on with; false when every block is finished or in a thread's hands.
     bool Take(LaneBlock& b) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_starts.next() >= m_job.last) {
+        if (m_underWay < m_mostAtOnce && m_starts.next() < m_job.last) {
+            StartBlock(b);
+            ++m_underWay;
+            return true;
+        }
+        if (m_paused.empty()) {
             return false;
         }
+        b = m_paused.front();
+        m_paused.pop_front();
+        return true;
+    }
+
+    void PutBack(const LaneBlock& b) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_paused.push_back(b);
+    }
+
+    void Finished() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        --m_underWay;
+    }
+
+  private:
+    void StartBlock(LaneBlock& b) {
         b = LaneBlock{};
         std::uint64_t shares[kBlockLanes] = {};
         b.common = UINT64_MAX;
@@ -64,38 +94,47 @@ class BlockQueue {
                 ++b.extraLanes;
             }
         }
-        return true;
     }
 
-  private:
     const DeepJob& m_job;
     std::mutex m_mutex;
     TrajectoryStarts m_starts;
+    const std::size_t m_mostAtOnce;
+    std::size_t m_underWay = 0;  // blocks started and not finished
+    std::deque<LaneBlock> m_paused;
 };
 
 [[gnu::always_inline]] inline bool RunBlocks(const LaneQuilt& q, BlockQueue& queue,
-                                             const CellSink& sink) {
+                                             const CellSink& sink, std::uint64_t slice) {
     LaneBlock b;
     while (queue.Take(b)) {
-        if (!deep_detail::RunBlock(q, b, sink)) {
-            return false;
+        switch (deep_detail::RunBlockFor(q, b, sink, slice)) {
+            case deep_detail::BlockRun::Cancelled:
+                return false;
+            case deep_detail::BlockRun::Paused:
+                queue.PutBack(b);
+                break;
+            case deep_detail::BlockRun::Finished:
+                queue.Finished();
+                break;
         }
     }
     return sink.exchange->Finish(sink.thread, sink.cancel);
 }
 
-bool RunBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink) {
-    return RunBlocks(q, queue, sink);
+bool RunBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink,
+                       std::uint64_t slice) {
+    return RunBlocks(q, queue, sink, slice);
 }
 
 // The same source with 256-bit vectors; AVX2 brings no fused multiply-add, so every result
 // keeps its bits.
 [[gnu::target("avx2")]] bool RunBlocksAvx2(const LaneQuilt& q, BlockQueue& queue,
-                                           const CellSink& sink) {
-    return RunBlocks(q, queue, sink);
+                                           const CellSink& sink, std::uint64_t slice) {
+    return RunBlocks(q, queue, sink, slice);
 }
 
-using BlocksRunner = bool (*)(const LaneQuilt&, BlockQueue&, const CellSink&);
+using BlocksRunner = bool (*)(const LaneQuilt&, BlockQueue&, const CellSink&, std::uint64_t);
 
 BlocksRunner RunnerFor(DeepKernel kernel) {
     return kernel == DeepKernel::Best && HaveAvx2() ? RunBlocksAvx2 : RunBlocksBaseline;
@@ -108,14 +147,15 @@ unsigned DefaultDeepThreads() {
 }
 
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
-    BlockQueue queue(job);
-    if (!queue.SkipToFirst(control.cancel)) {
-        return DeepOutcome::Cancelled;
-    }
     const std::uint64_t blocks = (job.last - job.first + kBlockLanes - 1) / kBlockLanes;
     const unsigned wanted =
         std::min(control.threads > 0 ? control.threads : DefaultDeepThreads(), kDeepMaxThreads);
     const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(wanted, blocks));
+    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * std::max(threads, 1u));
+    if (!queue.SkipToFirst(control.cancel)) {
+        return DeepOutcome::Cancelled;
+    }
+    const std::uint64_t slice = control.slice > 0 ? control.slice : kDeepSliceSteps;
     const LaneQuilt quilt(job.quilt);
     const BlocksRunner run = RunnerFor(control.kernel);
     std::vector<std::vector<std::uint32_t>> buffers(
@@ -133,7 +173,7 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
         CellSink own = sink;
         own.thread = t;
         own.buffer = buffers[t].data();
-        if (!run(quilt, queue, own)) {
+        if (!run(quilt, queue, own, slice)) {
             stopped.store(true);
         }
     };

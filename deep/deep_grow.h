@@ -16,6 +16,9 @@ enum class DeepKernel { Best, Baseline };
 
 // The most threads GrowDeep runs: each pair of threads has a queue between them.
 constexpr unsigned kDeepMaxThreads = 256;
+// Steps a thread takes on a block of trajectories before it hands the block back for the next
+// in turn: a few milliseconds of work.
+constexpr std::uint64_t kDeepSliceSteps = 32768;
 
 struct DeepControl {
     unsigned threads = 0;  // 0: one per core; at most kDeepMaxThreads
@@ -25,15 +28,17 @@ struct DeepControl {
     // another thread can poll it.
     std::atomic<std::uint64_t>* progress = nullptr;
     DeepKernel kernel = DeepKernel::Best;
+    std::uint64_t slice = 0;  // steps per turn on a block; 0: kDeepSliceSteps
 };
 
 enum class DeepOutcome { Done, Cancelled };
 
 // Adds the counts of trajectories [job.first, job.last) to `counts`, which has job.cells
-// cells. The trajectories go to the threads in blocks of a few, and their cells to the
-// thread that owns the cell's band of the grid (CellExchange), so the counts are integer sums
-// and do not depend on the threads, their number or the split into ranges. Memory beyond the
-// counts: a few megabytes of buffers and queues. A cancelled job leaves `counts` partly grown.
+// cells. The trajectories go to the threads in blocks of a few, a slice of steps at a turn,
+// and their cells to the thread that owns the cell's band of the grid (CellExchange), so the
+// counts are integer sums and do not depend on the threads, their number, their turns or the
+// split into ranges. Memory beyond the counts: a few megabytes of buffers and queues. A
+// cancelled job leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
 
 // The threads GrowDeep takes by default: one per core.

@@ -26,6 +26,7 @@ struct LaneBlock {
     Int32Quad live[kBlockQuads];   // all ones in the lanes that hold a trajectory
     Int32Quad extra[kBlockQuads];  // all ones in the lanes that record one step more
     std::uint64_t common = 0;      // the steps every live lane records
+    std::uint64_t done = 0;        // block steps taken so far, the warm-up's included
     int liveLanes = 0;
     int extraLanes = 0;
 };
@@ -93,13 +94,36 @@ template <bool kRecord>
     return true;
 }
 
-// The warm-up, the steps every live lane records, then the one step more of the first lanes.
-// False when cancelled.
-[[gnu::always_inline]] inline bool RunBlock(const LaneQuilt& q, LaneBlock& b,
-                                            const CellSink& sink) {
-    return RunBlockSteps<false>(q, b, sink, kDeepWarmupSteps, b.live, b.liveLanes) &&
-           RunBlockSteps<true>(q, b, sink, b.common, b.live, b.liveLanes) &&
-           RunBlockSteps<true>(q, b, sink, b.extraLanes > 0 ? 1 : 0, b.extra, b.extraLanes);
+enum class BlockRun { Finished, Paused, Cancelled };
+
+// Goes on with the block for at most `budget` block steps: the warm-up, the steps every live
+// lane records, then the one step more of the first lanes. A paused block goes on later from
+// where it stopped, on any thread, with the same points.
+[[gnu::always_inline]] inline BlockRun RunBlockFor(const LaneQuilt& q, LaneBlock& b,
+                                                   const CellSink& sink, std::uint64_t budget) {
+    const std::uint64_t warmed = kDeepWarmupSteps;
+    const std::uint64_t recorded = warmed + b.common;
+    const std::uint64_t end = recorded + (b.extraLanes > 0 ? 1 : 0);
+    while (budget > 0 && b.done < end) {
+        bool goOn = true;
+        std::uint64_t n = 0;
+        if (b.done < warmed) {
+            n = std::min(warmed - b.done, budget);
+            goOn = RunBlockSteps<false>(q, b, sink, n, b.live, b.liveLanes);
+        } else if (b.done < recorded) {
+            n = std::min(recorded - b.done, budget);
+            goOn = RunBlockSteps<true>(q, b, sink, n, b.live, b.liveLanes);
+        } else {
+            n = 1;
+            goOn = RunBlockSteps<true>(q, b, sink, n, b.extra, b.extraLanes);
+        }
+        if (!goOn) {
+            return BlockRun::Cancelled;
+        }
+        b.done += n;
+        budget -= n;
+    }
+    return b.done < end ? BlockRun::Paused : BlockRun::Finished;
 }
 
 }  // namespace deep_detail

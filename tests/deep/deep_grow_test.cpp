@@ -100,6 +100,17 @@ TEST(GrowDeep, GivesTheCountsOfTheEnginesStepTrajectoryByTrajectory) {
     }
 }
 
+// Blocks handed back and taken up again, with turns that end inside the warm-up, on its last
+// step, one step before the extra step and on it: every turn goes on from the same points.
+TEST(GrowDeep, BlocksTakenInTurnsGoOnWhereTheyStopped) {
+    const DeepJob job = SmallJob(testing::WrappingQuilt(), 37, 11, 20011);
+    const DeepCounts engine = EngineCounts(job);
+    for (const std::uint64_t slice : {1u, 7u, 1000u, 3000u, 4818u, 4819u}) {
+        EXPECT_TRUE(Grow(job, {.threads = 1, .slice = slice}) == engine) << slice;
+        EXPECT_TRUE(Grow(job, {.threads = 2, .slice = slice}) == engine) << slice;
+    }
+}
+
 TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
     const DeepJob job = SmallJob(testing::SeedZeroQuilt(), 50, 203, 2'000'003, 0.0);
     const DeepCounts one = Grow(job, {.threads = 1});
@@ -108,6 +119,7 @@ TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
     EXPECT_TRUE(Grow(job, {.threads = 0}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 64}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 3, .kernel = DeepKernel::Baseline}) == one);
+    EXPECT_TRUE(Grow(job, {.threads = 5, .slice = 999}) == one);
     DeepCounts split(job.cells);
     for (const auto& [first, last] :
          {std::pair<std::uint64_t, std::uint64_t>{0, 5}, {5, 100}, {100, 203}}) {
