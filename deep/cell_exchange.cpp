@@ -8,9 +8,6 @@ namespace mosaikon {
 
 namespace {
 
-// Owners are looked up per granule of counters; the table stays this small so it stays cached.
-constexpr std::uint64_t kMaxGranules = 16384;
-constexpr unsigned kMinGranuleShift = 6;
 // The queues of all threads take at most about this many entries together.
 constexpr std::size_t kQueueEntriesInAll = std::size_t{1} << 22;
 constexpr std::size_t kMinCapacity = 64;
@@ -39,15 +36,9 @@ struct CellExchange::Sender {
 
 CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads)
     : m_counts(counts), m_counters(static_cast<std::uint32_t>(counters)), m_threads(threads) {
-    m_granuleShift = kMinGranuleShift;
-    while ((counters >> m_granuleShift) >= kMaxGranules) {
-        ++m_granuleShift;
-    }
-    const std::uint64_t granules = (counters >> m_granuleShift) + 1;
-    m_ownerOfGranule.resize(granules);
-    for (std::uint64_t g = 0; g < granules; ++g) {
-        m_ownerOfGranule[g] = static_cast<std::uint16_t>(g * threads / granules);
-    }
+    // Band of a counter: floor(counter * threads / counters), within one of the exact quotient,
+    // and always below `threads` for a counter below `counters`.
+    m_bandFactor = counters > 0 ? (std::uint64_t{threads} << 32) / counters : 0;
     const std::size_t pairs = std::size_t{threads} * threads;
     m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(1, kQueueEntriesInAll / pairs)),
                             kMinCapacity, kMaxCapacity);
@@ -69,7 +60,7 @@ CellExchange::~CellExchange() = default;
 std::size_t CellExchange::BufferBytes() const {
     const std::size_t pairs = std::size_t{m_threads} * m_threads;
     return pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
-           pairs * m_batch * sizeof(std::uint32_t) + m_ownerOfGranule.size() * 2;
+           pairs * m_batch * sizeof(std::uint32_t);
 }
 
 CellExchange::Queue& CellExchange::QueueOf(unsigned from, unsigned band) {
@@ -146,15 +137,14 @@ bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
     Sender& s = m_senders[t];
     std::uint32_t* const staged = s.staged.get();
     std::size_t* const count = s.count.get();
-    const std::uint16_t* const ownerOf = m_ownerOfGranule.data();
-    const unsigned shift = m_granuleShift;
+    const std::uint64_t factor = m_bandFactor;
     const std::size_t batch = m_batch;
     for (std::size_t k = 0; k < n; ++k) {
         const std::uint32_t cell = cells[k];
         if (cell >= counters) {
             continue;
         }
-        const unsigned band = ownerOf[cell >> shift];
+        const unsigned band = static_cast<unsigned>((cell * factor) >> 32);
         staged[std::size_t{band} * batch + count[band]] = cell;
         if (++count[band] == batch && !Send(t, band, cancel)) {
             return false;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace mosaikon {
 
@@ -51,8 +50,7 @@ class CellExchange {
     std::uint64_t* m_counts;
     std::uint32_t m_counters;
     unsigned m_threads;
-    unsigned m_granuleShift = 0;
-    std::vector<std::uint16_t> m_ownerOfGranule;
+    std::uint64_t m_bandFactor = 0;
     std::size_t m_capacity = 0;  // entries per queue, a power of two
     std::size_t m_batch = 0;     // entries a sender stages per band before it sends them
     std::unique_ptr<Queue[]> m_queues;
