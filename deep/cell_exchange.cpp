@@ -11,8 +11,8 @@ namespace {
 // The queues of all threads take at most about this many entries together.
 constexpr std::size_t kQueueEntriesInAll = std::size_t{1} << 22;
 constexpr std::size_t kMinCapacity = 64;
-constexpr std::size_t kMaxCapacity = 4096;
-constexpr std::size_t kMaxBatch = 256;
+constexpr std::size_t kMaxCapacity = 8192;
+constexpr std::size_t kMaxBatch = 2048;
 
 }  // namespace
 
@@ -42,7 +42,7 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
     const std::size_t pairs = std::size_t{threads} * threads;
     m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(1, kQueueEntriesInAll / pairs)),
                             kMinCapacity, kMaxCapacity);
-    m_batch = std::min(kMaxBatch, m_capacity / 4);
+    m_batch = std::min(kMaxBatch, m_capacity / 2);
     m_queues = std::make_unique<Queue[]>(pairs);
     for (std::size_t q = 0; q < pairs; ++q) {
         m_queues[q].entries = std::make_unique<std::uint32_t[]>(m_capacity);
