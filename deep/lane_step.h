@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "deep/deep_job.h"
+#include "engine/map_step.h"
 #include "engine/quilt_state.h"
 #include "engine/trig_kernel.h"
 
@@ -35,13 +36,7 @@ struct LaneQuilt {
 // The engine's fold into [0, 1] (WrapPair), lane by lane. Only its fast path is needed: a
 // quilt that CheckDeepQuilt accepts keeps every new coordinate far inside the 16-bit range.
 [[gnu::always_inline]] inline void WrapLanes(const Quad& v, Quad& out) {
-    const Quad truncated = __builtin_convertvector(__builtin_convertvector(v, Int32Quad), Quad);
-    const QuadMask below = v < 0.0;
-    const QuadMask moved = (v > 1.0) | below;
-    const Quad ones = {1.0, 1.0, 1.0, 1.0};
-    const Quad one = __builtin_bit_cast(Quad, below & __builtin_bit_cast(QuadMask, ones));
-    const Quad folded = (v - truncated) + one;
-    out = moved ? folded : v;
+    out = FoldLanes<Int32Quad>(v).value;
 }
 
 // One map step of four trajectories: the same operations, in the same order, on each lane as

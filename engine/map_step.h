@@ -59,6 +59,28 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
     return static_cast<std::int16_t>((kept & ~mask) | (taken & mask));
 }
 
+// WrapCoordinate's fold inside the 16-bit range, on every lane at once and without a branch.
+template <typename V>
+struct LaneFold {
+    V value;  // each lane in [0, 1]
+    V whole;  // the whole part the moved lanes gave up or gained
+    typename trig_detail::MaskOf<V>::type moved;  // all ones in the lanes that were outside
+};
+
+template <typename Int32V, typename V>
+[[gnu::always_inline]] inline LaneFold<V> FoldLanes(V v) {
+    using Mask = typename trig_detail::MaskOf<V>::type;
+    const V truncated = __builtin_convertvector(__builtin_convertvector(v, Int32V), V);
+    const Mask below = v < 0.0;
+    const Mask moved = (v > 1.0) | below;
+    // Above 1 the whole part is trunc(v) and comes off; below 0 it is 1 - trunc(v), added.
+    // v - trunc(v) is exact, so adding the 1 afterwards rounds just as v + (1 - trunc(v)) does,
+    // one step sooner.
+    const V one = __builtin_bit_cast(V, below & __builtin_bit_cast(Mask, V{} + 1.0));
+    const V folded = (v - truncated) + one;
+    return {moved ? folded : v, one - truncated, moved};
+}
+
 // Both coordinates folded at once, lanes x and y, with the rule of WrapCoordinate. Inside
 // the 16-bit range the fold is branch-free: whether a chaotic orbit leaves [0, 1] cannot be
 // predicted, and a mispredicted branch costs more than the whole fold.
@@ -68,18 +90,10 @@ inline double WrapCoordinate(double v, std::int16_t& whole) {
         return Pair{WrapCoordinate(v[0], wholeX), WrapCoordinate(v[1], wholeY)};
     }
     typedef std::int32_t Int32Pair __attribute__((vector_size(8)));
-    const Pair truncated = __builtin_convertvector(__builtin_convertvector(v, Int32Pair), Pair);
-    const PairMask below = v < 0.0;
-    const PairMask moved = (v > 1.0) | below;
-    // Above 1 the whole part is trunc(v) and comes off; below 0 it is 1 - trunc(v), added.
-    // v - trunc(v) is exact, so adding the 1 afterwards rounds just as v + (1 - trunc(v)) does,
-    // one step sooner.
-    const Pair one = __builtin_bit_cast(Pair, below & __builtin_bit_cast(PairMask, Pair{1.0, 1.0}));
-    const Pair folded = (v - truncated) + one;
-    const Pair whole = one - truncated;
-    wholeX = KeepOrTake(wholeX, static_cast<std::int16_t>(std::fabs(whole[0])), moved[0]);
-    wholeY = KeepOrTake(wholeY, static_cast<std::int16_t>(std::fabs(whole[1])), moved[1]);
-    return moved ? folded : v;
+    const LaneFold<Pair> f = FoldLanes<Int32Pair>(v);
+    wholeX = KeepOrTake(wholeX, static_cast<std::int16_t>(std::fabs(f.whole[0])), f.moved[0]);
+    wholeY = KeepOrTake(wholeY, static_cast<std::int16_t>(std::fabs(f.whole[1])), f.moved[1]);
+    return f.value;
 }
 
 // The rest of the map step, from the point and its trigonometry: the two seven-term sums,
