@@ -120,6 +120,8 @@ TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
     EXPECT_TRUE(Grow(job, {.threads = 64}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 3, .kernel = DeepKernel::Baseline}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 5, .slice = 999}) == one);
+    // 26 blocks on one thread: more than may be under way at once, so new blocks wait.
+    EXPECT_TRUE(Grow(job, {.threads = 1, .slice = 999}) == one);
     DeepCounts split(job.cells);
     for (const auto& [first, last] :
          {std::pair<std::uint64_t, std::uint64_t>{0, 5}, {5, 100}, {100, 203}}) {
