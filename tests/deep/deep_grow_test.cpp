@@ -135,9 +135,11 @@ TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
 
 TEST(GrowDeep, ReportsEveryMapStepAsProgress) {
     const DeepJob job = SmallJob(testing::ReferenceQuilt(), 20, 13, 100'000);
-    std::atomic<std::uint64_t> progress{0};
-    Grow(job, {.threads = 2, .progress = &progress});
-    EXPECT_EQ(progress.load(), MapSteps(job));
+    for (const std::uint64_t slice : {0u, 999u}) {
+        std::atomic<std::uint64_t> progress{0};
+        Grow(job, {.threads = 2, .progress = &progress, .slice = slice});
+        EXPECT_EQ(progress.load(), MapSteps(job)) << slice;
+    }
 }
 
 TEST(GrowDeep, StopsSoonAfterACancelAndSaysSo) {
