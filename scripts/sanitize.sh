@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Builds the core, the renderer and their tests (everything but the Qt program) under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs them.
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then the deep renderer's tests,
+# where the threads share the grid, under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMOSAIKON_SANITIZE=ON \
   -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMOSAIKON_SANITIZE_THREAD=ON -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests
+TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/deep/deep_tests"
