@@ -66,10 +66,11 @@ struct LaneQuilt {
     SinCosOf<NarrowPio2>(ay1, ty1, sy1);
     SinCosOf<NarrowPio2>(ay2, ty2, sy2);
     SinCosOf<NarrowPio2>(ay3, ty3, sy3);
-    const Quad nx = sy1.cos * sx1.sin * q.alpha + sy2.cos * sx3.sin * q.gamma - q.omega * sy1.sin +
-                    q.emm * x + q.lambda * sx1.sin + q.beta * sx2.sin + q.shift;
-    const Quad ny = sx1.cos * sy1.sin * q.alpha + sx2.cos * sy3.sin * q.gamma - q.omega * sx1.sin +
-                    q.emm * y + q.lambda * sy1.sin + q.beta * sy2.sin + q.shift;
+    const MapCoefficients k{q.alpha, q.gamma, q.omega, q.emm, q.lambda, q.beta};
+    const Quad shift = {q.shift, q.shift, q.shift, q.shift};
+    Quad nx, ny;
+    MapSum(k, x, sx1.sin, sx2.sin, sx3.sin, sy1.cos, sy2.cos, sy1.sin, shift, nx);
+    MapSum(k, y, sy1.sin, sy2.sin, sy3.sin, sx1.cos, sx2.cos, sx1.sin, shift, ny);
     WrapLanes(nx, x);
     WrapLanes(ny, y);
 }

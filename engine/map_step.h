@@ -96,6 +96,23 @@ template <typename Int32V, typename V>
     return f.value;
 }
 
+// The quilt's coefficients as the map's sum takes them.
+struct MapCoefficients {
+    double alpha, gamma, omega, emm, lambda, beta;
+};
+
+// The seven-term sum of the map for one coordinate c, with o the other: from c itself, the
+// sines of c, 2c and 3c, and the cosines of o and 2o and the sine of o. One order of
+// operations for every caller, so every caller gets the same bits. (References, not values:
+// a wide vector passed by value would change the call's ABI where the build lacks AVX.)
+template <typename V>
+[[gnu::always_inline]] inline void MapSum(const MapCoefficients& k, const V& c, const V& sinC,
+                                          const V& sin2C, const V& sin3C, const V& cosO,
+                                          const V& cos2O, const V& sinO, const V& shift, V& sum) {
+    sum = cosO * sinC * k.alpha + cos2O * sin3C * k.gamma - k.omega * sinO + k.emm * c +
+          k.lambda * sinC + k.beta * sin2C + shift;
+}
+
 // The rest of the map step, from the point and its trigonometry: the two seven-term sums,
 // store, wrap. Both coordinates run side by side, the y formula being the x formula with x
 // and y exchanged.
@@ -115,9 +132,9 @@ template <typename Int32V, typename V>
     const Pair cos2Other = __builtin_shufflevector(t.cos2, t.cos2, 1, 0);
     const Pair sinOther = __builtin_shufflevector(t.sin1, t.sin1, 1, 0);
     const Pair shift{s.m_dShiftX, s.m_dShiftY};
-    const Pair next = cosOther * t.sin1 * s.m_dAlpha + cos2Other * t.sin3 * s.m_dGamma -
-                      s.m_dOmega * sinOther + s.m_dEmm * point + s.m_dLambda * t.sin1 +
-                      s.m_dBeta * t.sin2 + shift;
+    const MapCoefficients k{s.m_dAlpha, s.m_dGamma, s.m_dOmega, s.m_dEmm, s.m_dLambda, s.m_dBeta};
+    Pair next;
+    MapSum(k, point, t.sin1, t.sin2, t.sin3, cosOther, cos2Other, sinOther, shift, next);
     const Pair wrapped = WrapPair(next, s.m_nWholeX, s.m_nWholeY);
     s.m_dX = wrapped[0];
     s.m_dY = wrapped[1];
