@@ -10,17 +10,11 @@
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
-
-class NoDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -40,7 +34,7 @@ QuiltState StartQuilt() {
 
 // StepQuilt's steps per second over a default run (3500001 steps).
 double StepQuiltRate() {
-    NoDialogs port;
+    RandomRestartPort port;
     QuiltState s = StartQuilt();
     const std::int64_t steps = kDefaultMaxIterations + 1;
     const auto start = Clock::now();

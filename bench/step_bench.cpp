@@ -10,6 +10,7 @@
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
@@ -17,13 +18,6 @@ namespace {
 
 // A default run: the maximum of 3500000 gives 3500001 steps.
 constexpr std::int64_t kRunSteps = kDefaultMaxIterations + 1;
-
-class NoDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 // The same starting quilt for every benchmark: fixed seeds, a random quilt of size n.
 void StartQuilt(QuiltState& s, std::int64_t n) {
@@ -117,7 +111,7 @@ void RunNaive(QuiltState& s, RestartPort& port) {
 
 // Seconds for one default run from the starting quilt; the setup is not timed.
 double TimeRun(RunFn run, std::int64_t n) {
-    NoDialogs port;
+    RandomRestartPort port;
     QuiltState s(0.0);
     StartQuilt(s, n);
     const auto start = std::chrono::steady_clock::now();
@@ -162,7 +156,7 @@ void BM_StepQuiltVsNaive(benchmark::State& state) {
 // One count of the hit cells of a grown quilt, as the status bar's progress pane makes a few
 // times a second: its cost beside a second of stepping decides whether the pane may count.
 void BM_HitCellCount(benchmark::State& state) {
-    NoDialogs port;
+    RandomRestartPort port;
     QuiltState s(0.0);
     StartQuilt(s, state.range(0));
     RunSteps(s, port, 1000000);

@@ -11,6 +11,7 @@
 #include "io/session_file_access.h"
 #include "params/quilt_form.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "params/small_forms.h"
 #include "records/crt_rand.h"
 #include "render/deep_run.h"
@@ -27,15 +28,13 @@ constexpr const char* kConvergedWarning =
     "This Quilt converged to too few points. Restart it with a new Setup.";
 
 // Without Use Random a collapsed run is reported and growing stops; nobody is asked anything.
-class RenderRestartPort : public RestartPort {
+class RenderRestartPort : public RandomRestartPort {
   public:
     explicit RenderRestartPort(std::ostream& err) : m_err(err) {}
     void ShowConvergedWarning() override {
         m_converged = true;
         m_err << kConvergedWarning << '\n';
     }
-    void ChooseQuilt() override {}
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
     bool converged() const { return m_converged; }
 
   private:

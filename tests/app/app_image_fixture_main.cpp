@@ -14,18 +14,11 @@
 #include "expected_picture.h"
 #include "fake_dialogs.h"
 #include "io/tiled_composition.h"
-#include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 
 namespace {
 
 using namespace mosaikon;
-
-class NoRestartDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 void WriteExpected(const std::string& path, const QuiltState& s, bool bottomUp) {
     const TiledGeometry g = TiledGeometryOf(s);
@@ -39,7 +32,7 @@ void SaveCase(CMoskApp& app, test::FakeDialogs& dialogs, const QString& base, st
     app.m_nGridSize = n;
     ResetRun(app);
     app.m_bUseRandom = 1;
-    NoRestartDialogs port;
+    RandomRestartPort port;
     RunSteps(app, port, 300000);
     dialogs.colorAnswers = {Rgb{250, 240, 10}, Rgb{20, 0, 120}};
     app.Frame()->Dispatch(cmd::kDualChoice);

@@ -27,6 +27,7 @@
 #include "io/session_file.h"
 #include "modal_script.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -34,13 +35,6 @@ using namespace mosaikon::test;
 namespace {
 
 constexpr int kSettleMs = 20000;
-
-class NoRestarts : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 // What a session written by the fixture holds, to know it again once opened.
 struct Written {
@@ -57,7 +51,7 @@ bool WriteSession(const QString& path, Written& written) {
     RandomNewQuilt(s);
     s.m_bUseRandom = 1;
     s.m_lMaxIterations = 123456;
-    NoRestarts port;
+    RandomRestartPort port;
     RunSteps(s, port, 54321);
     const IoStatus status = ReplaceFile(QFile::encodeName(path).toStdString(),
                                         [&](ByteSink& sink) { return StoreSession(s, sink).io; });

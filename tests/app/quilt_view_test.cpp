@@ -9,18 +9,12 @@
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "small_picture_block.h"
 
 using namespace mosaikon;
 
 namespace {
-
-class NoRestarts : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 // A quilt grown for a while, with its picture block but no picture composed yet.
 void GrowQuilt(QuiltState& s, std::uint16_t n) {
@@ -30,7 +24,7 @@ void GrowQuilt(QuiltState& s, std::uint16_t n) {
     s.m_nGridSize = n;
     ResetRun(s);
     s.m_bUseRandom = 1;
-    NoRestarts port;
+    RandomRestartPort port;
     RunSteps(s, port, 60000);
 }
 

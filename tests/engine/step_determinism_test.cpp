@@ -9,18 +9,11 @@
 #include "engine/hit_grid.h"
 #include "engine/map_step.h"
 #include "engine/step_quilt.h"
-#include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
-
-class NoDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
 
 // A quilt of fixed parameters whose start point comes from the random source seeded 0.
 void FixedQuilt(QuiltState& s) {
@@ -57,7 +50,7 @@ struct Pins {
 Pins RunPinned(bool (*run)(QuiltState&, RestartPort&, std::int64_t)) {
     QuiltState s(0.0);
     FixedQuilt(s);
-    NoDialogs port;
+    RandomRestartPort port;
     run(s, port, 300000);
     EXPECT_EQ(s.m_lIteration, 300000);  // no restart: the pins are of one run
     CountHitCells(s);
@@ -115,7 +108,7 @@ TEST(StepDeterminism, BatchesEqualSingleSteps) {
             s->m_dEmm = 1.0;  // stands still, so the check at 10000 restarts it
             s->m_lMaxIterations = 25000;
         }
-        NoDialogs port;
+        RandomRestartPort port;
         crt::srand(5);  // the restart's random quilt draws from rand too
         for (int k = 0; k < 60000; ++k) {
             StepQuilt(single, port);
@@ -137,7 +130,7 @@ TEST(StepDeterminism, RecordingKeepsIncrementCellsRule) {
     s.m_dX = 1.0;
     s.m_dY = 0.5;
     s.m_bUseRandom = 0;  // the restart asks, the fake cancels, the run goes on
-    NoDialogs port;
+    RandomRestartPort port;
     RunSteps(s, port, 3000 + 65534);
     EXPECT_EQ(GetCell(s, 50, 100), 65534);
     RunSteps(s, port, 5000);

@@ -19,6 +19,7 @@
 #include "io/session_file.h"
 #include "io/tiled_composition.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 #include "quilt_fixture.h"
 #include "records/crt_rand.h"
 
@@ -134,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckRoundTrip(*t, Store(*s));
     RebuildImage(*s);
     CheckSaveGeometry(*s);
-    testing::NoDialogs port;
+    RandomRestartPort port;
     RunSteps(*s, port, kSteps);
     CheckSaveGeometry(*s);
     WritePictures(*s);

@@ -9,6 +9,7 @@
 #include "engine/quilt_state.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
+#include "params/random_restart_port.h"
 
 namespace mosaikon::testing {
 
@@ -58,20 +59,13 @@ inline void FillPatternCounts(QuiltState& s) {
     }
 }
 
-class NoDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
-
 // A real quilt of grid size n grown from seed 0 for `steps` steps, restarting at random.
 inline void GrowQuilt(QuiltState& s, std::uint16_t n, std::int64_t steps) {
     AllocGrid(s, kGridCapacity);
     s.m_nGridSize = n;
     s.m_bUseRandom = 1;
     RandomNewQuilt(s);
-    NoDialogs port;
+    RandomRestartPort port;
     RunSteps(s, port, steps);
 }
 

@@ -13,6 +13,7 @@
 #include "io/bmp_writer.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
+#include "params/random_restart_port.h"
 #include "quilt_fixture.h"
 
 namespace mosaikon {
@@ -335,13 +336,6 @@ TEST_F(SessionFileTest, SerializeStoresOrLoadsByTheArchivesDirection) {
     EXPECT_EQ(target.m_dLambda, source.m_dLambda);
 }
 
-class NoDialogs : public RestartPort {
-  public:
-    void StartRandomQuilt(QuiltState& s) override { RandomNewQuilt(s); }
-    void ShowConvergedWarning() override {}
-    void ChooseQuilt() override {}
-};
-
 // Loadable values far from what a run produces must not lead any later step outside memory.
 TEST_F(SessionFileTest, ExtremeLoadedValuesStepSafely) {
     const struct {
@@ -366,7 +360,7 @@ TEST_F(SessionFileTest, ExtremeLoadedValuesStepSafely) {
         AllocGrid(s, kGridCapacity);
         s.m_hImage.assign(kQuiltImageBytes, 0);
         ASSERT_TRUE(Load(s, b).ok());
-        testing::NoDialogs port;
+        RandomRestartPort port;
         RunSteps(s, port, 12000);
         CountHitCells(s);
         EXPECT_EQ(RebuildImage(s), 1);
