@@ -17,12 +17,11 @@ constexpr uid_t kOrdinaryUser = 65534;
 
 }  // namespace
 
-void StartKeepingTheQuilt(CMoskApp& app) {
+bool StartKeepingTheQuilt(CMoskApp& app) {
     ModalScript script;
-    script.Expect("mosaikon::CSetQuiltDlg", [](QWidget* w) {
-        ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
-    });
+    script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
     app.InitInstance();
+    return script.Pending() == 0;
 }
 
 QByteArray ReadBytes(const QString& path) {

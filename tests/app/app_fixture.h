@@ -12,8 +12,8 @@ class CMoskApp;
 namespace mosaikon::test {
 
 // Starts the program with the Set Quilt dialog of start-up cancelled, so the first random
-// quilt stays.
-void StartKeepingTheQuilt(CMoskApp& app);
+// quilt stays; false when that dialog never came.
+bool StartKeepingTheQuilt(CMoskApp& app);
 
 QByteArray ReadBytes(const QString& path);
 void WriteBytes(const QString& path, const QByteArray& bytes);

@@ -10,6 +10,7 @@
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
 #include "app/template_dialog.h"
+#include "app_fixture.h"
 #include "engine/hit_grid.h"
 #include "modal_script.h"
 #include "params/quilt_form.h"
@@ -285,12 +286,7 @@ class AppStartupTest : public QObject {
     }
 
   private:
-    void Start() {
-        ModalScript script;
-        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
-        m_app->InitInstance();
-        QCOMPARE(script.Pending(), 0);
-    }
+    void Start() { QVERIFY(test::StartKeepingTheQuilt(*m_app)); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMoskApp> m_app;

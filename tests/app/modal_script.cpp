@@ -28,6 +28,10 @@ ModalScript& ModalScript::Expect(const char* className, Step step) {
     return *this;
 }
 
+ModalScript& ModalScript::Press(const char* className, const QString& button) {
+    return Expect(className, [button](QWidget* w) { Click(Button(w, button)); });
+}
+
 void ModalScript::Click(QAbstractButton* button) {
     if (button != nullptr) {
         QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);

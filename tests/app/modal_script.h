@@ -26,6 +26,8 @@ class ModalScript : public QObject {
     // The next modal window that inherits `className` runs `step`. A step must not block:
     // it answers through Click, which presses the button from the event loop.
     ModalScript& Expect(const char* className, Step step);
+    // The next modal window that inherits `className` has its button `button` pressed.
+    ModalScript& Press(const char* className, const QString& button);
     // Steps not yet run; a test checks this is 0 at its end.
     int Pending() const { return static_cast<int>(m_steps.size()); }
     // Set once a modal window had to be closed because no step was left for it.

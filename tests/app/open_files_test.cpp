@@ -68,12 +68,6 @@ void AnswerMessage(ModalScript& script, QString& text) {
     });
 }
 
-void Press(ModalScript& script, const char* dialogClass, const char* button) {
-    script.Expect(dialogClass, [button](QWidget* w) {
-        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
-    });
-}
-
 // Drags `data` over the window and drops it there; true when the window took both.
 bool DragAndDrop(QWidget& window, QMimeData& data) {
     const QPoint at = window.rect().center();
@@ -178,7 +172,7 @@ class OpenFilesTest : public QObject {
         QString atStart, fromFileOpen;
         ModalScript script;
         AnswerMessage(script, atStart);
-        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
         QVERIFY(m_app->InitInstance(path));
         QCOMPARE(script.Pending(), 0);
         QVERIFY(!script.TimedOut());

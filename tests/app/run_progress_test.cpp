@@ -28,12 +28,6 @@ constexpr std::int32_t kEndless = 1000000000;
 const QRegularExpression kGrowingText(QStringLiteral(
     R"(^(\d+) of (\d+), \d+(\.\d)? (M |k )?steps/s, (\d+) hit cells, \d+(:\d\d)*( s)? left$)"));
 
-void Press(ModalScript& script, const char* dialogClass, const char* button) {
-    script.Expect(dialogClass, [button](QWidget* w) {
-        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
-    });
-}
-
 }  // namespace
 
 class RunProgressTest : public QObject {
@@ -136,8 +130,8 @@ class RunProgressTest : public QObject {
         m_app->m_bUseRandom = 0;
         m_app->m_lMaxIterations = 60000;
         ModalScript script;
-        Press(script, "mosaikon::CConvergedDlg", "OK");
-        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        script.Press("mosaikon::CConvergedDlg", QStringLiteral("OK"));
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
         m_app->WakeIdle();
         ProgressPane* pane = m_app->Frame()->Progress();
         QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
@@ -236,8 +230,8 @@ class RunProgressTest : public QObject {
         m_app->m_bUseRandom = 0;
         m_app->m_lMaxIterations = 60000;
         ModalScript script;
-        Press(script, "mosaikon::CConvergedDlg", "OK");
-        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
+        script.Press("mosaikon::CConvergedDlg", QStringLiteral("OK"));
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
         m_app->WakeIdle();
         QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
         QVERIFY(!m_app->Live().IsPolling());
@@ -269,12 +263,7 @@ class RunProgressTest : public QObject {
     }
 
   private:
-    void Start() {
-        ModalScript script;
-        Press(script, "mosaikon::CSetQuiltDlg", "Cancel");
-        m_app->InitInstance();
-        QCOMPARE(script.Pending(), 0);
-    }
+    void Start() { QVERIFY(StartKeepingTheQuilt(*m_app)); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<CMoskApp> m_app;
