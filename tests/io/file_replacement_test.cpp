@@ -29,10 +29,6 @@ IoStatus WriteText(ByteSink& sink, const std::string& text) {
 class FileReplacementTest : public ::testing::Test {
   protected:
     std::vector<std::string> Entries() const { return scratch.Entries(); }
-    std::string Content(const fs::path& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
 
     testing::ScratchDir scratch{"mosaikon_replace_"};
     const fs::path& dir = scratch.path;
@@ -46,12 +42,12 @@ TEST_F(FileReplacementTest, AWriterThatFailsLeavesTheOldFileAndNoTemporary) {
         return IoStatus::Failed(IoCause::DiskFull);
     });
     EXPECT_EQ(status.cause, IoCause::DiskFull);
-    EXPECT_EQ(Content(path), "old");
+    EXPECT_EQ(testing::FileContent(path), "old");
     EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
 
     ASSERT_TRUE(
         ReplaceFile(path.string(), [](ByteSink& sink) { return WriteText(sink, "new"); }).ok());
-    EXPECT_EQ(Content(path), "new");
+    EXPECT_EQ(testing::FileContent(path), "new");
     EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
 }
 
@@ -105,14 +101,14 @@ TEST_F(FileReplacementTest, AnAbandonedSaveKeepsTheOldFileAndLeavesNoTemporary) 
             EXPECT_EQ(Entries(),
                       existing ? std::vector<std::string>{"keep.qlt"} : std::vector<std::string>{});
             if (existing) {
-                EXPECT_EQ(Content(path), "old");
+                EXPECT_EQ(testing::FileContent(path), "old");
             }
         }
     }
     AbandonWritesOn(nullptr);
     ASSERT_TRUE(
         ReplaceFile(path.string(), [](ByteSink& sink) { return WriteText(sink, "new"); }).ok());
-    EXPECT_EQ(Content(path), "new");
+    EXPECT_EQ(testing::FileContent(path), "new");
 }
 
 TEST_F(FileReplacementTest, ADirectoryOrAMissingFolderIsRefusedWithItsCause) {

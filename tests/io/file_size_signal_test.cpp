@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct SaveInChild {
     int status = 0;       // as waitpid gives it
     std::string message;  // what the program would show for the failed save
@@ -102,7 +97,7 @@ TEST_F(FileSizeSignalTest, IgnoredTheSaveFailsWithItsMessageAndChangesNothing) {
         EXPECT_EQ(scratch.Entries(),
                   existing ? std::vector<std::string>{"keep.qlt"} : std::vector<std::string>{});
         if (existing) {
-            EXPECT_EQ(Content(path), "previous session");
+            EXPECT_EQ(testing::FileContent(path), "previous session");
         }
     }
 }

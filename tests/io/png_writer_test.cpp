@@ -61,10 +61,7 @@ class PngFileTest : public ::testing::Test {
     }
 
     std::vector<std::string> Entries() const { return scratch.Entries(); }
-    std::string Content(const char* name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string Content(const char* name) const { return testing::FileContent(dir / name); }
 
     testing::ScratchDir scratch{"mosaikon_png_"};
     const fs::path& dir = scratch.path;

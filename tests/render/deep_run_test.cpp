@@ -25,11 +25,6 @@ RenderRun Render(std::vector<std::string> args, bool terminal = false) {
     return testing::Render(args, terminal);
 }
 
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A small job of the seed-0 quilt: 100 trajectories, shares of 5000 and 5001 steps.
 const std::vector<std::string> kSmall = {"--seed",         "0",   "--cells",      "64",
                                          "--trajectories", "100", "--iterations", "500037"};
@@ -46,11 +41,12 @@ TEST_F(DeepRunTest, CountsAreTheSameOnOneThreeAndAllThreads) {
     ASSERT_EQ(Render(Join(kSmall, {"--threads", "3", "--counts", In("three.npy")})).code, 0);
     const RenderRun all = Render(Join(kSmall, {"--counts", In("all.npy"), "--info"}));
     ASSERT_EQ(all.code, 0) << all.err;
-    const std::string one = Contents(dir / "one.npy");
+    const std::string one = testing::FileContent(dir / "one.npy");
     EXPECT_EQ(one.size(), 128u + 64 * 64 * 8);
-    EXPECT_EQ(Contents(dir / "three.npy"), one);
-    EXPECT_EQ(Contents(dir / "all.npy"), one);
-    EXPECT_EQ(Contents(dir / "all.npy.json"), Contents(dir / "one.npy.json"));
+    EXPECT_EQ(testing::FileContent(dir / "three.npy"), one);
+    EXPECT_EQ(testing::FileContent(dir / "all.npy"), one);
+    EXPECT_EQ(testing::FileContent(dir / "all.npy.json"),
+              testing::FileContent(dir / "one.npy.json"));
     const auto info = all.Info();
     EXPECT_EQ(info.at("cells"), "64");
     EXPECT_EQ(info.at("trajectories"), "100");
@@ -74,8 +70,9 @@ TEST_F(DeepRunTest, TwoRangesMergedAreTheWholeRunBitForBit) {
     const RenderRun merged =
         Render({"--merge", In("b.npy"), In("a.npy"), "--counts", In("merged.npy"), "--info"});
     ASSERT_EQ(merged.code, 0) << merged.err;
-    EXPECT_EQ(Contents(dir / "merged.npy"), Contents(dir / "whole.npy"));
-    EXPECT_EQ(Contents(dir / "merged.npy.json"), Contents(dir / "whole.npy.json"));
+    EXPECT_EQ(testing::FileContent(dir / "merged.npy"), testing::FileContent(dir / "whole.npy"));
+    EXPECT_EQ(testing::FileContent(dir / "merged.npy.json"),
+              testing::FileContent(dir / "whole.npy.json"));
     EXPECT_EQ(merged.Info().at("range"), "0:100");
 }
 

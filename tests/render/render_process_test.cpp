@@ -32,11 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // mosaikon-render started with `args`; `prepare` runs in the child just before the program,
 // after the signals the test process may have inherited are back at their defaults.
 class RenderProcess {
@@ -163,7 +158,7 @@ TEST_F(RenderProcessTest, AFileAboveTheSizeLimitFailsWithItsMessage) {
     }
     // The sessions are replaced whole or not at all; the picture is written in place, and what
     // was written before the limit stays, as after any failed picture write.
-    EXPECT_EQ(Content(dir / "old.qlt"), "previous session");
+    EXPECT_EQ(testing::FileContent(dir / "old.qlt"), "previous session");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"old.qlt", "picture.bmp"}));
 }
 
@@ -206,7 +201,7 @@ TEST_F(RenderProcessTest, InterruptedWhileTheSessionGoesToTheDiskKeepsTheOldFile
         const int status = render.Wait();
         EXPECT_EQ(ExitCode(status), kExitInterrupted) << render.err();
         EXPECT_EQ(render.err(), "mosaikon-render: interrupted\n");
-        EXPECT_EQ(Content(old), "previous session");
+        EXPECT_EQ(testing::FileContent(old), "previous session");
         EXPECT_EQ(EntriesOf(dir / "out"), std::vector<std::string>{"old.qlt"});
         fs::remove_all(dir / "out");
     }
