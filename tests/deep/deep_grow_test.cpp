@@ -22,13 +22,7 @@ DeepCounts EngineCounts(const DeepJob& job) {
         const DeepPoint start = starts.Next();
         QuiltState s(0.0);
         s.m_dTwoPi = kTwoPi;
-        s.m_dLambda = job.quilt.lambda;
-        s.m_dAlpha = job.quilt.alpha;
-        s.m_dBeta = job.quilt.beta;
-        s.m_dGamma = job.quilt.gamma;
-        s.m_dOmega = job.quilt.omega;
-        s.m_dEmm = job.quilt.emm;
-        s.m_dShiftX = s.m_dShiftY = job.quilt.shift;
+        ApplyDeepQuilt(s, job.quilt);
         s.m_dX = start.x;
         s.m_dY = start.y;
         s.m_dScale = job.cells;
