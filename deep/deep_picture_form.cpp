@@ -21,28 +21,11 @@ FieldFailure Refusal(int id, FieldFailureKind kind, std::string message) {
     return FieldFailure{id, kind, std::move(message)};
 }
 
-// A whole number of up to 64 bits in [low, high], in the words of the other dialogs.
-std::optional<FieldFailure> ReadWholeField(int id, const std::string& text, std::uint64_t low,
-                                           std::uint64_t high, std::uint64_t& value) {
-    const std::optional<WholeText> whole = ParseWhole(text);
-    if (!whole) {
-        return Refusal(id, FieldFailureKind::kNotInteger, kMsgNotInteger);
-    }
-    if (whole->bMinus || whole->value < 0 || static_cast<std::uint64_t>(whole->value) < low ||
-        static_cast<std::uint64_t>(whole->value) > high) {
-        return Refusal(
-            id, FieldFailureKind::kRange,
-            WholeRangeMessage(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high)));
-    }
-    value = static_cast<std::uint64_t>(whole->value);
-    return std::nullopt;
-}
-
 // A whole number in [low, high] or nothing, for the size text, which never complains.
 std::optional<std::uint64_t> WholeIn(const std::string& text, std::uint64_t low,
                                      std::uint64_t high) {
     std::uint64_t value = 0;
-    if (ReadWholeField(0, text, low, high, value)) {
+    if (ReadUInt64Field(0, text, low, high, value)) {
         return std::nullopt;
     }
     return value;
@@ -91,15 +74,15 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
                                                 DeepPictureValues& values) {
     DeepPictureValues v = values;
     std::uint64_t n = 0;
-    if (auto f = ReadWholeField(kIdcDeepCells, text.cells, kDeepMinCells, kDeepMaxCells, n)) {
+    if (auto f = ReadUInt64Field(kIdcDeepCells, text.cells, kDeepMinCells, kDeepMaxCells, n)) {
         return f;
     }
     v.cells = static_cast<std::uint32_t>(n);
     if (auto f =
-            ReadWholeField(kIdcDeepSteps, text.iterations, 1, kDeepMaxIterations, v.iterations)) {
+            ReadUInt64Field(kIdcDeepSteps, text.iterations, 1, kDeepMaxIterations, v.iterations)) {
         return f;
     }
-    if (auto f = ReadWholeField(kIdcDeepPeriod, text.period, 1, MaxDeepPeriod(v.cells), n)) {
+    if (auto f = ReadUInt64Field(kIdcDeepPeriod, text.period, 1, MaxDeepPeriod(v.cells), n)) {
         return f;
     }
     v.period = static_cast<std::uint32_t>(n);
@@ -110,7 +93,7 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
             return f;
         }
     }
-    if (auto f = ReadWholeField(kIdcDeepDpi, text.dpi, kDeepMinDpi, kDeepMaxDpi, n)) {
+    if (auto f = ReadUInt64Field(kIdcDeepDpi, text.dpi, kDeepMinDpi, kDeepMaxDpi, n)) {
         return f;
     }
     v.dpi = static_cast<std::uint32_t>(n);

@@ -285,4 +285,18 @@ std::optional<FieldFailure> ReadUInt32Field(int nControlId, std::string_view tex
     return failure;
 }
 
+std::optional<FieldFailure> ReadUInt64Field(int nControlId, std::string_view text,
+                                            std::uint64_t nMin, std::uint64_t nMax,
+                                            std::uint64_t& value) {
+    std::int64_t read = 0;
+    auto failure =
+        ReadWholeField(nControlId, text, std::numeric_limits<std::int64_t>::min(),
+                       std::numeric_limits<std::int64_t>::max(), false,
+                       static_cast<std::int64_t>(nMin), static_cast<std::int64_t>(nMax), read);
+    if (!failure) {
+        value = static_cast<std::uint64_t>(read);
+    }
+    return failure;
+}
+
 }  // namespace mosaikon

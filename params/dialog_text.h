@@ -92,4 +92,9 @@ std::optional<FieldFailure> ReadUInt32Field(int nControlId, std::string_view tex
                                             std::uint32_t nMin, std::uint32_t nMax,
                                             std::uint32_t& value);
 
+// The same for a field of up to 63 bits (nMax at most INT64_MAX).
+std::optional<FieldFailure> ReadUInt64Field(int nControlId, std::string_view text,
+                                            std::uint64_t nMin, std::uint64_t nMax,
+                                            std::uint64_t& value);
+
 }  // namespace mosaikon

@@ -83,20 +83,12 @@ std::string RefusedCombination(const RenderOptions& o) {
 std::optional<std::uint64_t> ReadWholeOption(const std::string& name, const std::string& text,
                                              std::uint64_t low, std::uint64_t high,
                                              std::ostream& err) {
-    const std::optional<WholeText> whole = ParseWhole(text);
-    if (!whole) {
-        Fail(err, 2, name + " " + text + ": " + kMsgNotInteger);
+    std::uint64_t value = 0;
+    if (const auto failure = ReadUInt64Field(0, text, low, high, value)) {
+        Fail(err, 2, name + " " + text + ": " + failure->message);
         return std::nullopt;
     }
-    if (whole->value < 0 || static_cast<std::uint64_t>(whole->value) < low ||
-        static_cast<std::uint64_t>(whole->value) > high) {
-        Fail(
-            err, 2,
-            name + " " + text + ": " +
-                WholeRangeMessage(static_cast<std::int64_t>(low), static_cast<std::int64_t>(high)));
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(whole->value);
+    return value;
 }
 
 // The plan's sizes and tone from the options (the quilt and seed come later).

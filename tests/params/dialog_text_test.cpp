@@ -310,5 +310,26 @@ TEST(ReadUInt32Field, EveryWholeNumberOutsideTheBoundsIsARangeFailure) {
         "Please enter an integer between 100000 and 1000000000.");
 }
 
+// The deep picture's step counts go up to 10^13, far past 32 bits (doubles hold them exactly).
+TEST(ReadUInt64Field, TakesNumbersPast32BitsAndRefusesEveryOtherOutOfBounds) {
+    const FieldCase cases[] = {
+        {"1", std::nullopt, 1},
+        {"10000000000000", std::nullopt, 1e13},
+        {"4294967296", std::nullopt, 4294967296.0},
+        {"0", FieldFailureKind::kRange, 0},
+        {"-0", FieldFailureKind::kRange, 0},
+        {"-1", FieldFailureKind::kRange, 0},
+        {"10000000000001", FieldFailureKind::kRange, 0},
+        {"99999999999999999999999", FieldFailureKind::kRange, 0},
+        {"1e13", FieldFailureKind::kNotInteger, 0},
+    };
+    CheckWholeCases<std::uint64_t>(
+        cases,
+        [](const char* t, std::uint64_t& v) {
+            return ReadUInt64Field(9, t, 1, 10'000'000'000'000, v);
+        },
+        "Please enter an integer between 1 and 10000000000000.");
+}
+
 }  // namespace
 }  // namespace mosaikon
