@@ -3,7 +3,8 @@
 # and the further packages named as arguments (scripts/fuzz.sh asks for clang and libFuzzer).
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev libpng-dev libgl-dev libx11-dev fonts-liberation python3 python3-pil xvfb xauth
+          qt6-base-dev libpng-dev zlib1g-dev libgl-dev libx11-dev fonts-liberation xvfb xauth
+          python3 python3-pil python3-numpy
           desktop-file-utils shared-mime-info libxml2-utils
           "$@")
 missing=()

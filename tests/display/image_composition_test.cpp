@@ -365,25 +365,10 @@ TEST_F(ComposeImageTest, RebuildOfARunSizeBeyondTheBlockFailsAndLeavesThePicture
     EXPECT_EQ(s.m_hImage, before);
 }
 
-// Debian's interpreter first: it carries python3-pil even where another python3 comes first
-// on the path.
-std::string PythonWithPillow() {
-    for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const std::string probe = std::string(python) + " -c 'import PIL' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) {
-            return python;
-        }
-    }
-    return {};
-}
-
 // The block with a file header in front is a BMP file; an independent decoder must read
 // the size, the bottom-up row order and the colours as composed.
 TEST_F(ComposeImageTest, BlockReadsBackThroughAnIndependentDecoder) {
-    const std::string python = PythonWithPillow();
-    if (python.empty()) {
-        GTEST_SKIP() << "python3 with Pillow is not available";
-    }
+    const std::string python = MOSAIKON_PYTHON;
     const std::uint32_t n = 30;
     UseSize(n);
     SetCell(s, 0, 4, 9);  // stored rows 0 and 59: the bottom and top rows on display
