@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           qt6-base-dev libpng-dev zlib1g-dev libgl-dev libx11-dev fonts-liberation xvfb xauth
-          python3 python3-pil python3-numpy
+          libcli11-dev nlohmann-json3-dev python3 python3-pil python3-numpy
           desktop-file-utils shared-mime-info libxml2-utils
           "$@")
 missing=()
