@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/template_dialog.h"
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 
 class QPushButton;
 

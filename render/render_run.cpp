@@ -9,7 +9,7 @@
 #include "io/image_save.h"
 #include "io/png_writer.h"
 #include "io/session_file_access.h"
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
 #include "params/small_forms.h"

@@ -13,7 +13,7 @@
 #include "app_fixture.h"
 #include "engine/hit_grid.h"
 #include "modal_script.h"
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 
 using namespace mosaikon;
 using mosaikon::test::ModalScript;

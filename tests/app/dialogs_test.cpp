@@ -20,7 +20,7 @@
 #include "app/view_period_dlg.h"
 #include "engine/hit_grid.h"
 #include "modal_script.h"
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "app/set_quilt_dlg.h"
 #include "params/small_forms.h"

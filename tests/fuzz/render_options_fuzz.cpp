@@ -8,7 +8,7 @@
 
 #include "engine/hit_grid.h"
 #include "fuzz_check.h"
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/small_forms.h"
 #include "records/crt_rand.h"

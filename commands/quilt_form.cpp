@@ -1,4 +1,4 @@
-#include "params/quilt_form.h"
+#include "commands/quilt_form.h"
 
 #include <cmath>
 #include <limits>
