@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "deep/deep_counts.h"
 #include "deep/deep_job.h"
 #include "deep/trajectory_starts.h"
+#include "records/deep_counts.h"
 
 namespace mosaikon {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "deep/deep_counts.h"
 #include "deep/deep_tone.h"
+#include "records/deep_counts.h"
 
 namespace mosaikon {
 

@@ -4,10 +4,10 @@
 #include <new>
 #include <system_error>
 
-#include "deep/deep_counts.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "records/deep_counts.h"
 
 namespace mosaikon {
 

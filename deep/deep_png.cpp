@@ -1,59 +1,13 @@
 #include "deep/deep_png.h"
 
-#include <cmath>
-#include <vector>
-
-#include "io/file_replacement.h"
-
 namespace mosaikon {
-
-std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi) {
-    return static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
-}
-
-IoStatus WriteDeepPng(ByteSink& sink, DeepPictureRows& rows, const DeepTone& tone,
-                      const DeepPngExtras& extras, const std::atomic<bool>* cancel,
-                      std::atomic<std::uint64_t>* rowsWritten) {
-    PngHeader header;
-    header.width = static_cast<std::uint32_t>(rows.side());
-    header.height = static_cast<std::uint32_t>(rows.side());
-    header.colour = tone.indexed() ? PngColour::Indexed8 : PngColour::Rgb8;
-    if (tone.indexed()) {
-        header.palette = tone.Colours();
-    }
-    header.pixelsPerMetre = extras.dpi > 0 ? PixelsPerMetreOfDpi(extras.dpi) : 0;
-    header.chunks = extras.chunks;
-    PngEncoder encoder(sink, header);
-    if (IoStatus st = encoder.Begin(); !st.ok()) {
-        return st;
-    }
-    std::vector<std::uint8_t> row(rows.RowBytes());
-    for (std::uint64_t y = 0; y < rows.side(); ++y) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-            return IoStatus::Failed(IoCause::Other);
-        }
-        rows.ComposeRow(y, row.data());
-        if (IoStatus st = encoder.WriteRow(row.data()); !st.ok()) {
-            return st;
-        }
-        if (rowsWritten != nullptr) {
-            rowsWritten->fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-    return encoder.Finish();
-}
 
 DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
                                 const DeepTone& tone, std::uint32_t period,
                                 const DeepPngExtras& extras, const std::atomic<bool>* cancel,
                                 std::atomic<std::uint64_t>* rowsWritten) {
-    DeepPictureRows rows(counts, tone, period);
-    DeepPngOutcome outcome;
-    outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
-        return WriteDeepPng(sink, rows, tone, extras, cancel, rowsWritten);
-    });
-    outcome.cancelled = !outcome.io.ok() && cancel != nullptr && cancel->load();
-    return outcome;
+    DeepPngRows rows(counts, tone, period);
+    return WriteDeepPngFile(path, rows, extras, cancel, rowsWritten);
 }
 
 }  // namespace mosaikon

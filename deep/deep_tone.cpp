@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "display/image_composition.h"
+#include "display/palette_rgb.h"
 
 namespace mosaikon {
 
@@ -44,11 +45,10 @@ const char* NameOfTone(Tone tone) {
 }
 
 DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette)
-    : m_settings(settings), m_highest(counts.Highest()), m_lowest(counts.Lowest()) {
-    for (int k = 0; k < 256; ++k) {
-        const PaletteEntry& e = palette.entries[k];
-        m_palette[k] = Rgb{e.red, e.green, e.blue};
-    }
+    : m_settings(settings),
+      m_palette(PaletteColours(palette)),
+      m_highest(counts.Highest()),
+      m_lowest(counts.Lowest()) {
     m_logHighest = std::log1p(static_cast<double>(m_highest));
     const std::uint64_t span = m_highest - m_lowest;
     m_indexScale = CountToIndexScale(static_cast<std::uint16_t>(std::min(span, kIndexedHighest)));
@@ -118,7 +118,7 @@ void DeepTone::Put(std::uint64_t count, std::uint8_t* out) const {
 }
 
 std::vector<Rgb> DeepTone::Colours() const {
-    return std::vector<Rgb>(std::begin(m_palette), std::end(m_palette));
+    return std::vector<Rgb>(m_palette.begin(), m_palette.end());
 }
 
 }  // namespace mosaikon

@@ -1,13 +1,14 @@
 // DeepTone: how a deep picture turns its counts into colours.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "deep/deep_counts.h"
 #include "display/rgb.h"
+#include "records/deep_counts.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {
@@ -58,7 +59,7 @@ class DeepTone {
     std::uint8_t ComputeIndex(std::uint64_t count) const;
 
     ToneSettings m_settings;
-    Rgb m_palette[256];
+    std::array<Rgb, 256> m_palette;
     std::uint64_t m_highest = 0;
     std::uint64_t m_lowest = 0;
     double m_logHighest = 0.0;

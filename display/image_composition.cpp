@@ -5,6 +5,7 @@
 #include "display/update_display_palette.h"
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 
@@ -12,29 +13,18 @@ namespace {
 
 constexpr std::size_t kColourTableOffset = kImageHeaderBytes;
 
-void Put16(std::uint8_t* at, std::uint16_t v) {
-    at[0] = static_cast<std::uint8_t>(v & 0xFF);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::uint8_t* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
-    }
-}
-
 void WriteHeader(std::uint8_t* block, std::uint32_t width, std::uint32_t height) {
-    Put32(block + 0, 40);
-    Put32(block + 4, width);
-    Put32(block + 8, height);
-    Put16(block + 12, 1);
-    Put16(block + 14, 8);
-    Put32(block + 16, 0);
-    Put32(block + 20, RowStride(width) * height);
-    Put32(block + 24, 0);
-    Put32(block + 28, 0);
-    Put32(block + 32, 256);
-    Put32(block + 36, 256);
+    le::Put32(block + 0, 40);
+    le::Put32(block + 4, width);
+    le::Put32(block + 8, height);
+    le::Put16(block + 12, 1);
+    le::Put16(block + 14, 8);
+    le::Put32(block + 16, 0);
+    le::Put32(block + 20, RowStride(width) * height);
+    le::Put32(block + 24, 0);
+    le::Put32(block + 28, 0);
+    le::Put32(block + 32, 256);
+    le::Put32(block + 36, 256);
 }
 
 void WriteColourTable(std::uint8_t* block, const PaletteTable& table) {

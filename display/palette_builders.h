@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "display/palette_rgb.h"
 #include "display/rgb.h"
 #include "records/palette_table.h"
 
@@ -36,15 +37,5 @@ std::array<Rgb, 10> AlternatingColours(Rgb even, Rgb odd);
 
 // Reseeds rand from one Draw of the state's random source and builds a random palette.
 void RandomResetPalette(QuiltState& s);
-
-// The colour of an entry, without its flags.
-inline Rgb EntryColour(const PaletteEntry& e) {
-    return Rgb{e.red, e.green, e.blue};
-}
-inline void SetEntryColour(PaletteEntry& e, Rgb c) {
-    e.red = c.red;
-    e.green = c.green;
-    e.blue = c.blue;
-}
 
 }  // namespace mosaikon

@@ -2,6 +2,7 @@
 
 #include "display/image_composition.h"
 #include "engine/quilt_state.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 
@@ -11,15 +12,14 @@ std::uint32_t Read32(const std::vector<std::uint8_t>& block, std::size_t at) {
     if (block.size() < at + 4) {
         return 0;
     }
-    return std::uint32_t{block[at]} | std::uint32_t{block[at + 1]} << 8 |
-           std::uint32_t{block[at + 2]} << 16 | std::uint32_t{block[at + 3]} << 24;
+    return le::Get32(block.data() + at);
 }
 
 std::uint16_t Read16(const std::vector<std::uint8_t>& block, std::size_t at) {
     if (block.size() < at + 2) {
         return 0;
     }
-    return static_cast<std::uint16_t>(block[at] | block[at + 1] << 8);
+    return le::Get16(block.data() + at);
 }
 
 }  // namespace
@@ -78,7 +78,9 @@ std::uint32_t PictureColour(const QuiltState& s, const StoredPictureLayout& layo
         return s.m_pPalette->colours[k];
     }
     const std::uint8_t* q = s.m_hImage.data() + layout.tableOffset + 4 * k;
-    return 0xFF000000u | std::uint32_t{q[2]} << 16 | std::uint32_t{q[1]} << 8 | q[0];
+    // A stored entry is blue, green, red and a spare byte: read as one little-endian word, it
+    // is the lookup's 0x00RRGGBB.
+    return 0xFF000000u | (le::Get32(q) & 0x00FFFFFFu);
 }
 
 }  // namespace mosaikon

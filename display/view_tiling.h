@@ -20,7 +20,8 @@ struct TileRect {
     friend bool operator==(const TileRect&, const TileRect&) = default;
 };
 
-// The period as the view uses it: read as signed 16-bit, at least 1.
+// The period as the view shows it and the image writers tile it: read as signed 16-bit, at
+// least 1 (so from 1 to 32767).
 int ShownPeriod(std::int16_t viewPeriod);
 
 // Tiles along one side: as many as the period allows, and no more than reach the client

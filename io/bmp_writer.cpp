@@ -6,9 +6,9 @@
 
 #include "display/image_composition.h"
 #include "display/palette_builders.h"
+#include "display/tiled_composition.h"
 #include "io/file_sink.h"
-#include "io/little_endian.h"
-#include "io/tiled_composition.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 

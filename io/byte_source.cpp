@@ -2,21 +2,29 @@
 
 namespace mosaikon {
 
+IoStatus ReadFull(ByteSource& source, void* data, std::size_t size, std::size_t& got) {
+    auto* bytes = static_cast<std::uint8_t*>(data);
+    got = 0;
+    while (got < size) {
+        std::size_t arrived = 0;
+        if (IoStatus status = source.Read(bytes + got, size - got, arrived); !status.ok()) {
+            return status;
+        }
+        if (arrived == 0) {
+            break;
+        }
+        got += arrived;
+    }
+    return {};
+}
+
 IoStatus ReadAtMost(ByteSource& source, std::size_t limit, std::vector<std::uint8_t>& bytes) {
     bytes.clear();
     bytes.resize(limit);
     std::size_t filled = 0;
-    while (filled < limit) {
-        std::size_t got = 0;
-        const IoStatus status = source.Read(bytes.data() + filled, limit - filled, got);
-        if (!status.ok()) {
-            bytes.clear();
-            return status;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += got;
+    if (IoStatus status = ReadFull(source, bytes.data(), limit, filled); !status.ok()) {
+        bytes.clear();
+        return status;
     }
     bytes.resize(filled);
     return {};

@@ -16,6 +16,11 @@ class ByteSource {
     virtual IoStatus Read(void* data, std::size_t size, std::size_t& got) = 0;
 };
 
+// Reads into `data` until `size` bytes have arrived or the data ends; `got` is how many
+// arrived (fewer than `size` only at the end of the data). A source may hand over fewer bytes
+// than asked for at a time, so every reader that wants a whole field goes through this.
+IoStatus ReadFull(ByteSource& source, void* data, std::size_t size, std::size_t& got);
+
 // Reads until the end of the data or until `limit` bytes have arrived, whichever comes first.
 IoStatus ReadAtMost(ByteSource& source, std::size_t limit, std::vector<std::uint8_t>& bytes);
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "display/tiled_composition.h"
 #include "engine/quilt_state.h"
 #include "io/io_status.h"
-#include "io/tiled_composition.h"
 
 namespace mosaikon {
 

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "io/free_space.h"
-#include "io/tiled_composition.h"
 #include "params/small_forms.h"
 
 namespace mosaikon {

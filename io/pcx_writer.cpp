@@ -3,10 +3,10 @@
 #include <cerrno>
 
 #include "display/palette_builders.h"
+#include "display/tiled_composition.h"
 #include "io/file_sink.h"
-#include "io/little_endian.h"
 #include "io/pcx_encoding.h"
-#include "io/tiled_composition.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 

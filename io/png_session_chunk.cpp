@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "io/session_file.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 
@@ -14,29 +15,15 @@ namespace {
 // The PNG rules bound a chunk's length to 2^31 - 1.
 constexpr std::uint32_t kMaxChunkLength = 0x7FFFFFFFu;
 
-std::uint32_t BigEndian32(const std::uint8_t* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-           std::uint32_t{p[3]};
-}
-
 enum class ReadResult { Complete, Short, Failed };
 
 // Reads exactly `size` bytes, or says whether the data ended first or the read failed.
 ReadResult ReadExactly(ByteSource& source, void* data, std::size_t size, IoStatus& io) {
-    auto* bytes = static_cast<std::uint8_t*>(data);
-    std::size_t filled = 0;
-    while (filled < size) {
-        std::size_t got = 0;
-        io = source.Read(bytes + filled, size - filled, got);
-        if (!io.ok()) {
-            return ReadResult::Failed;
-        }
-        if (got == 0) {
-            return ReadResult::Short;
-        }
-        filled += got;
+    std::size_t got = 0;
+    if (io = ReadFull(source, data, size, got); !io.ok()) {
+        return ReadResult::Failed;
     }
-    return ReadResult::Complete;
+    return got < size ? ReadResult::Short : ReadResult::Complete;
 }
 
 // Passes over a chunk's data and CRC that are of no interest, in pieces.
@@ -62,7 +49,7 @@ SessionChunkSearch Ended(SessionChunkStatus status, IoStatus io = {}) {
 }
 
 SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head)[8]) {
-    const std::uint32_t length = BigEndian32(head);
+    const std::uint32_t length = be::Get32(head);
     // A session is never longer than the largest layout: a longer chunk is not one of ours.
     if (length > kSessionMaxBytes) {
         return Ended(SessionChunkStatus::Damaged);
@@ -84,7 +71,7 @@ SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head
     }
     uLong crc = crc32(0L, head + 4, 4);
     crc = crc32(crc, search.session.data(), length);
-    if (static_cast<std::uint32_t>(crc) != BigEndian32(crcBytes)) {
+    if (static_cast<std::uint32_t>(crc) != be::Get32(crcBytes)) {
         return Ended(SessionChunkStatus::Damaged);
     }
     search.status = SessionChunkStatus::Found;
@@ -125,7 +112,7 @@ SessionChunkSearch FindSessionChunk(ByteSource& source) {
         if (r == ReadResult::Short) {
             return Ended(SessionChunkStatus::Missing);
         }
-        const std::uint32_t length = BigEndian32(head);
+        const std::uint32_t length = be::Get32(head);
         if (length > kMaxChunkLength) {
             return Ended(SessionChunkStatus::Damaged);
         }

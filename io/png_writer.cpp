@@ -1,28 +1,21 @@
 #include "io/png_writer.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <new>
 #include <vector>
 
+#include "display/palette_rgb.h"
+#include "display/tiled_composition.h"
 #include "io/file_replacement.h"
 #include "io/png_encoder.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
-#include "io/tiled_composition.h"
 
 namespace mosaikon {
 
 namespace {
-
-std::vector<Rgb> PaletteColours(const PaletteTable& table) {
-    std::vector<Rgb> colours;
-    colours.reserve(256);
-    for (const PaletteEntry& e : table.entries) {
-        colours.push_back(Rgb{e.red, e.green, e.blue});
-    }
-    return colours;
-}
 
 // Composes each row into the one buffer and hands it to the encoder at once.
 IoStatus EncodeRows(const QuiltState& s, PngEncoder& encoder, std::uint32_t runSize,
@@ -55,7 +48,8 @@ IoStatus WritePng(const QuiltState& s, ByteSink& sink, std::uint32_t runSize,
     PngHeader header;
     header.width = header.height = static_cast<std::uint32_t>(side);
     header.colour = PngColour::Indexed8;
-    header.palette = PaletteColours(s.m_palette);
+    const std::array<Rgb, 256> palette = PaletteColours(s.m_palette);
+    header.palette.assign(palette.begin(), palette.end());
     header.chunks.push_back(SessionChunk(s));
     PngEncoder encoder(sink, header);
     return EncodeRows(s, encoder, runSize, period, row);

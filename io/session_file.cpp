@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/hit_grid.h"
-#include "io/little_endian.h"
+#include "records/byte_order.h"
 
 namespace mosaikon {
 

@@ -8,12 +8,12 @@
 #include <system_error>
 #include <thread>
 
-#include "deep/counts_file.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
+#include "io/counts_file.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
 #include "params/dialog_text.h"

@@ -10,10 +10,10 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app_fixture.h"
+#include "display/tiled_composition.h"
 #include "engine/step_quilt.h"
 #include "expected_picture.h"
 #include "fake_dialogs.h"
-#include "io/tiled_composition.h"
 #include "params/random_restart_port.h"
 
 namespace {

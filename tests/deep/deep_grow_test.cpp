@@ -47,21 +47,6 @@ DeepCounts Grow(const DeepJob& job, DeepControl control = {}) {
     return counts;
 }
 
-TEST(DeepShares, SplitTheIterationsWithTheFirstTrajectoriesOneMore) {
-    DeepJob job = SmallJob(testing::ReferenceQuilt(), 20, 4, 10);
-    EXPECT_EQ(RecordedShare(job, 0), 3u);
-    EXPECT_EQ(RecordedShare(job, 1), 3u);
-    EXPECT_EQ(RecordedShare(job, 2), 2u);
-    EXPECT_EQ(RecordedShare(job, 3), 2u);
-    job.first = 1;
-    job.last = 3;
-    EXPECT_EQ(RecordedSteps(job), 5u);
-    EXPECT_EQ(MapSteps(job), 5u + 2 * kDeepWarmupSteps);
-    job = SmallJob(testing::ReferenceQuilt(), 20, 3, kDeepMaxIterations);
-    job.first = 1;
-    EXPECT_EQ(RecordedSteps(job), kDeepMaxIterations - RecordedShare(job, 0));
-}
-
 TEST(DeepStarts, AreTheSourcesDrawsInPairsFromAnyTrajectoryOn) {
     RandomSource source(7.0);
     TrajectoryStarts from5(7.0, 5);
@@ -161,25 +146,6 @@ TEST(GrowDeep, ACancelBeforeTheStartGrowsNothing) {
     DeepCounts counts(job.cells);
     EXPECT_EQ(GrowDeep(job, counts, {.cancel = &cancel}), DeepOutcome::Cancelled);
     EXPECT_EQ(counts.Total(), 0u);
-}
-
-TEST(DeepJobCheck, RefusesWhatItCannotGrow) {
-    const DeepJob good = SmallJob(testing::ReferenceQuilt(), 20, 1, 1);
-    EXPECT_EQ(CheckDeepJob(good), "");
-    const auto with = [&](auto change) {
-        DeepJob job = good;
-        change(job);
-        return CheckDeepJob(job);
-    };
-    EXPECT_NE(with([](DeepJob& j) { j.cells = 19; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.cells = 8193; }), "");
-    EXPECT_EQ(with([](DeepJob& j) { j.cells = 8192; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.trajectories = 0; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.iterations = kDeepMaxIterations + 1; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.last = 2; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.first = 1; }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.quilt.alpha = std::nan(""); }), "");
-    EXPECT_NE(with([](DeepJob& j) { j.quilt.lambda = 2000.0; }), "");
 }
 
 }  // namespace

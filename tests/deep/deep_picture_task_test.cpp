@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "deep/deep_counts.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
 #include "quilt_fixture.h"
+#include "records/deep_counts.h"
 #include "scratch_dir.h"
 
 namespace mosaikon {

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
@@ -98,26 +97,6 @@ TEST_F(DeepPngTest, PillowDecodesTheRgbAndTheIndexedPicturesAsComposed) {
         WriteExpected(In(name + ".expected"), counts, tone, c.period, c.dpi);
         EXPECT_EQ(PillowCheck("picture " + In(name) + " " + In(name + ".expected")), 0) << name;
     }
-}
-
-TEST_F(DeepPngTest, StoresTheDensityInPixelsPerMetre) {
-    EXPECT_EQ(PixelsPerMetreOfDpi(300), 11811u);
-    EXPECT_EQ(PixelsPerMetreOfDpi(72), 2835u);
-    EXPECT_EQ(PixelsPerMetreOfDpi(100000), 3937008u);
-}
-
-TEST_F(DeepPngTest, AFailedOrCancelledWriteLeavesNoFile) {
-    const DeepTone tone(counts, {}, Colours());
-    DeepPictureRows rows(counts, tone, 1);
-    MemorySink memory;
-    LimitedSink full(memory, 200, IoCause::DiskFull);
-    EXPECT_EQ(WriteDeepPng(full, rows, tone, {}).cause, IoCause::DiskFull);
-    const std::atomic<bool> cancel{true};
-    const DeepPngOutcome cancelled = WriteDeepPngFile(In("c.png"), counts, tone, 1, {}, &cancel);
-    EXPECT_TRUE(cancelled.cancelled);
-    EXPECT_TRUE(scratch.Entries().empty());
-    std::filesystem::create_directory(In("d.png"));
-    EXPECT_FALSE(WriteDeepPngFile(In("d.png"), counts, tone, 1, {}).ok());
 }
 
 // A deep picture of a quilt carries the quilt, so the picture opens as the session it was

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "deep/counts_npy.h"
-#include "deep/deep_counts.h"
 #include "fuzz_check.h"
+#include "io/counts_npy.h"
 #include "io/memory_sink.h"
+#include "records/deep_counts.h"
 
 namespace mosaikon {
 namespace {

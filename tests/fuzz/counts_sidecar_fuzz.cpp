@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "deep/counts_sidecar.h"
-#include "deep/deep_job.h"
 #include "fuzz_check.h"
+#include "io/counts_sidecar.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace {

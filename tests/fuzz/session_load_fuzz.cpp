@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/image_composition.h"
+#include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "fuzz_check.h"
@@ -17,7 +18,6 @@
 #include "io/memory_sink.h"
 #include "io/pcx_writer.h"
 #include "io/session_file.h"
-#include "io/tiled_composition.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
 #include "quilt_fixture.h"

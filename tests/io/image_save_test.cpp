@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "io/png_writer.h"
-#include "io/tiled_composition.h"
 #include "quilt_fixture.h"
 #include "scratch_dir.h"
 

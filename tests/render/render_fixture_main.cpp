@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "expected_picture.h"
 #include "io/session_file_access.h"
-#include "io/tiled_composition.h"
 #include "render/render_run.h"
 
 namespace {

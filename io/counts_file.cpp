@@ -1,11 +1,11 @@
-#include "deep/counts_file.h"
+#include "io/counts_file.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "deep/counts_npy.h"
-#include "deep/counts_sidecar.h"
+#include "io/counts_npy.h"
+#include "io/counts_sidecar.h"
 #include "io/file_replacement.h"
 #include "io/file_sink.h"
 
@@ -39,17 +39,11 @@ std::string SameJobProblem(const CountsPart& a, const CountsPart& b) {
 // Reads into `bytes` (which holds `have` bytes already) until it holds `want`, or the file ends.
 IoStatus Fill(FileSource& source, std::vector<std::uint8_t>& bytes, std::size_t want,
               std::size_t& have) {
-    while (have < want) {
-        std::size_t got = 0;
-        if (IoStatus st = source.Read(bytes.data() + have, want - have, got); !st.ok()) {
-            return st;
-        }
-        if (got == 0) {
-            break;
-        }
-        have += got;
-    }
-    return {};
+    std::size_t got = 0;
+    const IoStatus status =
+        have < want ? ReadFull(source, bytes.data() + have, want - have, got) : IoStatus{};
+    have += got;
+    return status;
 }
 
 }  // namespace

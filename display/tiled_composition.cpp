@@ -1,19 +1,16 @@
-#include "io/tiled_composition.h"
+#include "display/tiled_composition.h"
 
 #include <cstring>
 
 #include "display/image_composition.h"
+#include "display/view_tiling.h"
 
 namespace mosaikon {
-
-std::uint32_t EffectivePeriod(std::int16_t viewPeriod) {
-    return viewPeriod < 1 ? 1u : static_cast<std::uint32_t>(viewPeriod);
-}
 
 TiledGeometry TiledGeometryOf(const QuiltState& s) {
     TiledGeometry g;
     g.runSize = s.m_nRunSize;
-    g.period = EffectivePeriod(s.m_nViewPeriod);
+    g.period = static_cast<std::uint32_t>(ShownPeriod(s.m_nViewPeriod));
     g.width = 2 * std::uint64_t{g.runSize} * g.period;
     g.height = g.width;
     return g;

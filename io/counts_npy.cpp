@@ -1,11 +1,11 @@
-#include "deep/counts_npy.h"
+#include "io/counts_npy.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
-#include "deep/deep_job.h"
+#include "records/byte_order.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 
@@ -15,22 +15,6 @@ constexpr std::uint8_t kMagic[6] = {0x93, 'N', 'U', 'M', 'P', 'Y'};
 constexpr std::size_t kPreambleV1 = 10;  // magic, version, 16-bit header length
 constexpr std::size_t kPreambleV2 = 12;  // magic, version, 32-bit header length
 constexpr std::size_t kSliceCells = 65536;
-
-std::uint64_t LoadLittle64(const std::uint8_t* at) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, at, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
-void StoreLittle64(std::uint64_t v, std::uint8_t* at) {
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap64(v);
-    }
-    std::memcpy(at, &v, sizeof v);
-}
 
 // A cursor over the header's Python literal: {'descr': '<u8', 'fortran_order': False,
 // 'shape': (N, N), } with any spacing and key order.
@@ -196,8 +180,8 @@ std::vector<std::uint8_t> CountsNpyHeader(std::uint32_t cells) {
     std::vector<std::uint8_t> header(std::begin(kMagic), std::end(kMagic));
     header.push_back(1);
     header.push_back(0);
-    header.push_back(static_cast<std::uint8_t>(dict.size() & 0xFF));
-    header.push_back(static_cast<std::uint8_t>(dict.size() >> 8));
+    header.resize(header.size() + 2);
+    le::Put16(header.data() + header.size() - 2, static_cast<std::uint16_t>(dict.size()));
     header.insert(header.end(), dict.begin(), dict.end());
     return header;
 }
@@ -218,10 +202,7 @@ std::optional<CountsNpyLayout> ParseCountsNpyHeader(const std::uint8_t* bytes, s
         why = "its header is cut short";
         return std::nullopt;
     }
-    std::uint64_t length = std::uint64_t{bytes[8]} | std::uint64_t{bytes[9]} << 8;
-    if (major > 1) {
-        length |= std::uint64_t{bytes[10]} << 16 | std::uint64_t{bytes[11]} << 24;
-    }
+    const std::uint64_t length = major == 1 ? le::Get16(bytes + 8) : le::Get32(bytes + 8);
     if (length == 0 || length > kCountsNpyMaxHeader || length > size - preamble) {
         why = "its header is cut short or too long";
         return std::nullopt;
@@ -245,7 +226,7 @@ std::optional<CountsNpyLayout> ParseCountsNpyHeader(const std::uint8_t* bytes, s
 }
 
 std::uint64_t CountsNpyView::Cell(std::uint64_t k) const {
-    return LoadLittle64(data + 8 * k);
+    return le::Get64(data + 8 * k);
 }
 
 std::optional<CountsNpyView> ReadCountsNpy(const std::uint8_t* bytes, std::size_t size,
@@ -274,7 +255,7 @@ IoStatus WriteCountsNpy(ByteSink& sink, const DeepCounts& counts, const std::ato
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kSliceCells, counts.size() - k));
         for (std::size_t i = 0; i < n; ++i) {
-            StoreLittle64(counts.data()[k + i], slice.data() + 8 * i);
+            le::Put64(slice.data() + 8 * i, counts.data()[k + i]);
         }
         if (IoStatus st = sink.Write(slice.data(), n * 8); !st.ok()) {
             return st;
@@ -286,7 +267,7 @@ IoStatus WriteCountsNpy(ByteSink& sink, const DeepCounts& counts, const std::ato
 bool AddCountsCells(const std::uint8_t* bytes, std::size_t count, std::uint64_t* counts,
                     std::uint64_t& budget) {
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint64_t v = LoadLittle64(bytes + 8 * k);
+        const std::uint64_t v = le::Get64(bytes + 8 * k);
         if (v > budget) {
             return false;
         }

@@ -6,20 +6,27 @@
 #include <string>
 #include <string_view>
 
-#include "deep/deep_job.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 
 constexpr std::string_view kCountsSidecarFormat = "mosaikon deep counts";
 constexpr std::size_t kCountsSidecarMaxBytes = 65536;
+// The deepest nesting and the most members of one object a sidecar may have: it needs two
+// levels and a dozen members. The bound on members keeps the check for duplicate keys cheap on
+// any text.
+constexpr int kCountsSidecarMaxDepth = 16;
+constexpr std::size_t kCountsSidecarMaxMembers = 256;
 
 // The quilt, the seed, the cells, trajectories and iterations, the range of trajectories and
 // the steps it recorded, as JSON. Doubles are written in their shortest form that reads back
 // to the same bits.
 std::string FormatCountsSidecar(const DeepJob& job);
 
-// Reads a sidecar; the text is untrusted. Empty, with `why`, when it is not one, when its
-// job could not be grown (CheckDeepJob), or when its recorded steps are not its range's.
+// Reads a sidecar; the text is untrusted. Empty, with `why`, when it is not strict JSON (one
+// value and nothing else; no duplicate keys, nesting deeper than kCountsSidecarMaxDepth, bad
+// escapes or unpaired surrogates), when it is not a sidecar, when its job could not be grown
+// (CheckDeepJob), or when its recorded steps are not its range's.
 std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& why);
 
 }  // namespace mosaikon

@@ -1,4 +1,4 @@
-#include "deep/deep_counts.h"
+#include "records/deep_counts.h"
 
 #include <algorithm>
 #include <numeric>

@@ -8,16 +8,14 @@
 
 namespace mosaikon {
 
-// The sizes of one save: S = m_nRunSize, P = the view period read as signed 16-bit (1 when
-// below 1), W = H = 2 S P. Kept 64-bit so that no period can wrap them.
+// The sizes of one save: S = m_nRunSize, P = the period the view shows (ShownPeriod),
+// W = H = 2 S P. Kept 64-bit so that no period can wrap them.
 struct TiledGeometry {
     std::uint32_t runSize = 0;
     std::uint32_t period = 1;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
 };
-
-std::uint32_t EffectivePeriod(std::int16_t viewPeriod);
 
 // W = H = 2 S P, the side of the picture composed from tiles of run size S.
 constexpr std::uint64_t TiledSide(std::uint32_t runSize, std::uint32_t period) {

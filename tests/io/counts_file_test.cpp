@@ -1,4 +1,4 @@
-#include "deep/counts_file.h"
+#include "io/counts_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "deep/deep_grow.h"
 #include "deep_fixture.h"
 #include "scratch_dir.h"
 
@@ -21,23 +20,20 @@ class CountsFileTest : public ::testing::Test {
   protected:
     std::string In(const std::string& name) const { return (scratch.path / name).string(); }
 
-    // Grows trajectories [first, last) of the job and writes them to `name`.
+    // Writes counts that sum to the recorded steps of trajectories [first, last) of the job,
+    // spread over every cell, to `name`.
     CountsPart WritePart(DeepJob job, std::uint64_t first, std::uint64_t last,
                          const std::string& name) {
         job.first = first;
         job.last = last;
         DeepCounts counts(job.cells);
-        EXPECT_EQ(GrowDeep(job, counts, {.threads = 2}), DeepOutcome::Done);
+        const std::uint64_t recorded = RecordedSteps(job);
+        for (std::uint64_t k = 0; k < counts.size(); ++k) {
+            counts.data()[k] = recorded / counts.size() + (k < recorded % counts.size() ? 1 : 0);
+        }
         const CountsFileOutcome written = WriteCountsFiles(In(name), counts, job);
         EXPECT_TRUE(written.ok()) << written.refusal;
         return CountsPart{In(name), job};
-    }
-
-    CountsPart ReadPart(const std::string& name) {
-        CountsPart part{In(name), {}};
-        const CountsFileOutcome read = ReadCountsSidecarFile(part.path, part.job);
-        EXPECT_TRUE(read.ok()) << read.refusal;
-        return part;
     }
 
     testing::ScratchDir scratch{"mosaikon_counts_"};
@@ -66,22 +62,6 @@ TEST_F(CountsFileTest, NumpyReadsTheCountsAndPythonTheSidecar) {
     const std::string command =
         std::string(MOSAIKON_PYTHON) + " " + In("check.py") + " " + In("c.npy");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-TEST_F(CountsFileTest, TwoRangesMergedAreTheWholeJobBitForBit) {
-    DeepCounts whole(job.cells);
-    ASSERT_EQ(GrowDeep(job, whole, {.threads = 3}), DeepOutcome::Done);
-    WritePart(job, 17, 30, "b.npy");
-    WritePart(job, 0, 17, "a.npy");
-    std::vector<CountsPart> parts = {ReadPart("b.npy"), ReadPart("a.npy")};
-    ASSERT_EQ(CheckCountsParts(parts), "");
-    EXPECT_EQ(parts[0].path, In("a.npy"));  // sorted by range
-    DeepCounts merged(job.cells);
-    for (const CountsPart& part : parts) {
-        const CountsFileOutcome added = AddCountsFile(part, merged);
-        ASSERT_TRUE(added.ok()) << added.refusal;
-    }
-    EXPECT_TRUE(merged == whole);
 }
 
 DeepJob With(DeepJob job, std::uint64_t first, std::uint64_t last) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "deep/deep_counts.h"
 #include "io/byte_sink.h"
+#include "records/deep_counts.h"
 
 namespace mosaikon {
 

@@ -1,4 +1,4 @@
-#include "deep/counts_npy.h"
+#include "io/counts_npy.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // Quilts and jobs shared by the deep renderer's tests.
 #pragma once
 
-#include "deep/deep_job.h"
+#include "records/deep_job.h"
 
 namespace mosaikon::testing {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "deep/deep_counts.h"
-#include "deep/deep_job.h"
 #include "io/io_status.h"
+#include "records/deep_counts.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -1,0 +1,229 @@
+#include "io/counts_sidecar.h"
+
+#include <charconv>
+#include <set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace mosaikon {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::uint64_t kVersion = 1;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string Shortest(double v) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+// Why the reader stopped: thrown from the parser's callback, which has no other way to end it.
+struct Refusal {
+    const char* why;
+};
+
+// Watches the parse as it goes and stops it at what a strict reader of small texts must refuse
+// and the library would take: nesting deeper than kCountsSidecarMaxDepth (bounding the memory
+// and the work on any text), a key given twice (the library keeps the last), and objects of
+// more than kCountsSidecarMaxMembers members.
+class StrictReading {
+  public:
+    bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+            case Json::parse_event_t::object_start:
+                CheckDepth(depth);
+                m_keys.emplace_back();
+                break;
+            case Json::parse_event_t::object_end:
+                m_keys.pop_back();
+                break;
+            case Json::parse_event_t::key:
+                CheckDepth(depth);
+                TakeKey(parsed.get_ref<const std::string&>());
+                break;
+            case Json::parse_event_t::array_start:
+            case Json::parse_event_t::value:
+                CheckDepth(depth);
+                break;
+            case Json::parse_event_t::array_end:
+                break;
+        }
+        return true;
+    }
+
+  private:
+    static void CheckDepth(int depth) {
+        if (depth > kCountsSidecarMaxDepth) {
+            throw Refusal{"it nests too deep"};
+        }
+    }
+    void TakeKey(const std::string& key) {
+        std::set<std::string>& keys = m_keys.back();
+        if (keys.size() == kCountsSidecarMaxMembers) {
+            throw Refusal{"an object holds too many members"};
+        }
+        if (!keys.insert(key).second) {
+            throw Refusal{"an object holds a key twice"};
+        }
+    }
+
+    std::vector<std::set<std::string>> m_keys;  // of each object open, outermost first
+};
+
+// The whole text as one JSON value (RFC 8259: whitespace around it and nothing else).
+std::optional<Json> ReadJson(std::string_view text, std::string& why) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        why = "it is not JSON: it starts with a byte order mark";
+        return std::nullopt;
+    }
+    try {
+        return Json::parse(text.begin(), text.end(), StrictReading(), true, false);
+    } catch (const Refusal& r) {
+        why = r.why;
+    } catch (const Json::parse_error& e) {
+        why = "it is not JSON: it goes wrong at byte " + std::to_string(e.byte);
+    } catch (const Json::out_of_range&) {
+        why = "it holds a number too large for a double";
+    } catch (const Json::exception&) {
+        why = "it is not JSON";
+    }
+    return std::nullopt;
+}
+
+const Json* Member(const Json& object, std::string_view key) {
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    const auto found = object.find(key);
+    return found != object.end() ? &*found : nullptr;
+}
+
+// A number as the double nearest its text (every double written by the shortest round-trip
+// form reads back to its own bits).
+std::optional<double> Real(const Json* v) {
+    if (v == nullptr || !v->is_number()) {
+        return std::nullopt;
+    }
+    // The library keeps a whole number written with a minus as a signed integer, and "-0" as
+    // its 0, which has no sign: no other text gives a signed 0, and its double is -0.
+    if (v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() == 0) {
+        return -0.0;
+    }
+    return v->get<double>();
+}
+
+// A whole non-negative integer of at most 2^64 - 1, written without a fraction or exponent.
+std::optional<std::uint64_t> Unsigned(const Json* v) {
+    return v != nullptr && v->is_number_unsigned()
+               ? std::optional<std::uint64_t>(v->get<std::uint64_t>())
+               : std::nullopt;
+}
+
+std::optional<DeepQuilt> QuiltOf(const Json& doc) {
+    const Json* q = Member(doc, "quilt");
+    if (q == nullptr || !q->is_object()) {
+        return std::nullopt;
+    }
+    DeepQuilt quilt;
+    const std::pair<const char*, double DeepQuilt::*> named[] = {
+        {"lambda", &DeepQuilt::lambda}, {"alpha", &DeepQuilt::alpha}, {"beta", &DeepQuilt::beta},
+        {"gamma", &DeepQuilt::gamma},   {"omega", &DeepQuilt::omega}, {"emm", &DeepQuilt::emm},
+        {"shift", &DeepQuilt::shift},
+    };
+    for (const auto& [key, field] : named) {
+        const std::optional<double> v = Real(Member(*q, key));
+        if (!v) {
+            return std::nullopt;
+        }
+        quilt.*field = *v;
+    }
+    return quilt;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> RangeOf(const Json& doc) {
+    const Json* r = Member(doc, "range");
+    if (r == nullptr || !r->is_array() || r->size() != 2) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> first = Unsigned(&(*r)[0]);
+    const std::optional<std::uint64_t> last = Unsigned(&(*r)[1]);
+    if (!first || !last) {
+        return std::nullopt;
+    }
+    return std::pair{*first, *last};
+}
+
+}  // namespace
+
+std::string FormatCountsSidecar(const DeepJob& job) {
+    const DeepQuilt& q = job.quilt;
+    std::string text = "{\n";
+    text += "  \"format\": \"" + std::string(kCountsSidecarFormat) + "\",\n";
+    text += "  \"version\": " + std::to_string(kVersion) + ",\n";
+    text += "  \"quilt\": {\"lambda\": " + Shortest(q.lambda) +
+            ", \"alpha\": " + Shortest(q.alpha) + ", \"beta\": " + Shortest(q.beta) +
+            ", \"gamma\": " + Shortest(q.gamma) + ", \"omega\": " + Shortest(q.omega) +
+            ", \"emm\": " + Shortest(q.emm) + ", \"shift\": " + Shortest(q.shift) + "},\n";
+    text += "  \"seed\": " + Shortest(job.seed) + ",\n";
+    text += "  \"cells\": " + std::to_string(job.cells) + ",\n";
+    text += "  \"trajectories\": " + std::to_string(job.trajectories) + ",\n";
+    text += "  \"iterations\": " + std::to_string(job.iterations) + ",\n";
+    text += "  \"range\": [" + std::to_string(job.first) + ", " + std::to_string(job.last) + "],\n";
+    text += "  \"recorded\": " + std::to_string(RecordedSteps(job)) + ",\n";
+    text += "  \"dtype\": \"<u8\"\n";
+    text += "}\n";
+    return text;
+}
+
+std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& why) {
+    if (text.size() > kCountsSidecarMaxBytes) {
+        why = "it is too long for a counts sidecar";
+        return std::nullopt;
+    }
+    const std::optional<Json> doc = ReadJson(text, why);
+    if (!doc) {
+        return std::nullopt;
+    }
+    const Json* format = Member(*doc, "format");
+    if (format == nullptr || !format->is_string() ||
+        format->get_ref<const std::string&>() != kCountsSidecarFormat ||
+        Unsigned(Member(*doc, "version")) != kVersion) {
+        why = "it is not a counts sidecar of this version";
+        return std::nullopt;
+    }
+    const std::optional<DeepQuilt> quilt = QuiltOf(*doc);
+    const std::optional<double> seed = Real(Member(*doc, "seed"));
+    const std::optional<std::uint64_t> cells = Unsigned(Member(*doc, "cells"));
+    const std::optional<std::uint64_t> trajectories = Unsigned(Member(*doc, "trajectories"));
+    const std::optional<std::uint64_t> iterations = Unsigned(Member(*doc, "iterations"));
+    const std::optional<std::uint64_t> recorded = Unsigned(Member(*doc, "recorded"));
+    const auto range = RangeOf(*doc);
+    if (!quilt || !seed || !cells || !trajectories || !iterations || !recorded || !range ||
+        *cells > kDeepMaxCells) {
+        why = "it lacks the quilt, the seed, the sizes or the range, or holds them wrongly";
+        return std::nullopt;
+    }
+    DeepJob job;
+    job.quilt = *quilt;
+    job.seed = *seed;
+    job.cells = static_cast<std::uint32_t>(*cells);
+    job.trajectories = *trajectories;
+    job.iterations = *iterations;
+    job.first = range->first;
+    job.last = range->second;
+    if (std::string problem = CheckDeepJob(job); !problem.empty()) {
+        why = problem;
+        return std::nullopt;
+    }
+    if (*recorded != RecordedSteps(job)) {
+        why = "its recorded steps are not those of its range";
+        return std::nullopt;
+    }
+    return job;
+}
+
+}  // namespace mosaikon

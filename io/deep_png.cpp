@@ -1,0 +1,57 @@
+#include "io/deep_png.h"
+
+#include <cmath>
+#include <vector>
+
+#include "io/file_replacement.h"
+
+namespace mosaikon {
+
+std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi) {
+    return static_cast<std::uint32_t>(std::lround(dpi / 0.0254));
+}
+
+IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
+                      const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* rowsWritten) {
+    PngHeader header;
+    header.width = static_cast<std::uint32_t>(rows.side());
+    header.height = static_cast<std::uint32_t>(rows.side());
+    header.colour = rows.colour();
+    if (header.colour == PngColour::Indexed8) {
+        header.palette = rows.palette();
+    }
+    header.pixelsPerMetre = extras.dpi > 0 ? PixelsPerMetreOfDpi(extras.dpi) : 0;
+    header.chunks = extras.chunks;
+    PngEncoder encoder(sink, header);
+    if (IoStatus st = encoder.Begin(); !st.ok()) {
+        return st;
+    }
+    const std::size_t bytesPerPixel = header.colour == PngColour::Indexed8 ? 1 : 3;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.side()) * bytesPerPixel);
+    for (std::uint64_t y = 0; y < rows.side(); ++y) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return IoStatus::Failed(IoCause::Other);
+        }
+        rows.ComposeRow(y, row.data());
+        if (IoStatus st = encoder.WriteRow(row.data()); !st.ok()) {
+            return st;
+        }
+        if (rowsWritten != nullptr) {
+            rowsWritten->fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return encoder.Finish();
+}
+
+DeepPngOutcome WriteDeepPngFile(const std::string& path, PngRowSource& rows,
+                                const DeepPngExtras& extras, const std::atomic<bool>* cancel,
+                                std::atomic<std::uint64_t>* rowsWritten) {
+    DeepPngOutcome outcome;
+    outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
+        return WriteDeepPng(sink, rows, extras, cancel, rowsWritten);
+    });
+    outcome.cancelled = !outcome.io.ok() && cancel != nullptr && cancel->load();
+    return outcome;
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,66 @@
+// Deep pictures as PNG files: the density and private chunks they carry, their rows encoded as
+// a row source composes them, with cancel and progress.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/rgb.h"
+#include "io/byte_sink.h"
+#include "io/png_encoder.h"
+
+namespace mosaikon {
+
+// The densities a deep picture may store, in dots per inch (0 stores none).
+constexpr std::uint32_t kDeepMinDpi = 1;
+constexpr std::uint32_t kDeepMaxDpi = 100000;
+
+// Pixels per metre of a density in dots per inch, to the nearest: 300 DPI is 11811.
+std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi);
+
+// What a deep picture's file holds besides its pixels.
+struct DeepPngExtras {
+    std::uint32_t dpi = 0;         // 0: no physical size
+    std::vector<PngChunk> chunks;  // private chunks, such as the quilt's session
+};
+
+// A square picture that composes any row on request: the writer asks for each row once, top
+// row first, so the source needs to hold no more than a row's worth of the picture.
+class PngRowSource {
+  public:
+    virtual ~PngRowSource() = default;
+    virtual std::uint64_t side() const = 0;
+    virtual PngColour colour() const = 0;
+    // Indexed8: the colour table.
+    virtual std::vector<Rgb> palette() const = 0;
+    // Writes row y (0 to side - 1): side bytes of indices (Indexed8) or 3 side of red, green
+    // and blue (Rgb8).
+    virtual void ComposeRow(std::uint64_t y, std::uint8_t* out) = 0;
+};
+
+// Encodes the picture row by row as `rows` composes them, so memory holds one row and never
+// the picture. `cancel`, when given, is looked at before every row; once it holds true the
+// write ends with a failure (cause Other). `rowsWritten`, when given, counts the rows encoded,
+// for another thread to poll.
+IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
+                      const std::atomic<bool>* cancel = nullptr,
+                      std::atomic<std::uint64_t>* rowsWritten = nullptr);
+
+struct DeepPngOutcome {
+    IoStatus io;
+    bool cancelled = false;
+
+    bool ok() const { return io.ok() && !cancelled; }
+};
+
+// The picture written through ReplaceFile: a failed or cancelled write leaves an existing file
+// as it was and no new one. A cancel that comes once the file is complete does not undo it:
+// the outcome says written.
+DeepPngOutcome WriteDeepPngFile(const std::string& path, PngRowSource& rows,
+                                const DeepPngExtras& extras,
+                                const std::atomic<bool>* cancel = nullptr,
+                                std::atomic<std::uint64_t>* rowsWritten = nullptr);
+
+}  // namespace mosaikon

@@ -1,0 +1,200 @@
+#include "io/counts_sidecar.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "deep_fixture.h"
+
+namespace mosaikon {
+namespace {
+
+DeepJob Part() {
+    DeepJob job = testing::SmallJob(testing::SeedZeroQuilt(), 1024, 1000, 9'000'000'000'300,
+                                    -9007199254740992.0);
+    job.quilt.gamma = 0.1 + 0.2;  // a double whose shortest text has 17 digits
+    job.first = 250;
+    job.last = 750;
+    return job;
+}
+
+TEST(CountsSidecar, ReadsBackTheJobBitForBit) {
+    const DeepJob job = Part();
+    const std::string text = FormatCountsSidecar(job);
+    EXPECT_NE(text.find("\"range\": [250, 750]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"recorded\": 4500000000050"), std::string::npos) << text;
+    std::string why;
+    const std::optional<DeepJob> read = ParseCountsSidecar(text, why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_TRUE(read->quilt.SameAs(job.quilt));
+    EXPECT_EQ(read->seed, job.seed);
+    EXPECT_EQ(read->cells, job.cells);
+    EXPECT_EQ(read->trajectories, job.trajectories);
+    EXPECT_EQ(read->iterations, job.iterations);
+    EXPECT_EQ(read->first, 250u);
+    EXPECT_EQ(read->last, 750u);
+}
+
+struct Edit {
+    const char* from;
+    const char* to;
+};
+
+void PrintTo(const Edit& e, std::ostream* os) {
+    *os << e.from << " -> " << e.to;
+}
+
+class BadSidecarTest : public ::testing::TestWithParam<Edit> {};
+
+TEST_P(BadSidecarTest, IsRefusedWithAReason) {
+    std::string text = FormatCountsSidecar(Part());
+    const std::size_t at = text.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos) << GetParam().from;
+    text.replace(at, std::string(GetParam().from).size(), GetParam().to);
+    std::string why;
+    EXPECT_FALSE(ParseCountsSidecar(text, why)) << text;
+    EXPECT_FALSE(why.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, BadSidecarTest,
+    ::testing::Values(
+        Edit{"mosaikon deep counts", "other"}, Edit{"\"version\": 1", "\"version\": 2"},
+        Edit{"\"recorded\": 4500000000050", "\"recorded\": 4500000000051"},
+        Edit{"[250, 750]", "[750, 250]"}, Edit{"[250, 750]", "[250, 1001]"},
+        Edit{"[250, 750]", "[250]"}, Edit{"[250, 750]", "[250, -1]"},
+        Edit{"\"cells\": 1024", "\"cells\": 19"}, Edit{"\"cells\": 1024", "\"cells\": 4294968320"},
+        Edit{"\"cells\": 1024", "\"cells\": 1024.5"},
+        Edit{"\"trajectories\": 1000", "\"trajectories\": 0"},
+        Edit{"\"iterations\": 9000000000300", "\"iterations\": 10000000000001"},
+        Edit{"\"lambda\": ", "\"lambda\": \"x\", \"l\": "}, Edit{"\"emm\": 0", "\"emm\": 1e999"},
+        Edit{"\"emm\": 0", "\"emm\": 2000"}, Edit{"\"seed\"", "\"sead\""}, Edit{"}\n", "} x"}));
+
+TEST(CountsSidecar, RefusesATextTooLongToBeOne) {
+    std::string text = FormatCountsSidecar(Part());
+    text.insert(1, std::string(kCountsSidecarMaxBytes, ' '));
+    std::string why;
+    EXPECT_FALSE(ParseCountsSidecar(text, why));
+}
+
+// The text of a good sidecar with `member` (a key and its value) added as its first member:
+// refused only when the member's JSON is.
+std::string WithMember(const std::string& member) {
+    std::string text = FormatCountsSidecar(Part());
+    text.insert(2, "  " + member + ",\n");
+    return text;
+}
+
+std::string Nested(std::size_t arrays) {
+    return "\"x\": " + std::string(arrays, '[') + std::string(arrays, ']');
+}
+
+TEST(CountsSidecar, TakesAnyJsonInMembersItDoesNotRead) {
+    for (const std::string& member :
+         {std::string("\"a\": [1, -2.5e3, 0, {\"b\": {\"c\": \"x\\u00e9\\ud83d\\ude00\\n\"}}]"),
+          std::string("\"t\": true, \"f\": false, \"n\": null, \"big\": 18446744073709551615"),
+          std::string("\"e\": {}, \"s\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u0000\""), Nested(15)}) {
+        std::string why;
+        EXPECT_TRUE(ParseCountsSidecar(WithMember(member), why)) << member << ": " << why;
+    }
+}
+
+// Every double is written in its shortest form and read back to its own bits, the sign of
+// zero included; a whole number in a real's place is the double nearest it.
+TEST(CountsSidecar, RealsReadBackToTheirOwnBits) {
+    for (const double seed : {0.1, 5e-324, 1.7976931348623157e308, -0.0, 0.0, -2500.0,
+                              18446744073709551615.0, -9223372036854775808.0}) {
+        DeepJob job = Part();
+        job.seed = seed;
+        job.quilt.emm = seed == -0.0 ? seed : 0.0;
+        std::string why;
+        const std::optional<DeepJob> read = ParseCountsSidecar(FormatCountsSidecar(job), why);
+        ASSERT_TRUE(read) << seed << ": " << why;
+        EXPECT_EQ(std::signbit(read->seed), std::signbit(seed)) << seed;
+        EXPECT_TRUE(read->quilt.SameAs(job.quilt)) << seed;
+        EXPECT_EQ(read->seed, seed);
+    }
+    std::string text = FormatCountsSidecar(Part());
+    text.replace(text.find("\"seed\": "), std::string("\"seed\": -9007199254740992").size(),
+                 "\"seed\": -2.5e3");
+    std::string why;
+    ASSERT_TRUE(ParseCountsSidecar(text, why)) << why;
+    EXPECT_EQ(ParseCountsSidecar(text, why)->seed, -2500.0);
+}
+
+class BadJsonTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BadJsonTest, IsRefusedWithAReason) {
+    const std::string text = WithMember(GetParam());
+    std::string why;
+    EXPECT_FALSE(ParseCountsSidecar(text, why)) << text;
+    EXPECT_FALSE(why.empty()) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Members, BadJsonTest,
+    ::testing::Values("\"x\": [1,]", "\"x\": {\"a\":1,}", "\"x\": {\"a\" 1}", "\"x\": {1: 2}",
+                      "\"x\": [1 2]", "\"x\": 01", "\"x\": 1.", "\"x\": .5", "\"x\": 1e",
+                      "\"x\": -", "\"x\": +1", "\"x\": \"abc", "\"x\": \"a\\x\"",
+                      "\"x\": \"\\u12\"", "\"x\": \"\\ud800\"", "\"x\": \"\\udc00\"",
+                      "\"x\": \"\\ud800\\u0041\"", "\"x\": \"tab\there\"", "\"x\": tru",
+                      "\"x\": nul", "\"x\": {\"a\": 1, \"a\": 2}", std::string("\"x\": \0", 6),
+                      "\"x\": 1e999", "\"x\": 1, \"x\": 1", "\"cells\": 1024", "x: 1", "\"x\"",
+                      Nested(20), Nested(30000), "\"x\": " + std::string(60000, '[')));
+
+class BadTextTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(BadTextTest, IsRefusedWithAReason) {
+    std::string why;
+    EXPECT_FALSE(ParseCountsSidecar(GetParam(), why)) << GetParam();
+    EXPECT_FALSE(why.empty()) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadTextTest,
+                         ::testing::Values("", " ", "{", "{} {}", "[1]x", "\"x\"", "[]", "null",
+                                           FormatCountsSidecar(Part()) + "{}",
+                                           FormatCountsSidecar(Part()) + "x",
+                                           "\xEF\xBB\xBF" + FormatCountsSidecar(Part())));
+
+// A key twice, in the sidecar itself or in its quilt, is refused even when both say the same,
+// which a reader keeping either one would take.
+TEST(CountsSidecar, RefusesAKeyGivenTwice) {
+    std::string text = FormatCountsSidecar(Part());
+    text.replace(text.find("\"lambda\": "), 10, "\"lambda\": 1, \"lambda\": ");
+    std::string why;
+    EXPECT_FALSE(ParseCountsSidecar(text, why));
+    EXPECT_EQ(why, "an object holds a key twice");
+    EXPECT_FALSE(ParseCountsSidecar(WithMember("\"cells\": 1024"), why));
+    EXPECT_EQ(why, "an object holds a key twice");
+}
+
+TEST(CountsSidecar, RefusesNestingPastItsDepth) {
+    std::string why;
+    // The member's value is at depth 1, so 16 arrays reach depth 16 and 17 pass it.
+    EXPECT_TRUE(ParseCountsSidecar(WithMember(Nested(16)), why)) << why;
+    EXPECT_FALSE(ParseCountsSidecar(WithMember(Nested(17)), why));
+    EXPECT_EQ(why, "it nests too deep");
+    EXPECT_FALSE(ParseCountsSidecar(
+        WithMember("\"x\": " + std::string(16, '[') + "1" + std::string(16, ']')), why));
+    EXPECT_EQ(why, "it nests too deep");
+    EXPECT_FALSE(ParseCountsSidecar(std::string(kCountsSidecarMaxBytes, '['), why));
+    EXPECT_EQ(why, "it nests too deep");
+}
+
+TEST(CountsSidecar, RefusesObjectsWithMoreMembersThanItTakes) {
+    const auto withExtra = [](std::size_t extra) {
+        std::string members;
+        for (std::size_t k = 0; k < extra; ++k) {
+            members += (k > 0 ? ", \"" : "\"") + std::to_string(k) + "\": 0";
+        }
+        return WithMember(members);
+    };
+    // The sidecar holds 10 members of its own.
+    std::string why;
+    EXPECT_TRUE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 10), why)) << why;
+    EXPECT_FALSE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 9), why));
+    EXPECT_EQ(why, "an object holds too many members");
+}
+
+}  // namespace
+}  // namespace mosaikon
