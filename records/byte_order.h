@@ -9,6 +9,17 @@ namespace mosaikon {
 
 namespace byte_order {
 
+template <typename T>
+inline T Swapped(T v) {
+    if constexpr (sizeof(T) == 2) {
+        return __builtin_bswap16(v);
+    } else if constexpr (sizeof(T) == 4) {
+        return __builtin_bswap32(v);
+    } else {
+        return __builtin_bswap64(v);
+    }
+}
+
 // One load or store and at most one swap: the counts files pass hundreds of megabytes through
 // these, so they must stay as fast as a plain copy on a little-endian processor.
 template <typename T, std::endian order>
@@ -16,13 +27,7 @@ inline T Load(const std::uint8_t* p) {
     T v;
     std::memcpy(&v, p, sizeof v);
     if constexpr (std::endian::native != order) {
-        if constexpr (sizeof(T) == 2) {
-            v = __builtin_bswap16(v);
-        } else if constexpr (sizeof(T) == 4) {
-            v = __builtin_bswap32(v);
-        } else {
-            v = __builtin_bswap64(v);
-        }
+        v = Swapped(v);
     }
     return v;
 }
@@ -30,13 +35,7 @@ inline T Load(const std::uint8_t* p) {
 template <typename T, std::endian order>
 inline void Store(std::uint8_t* p, T v) {
     if constexpr (std::endian::native != order) {
-        if constexpr (sizeof(T) == 2) {
-            v = __builtin_bswap16(v);
-        } else if constexpr (sizeof(T) == 4) {
-            v = __builtin_bswap32(v);
-        } else {
-            v = __builtin_bswap64(v);
-        }
+        v = Swapped(v);
     }
     std::memcpy(p, &v, sizeof v);
 }
