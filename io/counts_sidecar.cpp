@@ -76,6 +76,10 @@ class StrictReading {
 
 // The whole text as one JSON value (RFC 8259: whitespace around it and nothing else).
 std::optional<Json> ReadJson(std::string_view text, std::string& why) {
+    if (text.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+        why = "it is not JSON: it holds no value";
+        return std::nullopt;
+    }
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
         why = "it is not JSON: it starts with a byte order mark";
         return std::nullopt;
