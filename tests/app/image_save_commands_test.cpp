@@ -15,10 +15,10 @@
 #include "app/mosk_app.h"
 #include "app/template_dialog.h"
 #include "app_fixture.h"
+#include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
-#include "params/small_forms.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;

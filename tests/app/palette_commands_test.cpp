@@ -13,11 +13,11 @@
 #include "app/quilt_view.h"
 #include "app/template_dialog.h"
 #include "app_fixture.h"
+#include "commands/small_forms.h"
 #include "display/palette_commands.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
-#include "params/small_forms.h"
 #include "records/crt_rand.h"
 
 using namespace mosaikon;
