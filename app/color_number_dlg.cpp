@@ -1,6 +1,6 @@
 #include "app/color_number_dlg.h"
 
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 
 namespace mosaikon {
 

@@ -1,4 +1,5 @@
-// The program's command IDs: its own from 32768, the framework's standard ones from 57600.
+// The program's command IDs: the quilt commands from 32768, the file, edit, window and help
+// commands from 57600, the bars and their panes from 59137.
 #pragma once
 
 namespace mosaikon::cmd {

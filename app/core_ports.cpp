@@ -1,14 +1,26 @@
 #include "app/core_ports.h"
 
-#include <QApplication>
 #include <QFile>
 
 #include "app/dialog_port.h"
+#include "app/message_box.h"
+#include "app/mosk_app.h"
+#include "app/quilt_view.h"
 
 namespace mosaikon {
 
-AppImageSavePort::~AppImageSavePort() {
-    EndWait();
+void WaitCursorScope::Begin() {
+    if (!m_bShown) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_bShown = true;
+    }
+}
+
+void WaitCursorScope::End() {
+    if (m_bShown) {
+        QApplication::restoreOverrideCursor();
+        m_bShown = false;
+    }
 }
 
 std::optional<std::string> AppImageSavePort::ChooseImageFile(const ImageFileRequest& request) {
@@ -24,7 +36,7 @@ std::optional<std::string> AppImageSavePort::ChooseImageFile(const ImageFileRequ
 }
 
 std::optional<std::uint16_t> AppImageSavePort::ChooseViewPeriod(std::uint16_t period) {
-    const bool waiting = m_bWaiting;
+    const bool waiting = m_wait.IsShown();
     EndWait();
     const std::optional<std::uint16_t> chosen = m_dialogs.AskViewPeriod(period);
     if (waiting) {
@@ -33,18 +45,24 @@ std::optional<std::uint16_t> AppImageSavePort::ChooseViewPeriod(std::uint16_t pe
     return chosen;
 }
 
-void AppImageSavePort::BeginWait() {
-    if (!m_bWaiting) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_bWaiting = true;
+FileDialogRequest ToFileDialogRequest(const SessionFileRequest& request) {
+    FileDialogRequest dialog;
+    dialog.title = QString::fromStdString(request.title);
+    dialog.directory = QString::fromStdString(request.directory);
+    dialog.fileName = QString::fromStdString(request.fileName);
+    for (const std::string& filter : request.filters) {
+        dialog.filters.append(QString::fromStdString(filter));
     }
+    dialog.defaultSuffix = QString::fromStdString(request.defaultSuffix);
+    return dialog;
 }
 
-void AppImageSavePort::EndWait() {
-    if (m_bWaiting) {
-        QApplication::restoreOverrideCursor();
-        m_bWaiting = false;
+std::optional<std::string> AppSessionPort::ChooseSessionFile(const SessionFileRequest& request) {
+    const std::optional<QString> chosen = m_dialogs.GetSaveFileName(ToFileDialogRequest(request));
+    if (!chosen) {
+        return std::nullopt;
     }
+    return chosen->toStdString();
 }
 
 std::optional<Rgb> AppPaletteCommandPort::ChooseColor(std::optional<Rgb> initial) {
@@ -53,6 +71,17 @@ std::optional<Rgb> AppPaletteCommandPort::ChooseColor(std::optional<Rgb> initial
 
 std::optional<std::uint16_t> AppPaletteCommandPort::AskColorNumber(std::uint16_t shown) {
     return m_dialogs.AskColorNumber(shown);
+}
+
+void AppNoticePort::ShowNotice(const std::string& text, NoticeKind kind) {
+    ShowAppMessage(m_app.DialogOwner(), QString::fromStdString(text),
+                   kind == NoticeKind::Failure ? QMessageBox::Critical : QMessageBox::Warning);
+}
+
+void AppNoticePort::RepaintView() {
+    if (CMoskView* view = m_app.View()) {
+        view->update();
+    }
 }
 
 }  // namespace mosaikon

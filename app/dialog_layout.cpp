@@ -12,7 +12,8 @@ namespace mosaikon {
 
 namespace {
 
-// Rounds a * b / c to the nearest whole number, as dialog unit conversion always has.
+// Rounds a * b / c to the nearest whole number, halves away from zero: every dialog's size in
+// pixels comes out of this rounding, so the same layout gives the same pixels each time.
 int MulDiv(int a, int b, int c) {
     const long long product = static_cast<long long>(a) * b;
     const long long half = c / 2;

@@ -21,9 +21,10 @@ class IdleDriver : public QObject {
     // Something may let the run go on (a reset, a raised maximum, a load): step again, at
     // once or when the last pause ends. Also ends a hold.
     void Wake();
-    // Modal dialogs pause the stepping (the old message loop gave no idle time to a modal
-    // loop, and a restart dialog must never open over another dialog). Pauses nest; the last
-    // Resume goes on stepping if the driver was stepping, or was woken, before it.
+    // Modal dialogs pause the stepping (a dialog shows and edits the quilt, which must not
+    // change under it, and a restart dialog must never open over another dialog). Pauses
+    // nest; the last Resume goes on stepping if the driver was stepping, or was woken, before
+    // it.
     void Pause();
     void Resume();
     // The person cancelled the restart of a collapsed run: the slice ends after that step and

@@ -20,7 +20,7 @@ int main(int argc, char* argv[]) {
         return *start.exitCode;
     }
     // The main frame ends the program when it closes; no other window should, and none
-    // should before the message loop runs (the Set Quilt dialog comes first).
+    // should before the event loop runs (the Set Quilt dialog comes first).
     QApplication::setQuitOnLastWindowClosed(false);
     mosaikon::CMoskApp app;
     app.InitInstance(start.file);

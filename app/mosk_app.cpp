@@ -18,16 +18,16 @@
 #include "app/quilt_view.h"
 #include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
+#include "commands/palette_command_run.h"
+#include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_picture_task.h"
-#include "display/palette_commands.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
 #include "io/png_session_chunk.h"
 #include "io/png_writer.h"
 #include "params/random_new_quilt.h"
-#include "params/small_forms.h"
 
 namespace mosaikon {
 
@@ -59,17 +59,12 @@ struct CMoskApp::DeepRun {
     std::unique_ptr<CDeepProgressDlg> window;
 };
 
-CMoskApp::CMoskApp()
-    : m_idle(*this, *this),
-      m_live(m_idle, [this] { RebuildLive(); }),
-      m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
-      m_pDialogs(m_pQtDialogs.get()) {
-    Q_ASSERT(g_pTheApp == nullptr);
-    g_pTheApp = this;
-}
+CMoskApp::CMoskApp() : CMoskApp(QuiltState()) {}
 
-CMoskApp::CMoskApp(double seed)
-    : QuiltState(seed),
+CMoskApp::CMoskApp(double seed) : CMoskApp(QuiltState(seed)) {}
+
+CMoskApp::CMoskApp(QuiltState&& state)
+    : QuiltState(std::move(state)),
       m_idle(*this, *this),
       m_live(m_idle, [this] { RebuildLive(); }),
       m_pQtDialogs(std::make_unique<QtDialogPort>(*this)),
@@ -207,7 +202,8 @@ void CMoskApp::OnFileNew() {
 }
 
 void CMoskApp::OnFileOpen() {
-    if (const std::optional<QString> path = Dialogs().GetOpenFileName(OpenFileRequest())) {
+    if (const std::optional<QString> path =
+            Dialogs().GetOpenFileName(ToFileDialogRequest(OpenSessionRequest()))) {
         OpenDocumentFile(*path);
     }
 }
@@ -304,18 +300,9 @@ void CMoskApp::ShowAbout() {
 }
 
 void CMoskApp::SaveImageAs(const ImageFormat& format) {
-    const std::int16_t period = m_nViewPeriod;
     AppImageSavePort port(Dialogs());
-    const ImageSaveOutcome outcome = SaveImage(*this, port, format);
-    port.EndWait();
-    if (outcome.status == ImageSaveStatus::Refused) {
-        ShowAppMessage(DialogOwner(), QString::fromStdString(outcome.message));
-    } else if (outcome.status == ImageSaveStatus::Failed) {
-        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
-    }
-    if (m_nViewPeriod != period) {
-        RepaintView();
-    }
+    AppNoticePort notices(*this);
+    RunImageSave(*this, port, notices, format);
 }
 
 void CMoskApp::SaveImageAsPcx() {
@@ -418,22 +405,22 @@ void CMoskApp::FinishDeepPicture() {
     }
 }
 
-void CMoskApp::SelectPaletteColors() {
+void CMoskApp::RunPalette(PaletteCommand command) {
     AppPaletteCommandPort port(Dialogs());
-    RunSelectPaletteColors(*this, port);
-    RepaintView();
+    AppNoticePort notices(*this);
+    RunPaletteCommand(command, *this, port, notices);
+}
+
+void CMoskApp::SelectPaletteColors() {
+    RunPalette(PaletteCommand::SelectColors);
 }
 
 void CMoskApp::BlackToChoice() {
-    AppPaletteCommandPort port(Dialogs());
-    RunBlackToChoice(*this, port);
-    RepaintView();
+    RunPalette(PaletteCommand::BlackToChoice);
 }
 
 void CMoskApp::DualChoice() {
-    AppPaletteCommandPort port(Dialogs());
-    RunDualChoice(*this, port);
-    RepaintView();
+    RunPalette(PaletteCommand::DualChoice);
 }
 
 }  // namespace mosaikon

@@ -25,6 +25,7 @@ class DialogPort;
 class ImageFormat;
 class QtDialogPort;
 struct DeepPictureOrder;
+enum class PaletteCommand;
 
 class CMoskApp : public QObject, public QuiltState, public RestartPort {
     Q_OBJECT
@@ -112,10 +113,13 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     int PreviewPages() const { return m_nPreviewPages; }
 
   private:
+    // Both public constructors come here with the state they made.
+    explicit CMoskApp(QuiltState&& state);
     void SetStartDefaults();
     void LoadProfile();
     void SaveProfile() const;
     void SaveImageAs(const ImageFormat& format);
+    void RunPalette(PaletteCommand command);
     // Paints the stored picture again, as it is: no composition.
     void RepaintView();
     // The live picture's composition at the view's next paint.

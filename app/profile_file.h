@@ -15,7 +15,8 @@ class ProfileFile {
     // Writes the whole profile in one piece, so an interrupted write keeps the old file.
     bool Save(const QString& path) const;
 
-    // Section and key names match without regard to case, as profile files always have.
+    // Section and key names match without regard to case, so a profile edited by hand (a
+    // "[settings]" line, say) is still read.
     QString GetString(const QString& section, const QString& key,
                       const QString& fallback = QString()) const;
     int GetInt(const QString& section, const QString& key, int fallback) const;

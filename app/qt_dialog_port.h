@@ -10,9 +10,6 @@ namespace mosaikon {
 
 class CMoskApp;
 
-// The text of the file filter that takes every file.
-inline const QString kAllFilesFilter = QStringLiteral("All Files (*.*)");
-
 class QtDialogPort : public DialogPort {
   public:
     explicit QtDialogPort(CMoskApp& app) : m_app(app) {}
@@ -29,8 +26,8 @@ class QtDialogPort : public DialogPort {
     CMoskApp& m_app;
 };
 
-// Makes a "*.*" filter of the dialog take every file, names without a dot included, as it
-// does on the systems the filter texts come from.
+// "All Files (*.*)" promises every file: a "*.*" filter of the dialog is made to take the names
+// without a dot as well.
 void MatchAllFilesWithStar(QFileDialog& dialog);
 
 }  // namespace mosaikon

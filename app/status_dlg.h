@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/template_dialog.h"
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 
 class QPushButton;
 

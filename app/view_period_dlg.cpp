@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 
 namespace mosaikon {
 

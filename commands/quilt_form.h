@@ -10,7 +10,7 @@
 
 namespace mosaikon {
 
-// Control ids of the Set Quilt dialog (template 101).
+// Control ids of the Set Quilt dialog.
 inline constexpr int kIdcAlpha = 118;
 inline constexpr int kIdcBeta = 103;
 inline constexpr int kIdcGamma = 104;

@@ -50,6 +50,8 @@ struct Target {
     IoStatus status;       // the old file may not be written: it is not replaced
     mode_t mode = 0;       // the old file's permissions, which the new one takes over; 0: none
     bool special = false;  // a device, pipe or socket, written in place
+    bool exists = false;
+    uid_t owner = 0;  // who may rename over it in a sticky folder, besides the folder's owner
 };
 
 // A special file is only looked at: opening a pipe's writing end and closing it again would
@@ -61,6 +63,8 @@ Target ProbeTarget(const std::string& path) {
         target.status = errno == ENOENT ? IoStatus{} : StatusFromErrno(errno);
         return target;
     }
+    target.exists = true;
+    target.owner = st.st_uid;
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         target.special = true;
         return target;
@@ -111,7 +115,31 @@ void SyncDirectory(const std::string& directory) {
     }
 }
 
+// The new file is renamed over the old one: the folder must take a new file, and a sticky
+// folder lets only the old file's owner or its own owner replace it.
+bool FolderTakesReplacement(const std::string& folder, uid_t fileOwner) {
+    struct stat dir;
+    if (::stat(folder.c_str(), &dir) != 0 ||
+        ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        return false;
+    }
+    const uid_t user = ::geteuid();
+    return (dir.st_mode & S_ISVTX) == 0 || user == 0 || user == fileOwner || user == dir.st_uid;
+}
+
 }  // namespace
+
+bool CanReplaceFile(const std::string& path) {
+    const std::string target = ResolveLink(path);
+    const Target old = ProbeTarget(target);
+    if (!old.status.ok() || !old.exists) {
+        return false;
+    }
+    if (old.special) {
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+    }
+    return FolderTakesReplacement(DirectoryOf(target), old.owner);
+}
 
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
     const std::string target = ResolveLink(path);

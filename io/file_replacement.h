@@ -17,4 +17,9 @@ namespace mosaikon {
 // its place. Once writes are abandoned (AbandonWritesOn), the save fails and the old file stays.
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
 
+// Whether ReplaceFile would replace the file at `path` now, probed as it probes: the file
+// exists and this user may write it, and a plain file's folder (a link's target's) lets this
+// user put the new file in its place. A device or pipe is only checked for the right to write.
+bool CanReplaceFile(const std::string& path);
+
 }  // namespace mosaikon

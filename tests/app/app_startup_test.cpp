@@ -11,12 +11,13 @@
 #include "app/mosk_doc.h"
 #include "app/template_dialog.h"
 #include "app_fixture.h"
-#include "engine/hit_grid.h"
-#include "modal_script.h"
 #include "commands/quilt_form.h"
+#include "engine/hit_grid.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using mosaikon::test::ModalScript;
+using mosaikon::test::ProgramTest;
 
 namespace {
 
@@ -34,16 +35,15 @@ constexpr int kSettleMs = 20000;
 
 }  // namespace
 
-class AppStartupTest : public QObject {
+class AppStartupTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_app = std::make_unique<CMoskApp>(99.0);
-        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+        MakeProgram(99.0);
     }
-    void cleanup() { m_app.reset(); }
+    void cleanup() { EndProgram(); }
 
     void setQuiltComesBeforeTheMainWindow() {
         ModalScript script;
@@ -287,9 +287,6 @@ class AppStartupTest : public QObject {
 
   private:
     void Start() { QVERIFY(test::StartKeepingTheQuilt(*m_app)); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(AppStartupTest)

@@ -33,7 +33,7 @@
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
 #include "io/session_file_access.h"
-#include "modal_script.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -44,13 +44,6 @@ using Fill = std::function<void(CDeepPictureDlg&)>;
 
 // Generous: a state that should come within a second on an idle machine, on a loaded one.
 constexpr int kWaitMs = 60000;
-
-struct Shown {
-    int count = 0;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString focusedUnderMessage;
-};
 
 void SetField(CDeepPictureDlg& d, int id, const QString& text) {
     d.Edit(id)->setText(text);
@@ -89,20 +82,6 @@ void AnswerDialog(ModalScript& script, Fill fill, const char* button,
     });
 }
 
-void AnswerMessage(ModalScript& script, Shown& shown, const char* button = "OK") {
-    script.Expect("QMessageBox", [&shown, button](QWidget* w) {
-        auto* box = static_cast<QMessageBox*>(w);
-        ++shown.count;
-        shown.text = box->text();
-        shown.icon = box->icon();
-        if (QWidget* owner = box->parentWidget()) {
-            QWidget* focus = owner->focusWidget();
-            shown.focusedUnderMessage = focus ? focus->objectName() : QString();
-        }
-        ModalScript::Click(ModalScript::Button(w, QString::fromLatin1(button)));
-    });
-}
-
 // Counts every message box that opens, and answers it, for the checks that none opens.
 class MessageWatch : public QObject {
   public:
@@ -135,29 +114,21 @@ QStringList PillowReads(const QString& path) {
 
 }  // namespace
 
-class DeepPictureTest : public QObject {
+class DeepPictureTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_profileDir.isValid());
-        m_fake = FakeDialogs();
-        m_app = std::make_unique<CMoskApp>(7.0);
-        m_app->SetProfilePath(m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
-        StartKeepingTheQuilt(*m_app);
-        m_app->SetDialogPort(&m_fake);
+        StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
         // A run that goes on stepping through the test, restarting by itself without dialogs.
         m_app->m_bUseRandom = 1;
         m_app->m_lMaxIterations = 1000000000;
         m_app->WakeIdle();
         std::strcpy(m_app->m_szQuiltName, "Qs424242");
     }
-    void cleanup() {
-        m_app.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void cleanup() { EndProgram(); }
 
     void aSmallPictureIsWrittenWithItsQuiltWhileTheRunWaits() {
         const QString path = m_dir.filePath(QStringLiteral("deep.png"));
@@ -500,13 +471,9 @@ class DeepPictureTest : public QObject {
     }
 
   private:
-    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
     QAction* Action(int id) { return m_app->Frame()->Action(id); }
 
-    QTemporaryDir m_dir;
     QTemporaryDir m_profileDir;
-    FakeDialogs m_fake;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(DeepPictureTest)

@@ -11,7 +11,7 @@
 #include "app/converged_dlg.h"
 #include "app/dialog_layout.h"
 #include "app/status_dlg.h"
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 
 using namespace mosaikon;
 

@@ -15,15 +15,15 @@
 #include "app/converged_dlg.h"
 #include "app/dialog_layout.h"
 #include "app/mosk_app.h"
+#include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
 #include "app/template_dialog.h"
 #include "app/view_period_dlg.h"
+#include "commands/quilt_form.h"
+#include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "modal_script.h"
-#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
-#include "app/set_quilt_dlg.h"
-#include "params/small_forms.h"
 
 using namespace mosaikon;
 using mosaikon::test::ModalScript;

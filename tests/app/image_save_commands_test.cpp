@@ -15,10 +15,11 @@
 #include "app/mosk_app.h"
 #include "app/template_dialog.h"
 #include "app_fixture.h"
+#include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
-#include "params/small_forms.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -48,33 +49,15 @@ bool IsWaitCursor() {
            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
 }
 
-struct Shown {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-void AnswerMessage(ModalScript& script, Shown& shown) {
-    script.Expect("QMessageBox", [&shown](QWidget* w) {
-        auto* box = static_cast<QMessageBox*>(w);
-        shown = {box->windowTitle(), box->text(), box->icon()};
-        ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
-    });
-}
-
 }  // namespace
 
-class ImageSaveCommandsTest : public QObject {
+class ImageSaveCommandsTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_fake = FakeDialogs();
-        m_app = std::make_unique<CMoskApp>(5.0);
-        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
-        StartKeepingTheQuilt(*m_app);
-        m_app->SetDialogPort(&m_fake);
+        StartProgram(5.0);
         m_app->Idle().Pause();
         for (std::uint16_t y = 0; y < 100; ++y) {
             for (std::uint16_t x = 0; x < 100; ++x) {
@@ -83,11 +66,7 @@ class ImageSaveCommandsTest : public QObject {
         }
         std::strcpy(m_app->m_szQuiltName, "Qs123456");
     }
-    void cleanup() {
-        m_app.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void cleanup() { EndProgram(); }
 
     void eachFormatAsksThenSavesAndTakesTheFilesName_data() {
         QTest::addColumn<int>("command");
@@ -286,13 +265,6 @@ class ImageSaveCommandsTest : public QObject {
         port.EndWait();
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
-
-  private:
-    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
-
-    QTemporaryDir m_dir;
-    FakeDialogs m_fake;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(ImageSaveCommandsTest)

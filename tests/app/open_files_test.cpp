@@ -25,9 +25,9 @@
 #include "io/file_replacement.h"
 #include "io/png_writer.h"
 #include "io/session_file.h"
-#include "modal_script.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -61,13 +61,6 @@ bool WriteSession(const QString& path, Written& written) {
            WritePngFile(s, QFile::encodeName(picture).toStdString(), s.m_nRunSize, 1).ok();
 }
 
-void AnswerMessage(ModalScript& script, QString& text) {
-    script.Expect("QMessageBox", [&text](QWidget* w) {
-        text = static_cast<QMessageBox*>(w)->text();
-        ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
-    });
-}
-
 // Drags `data` over the window and drops it there; true when the window took both.
 bool DragAndDrop(QWidget& window, QMimeData& data) {
     const QPoint at = window.rect().center();
@@ -88,22 +81,17 @@ QMimeData* FileDrag(const QList<QUrl>& urls) {
 
 }  // namespace
 
-class OpenFilesTest : public QObject {
+class OpenFilesTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
         m_fake = FakeDialogs();
-        m_app = std::make_unique<CMoskApp>(41.0);
-        m_app->SetProfilePath(Path("mosaikon.INI"));
+        MakeProgram(41.0);
         QVERIFY(WriteSession(Path("quilt.qlt"), m_written));
     }
-    void cleanup() {
-        m_app.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void cleanup() { EndProgram(); }
 
     void theCommandLineNamesAtMostOneSession_data() {
         QTest::addColumn<QStringList>("arguments");
@@ -169,14 +157,14 @@ class OpenFilesTest : public QObject {
         QFETCH(QString, name);
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder.qlt")));
         const QString path = Path(name);
-        QString atStart, fromFileOpen;
+        Shown atStart, fromFileOpen;
         ModalScript script;
         AnswerMessage(script, atStart);
         script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
         QVERIFY(m_app->InitInstance(path));
         QCOMPARE(script.Pending(), 0);
         QVERIFY(!script.TimedOut());
-        QVERIFY(atStart.contains(path));
+        QVERIFY(atStart.text.contains(path));
         QCOMPARE(m_app->Document().Title(), QStringLiteral("Mosaikon"));
         QVERIFY(m_app->Document().PathName().isEmpty());
         QVERIFY(m_app->RecentFiles().Entries().isEmpty());
@@ -187,7 +175,7 @@ class OpenFilesTest : public QObject {
         AnswerMessage(script, fromFileOpen);
         m_app->Frame()->Dispatch(cmd::kFileOpen);
         QCOMPARE(script.Pending(), 0);
-        QCOMPARE(atStart, fromFileOpen);
+        QCOMPARE(atStart.text, fromFileOpen.text);
     }
 
     void aSessionDroppedOnTheWindowOpens_data() {
@@ -210,12 +198,12 @@ class OpenFilesTest : public QObject {
         Start();
         const std::string name = m_app->m_szQuiltName;
         const QString path = Path("absent.qlt");
-        QString dropped, fromFileOpen;
+        Shown dropped, fromFileOpen;
         ModalScript script;
         AnswerMessage(script, dropped);
         std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
         QVERIFY(DragAndDrop(*m_app->Frame(), *data));
-        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !dropped.isEmpty() &&
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && !dropped.text.isEmpty() &&
                                      QApplication::activeModalWidget() == nullptr,
                                  kSettleMs);
         QCOMPARE(std::string(m_app->m_szQuiltName), name);
@@ -224,7 +212,7 @@ class OpenFilesTest : public QObject {
         m_fake.openAnswers.push_back(path);
         AnswerMessage(script, fromFileOpen);
         m_app->Frame()->Dispatch(cmd::kFileOpen);
-        QCOMPARE(dropped, fromFileOpen);
+        QCOMPARE(dropped.text, fromFileOpen.text);
     }
 
     void dragsWithoutOneLocalFileAreRefused_data() {
@@ -276,17 +264,13 @@ class OpenFilesTest : public QObject {
     }
 
   private:
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
     // The first quilt kept; it restarts by itself, so no warning opens while a test waits.
     void Start() {
         StartKeepingTheQuilt(*m_app);
         m_app->m_bUseRandom = 1;
     }
 
-    QTemporaryDir m_dir;
-    FakeDialogs m_fake;
     Written m_written;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(OpenFilesTest)

@@ -13,11 +13,11 @@
 #include "app/quilt_view.h"
 #include "app/template_dialog.h"
 #include "app_fixture.h"
+#include "commands/small_forms.h"
 #include "display/palette_commands.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
-#include "modal_script.h"
-#include "params/small_forms.h"
+#include "program_test.h"
 #include "records/crt_rand.h"
 
 using namespace mosaikon;
@@ -56,17 +56,13 @@ class PaintCounter : public QObject {
 
 }  // namespace
 
-class PaletteCommandsTest : public QObject {
+class PaletteCommandsTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_fake = FakeDialogs();
-        m_app = std::make_unique<CMoskApp>(8.0);
-        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
-        StartKeepingTheQuilt(*m_app);
-        m_app->SetDialogPort(&m_fake);
+        StartProgram(8.0);
         m_app->Idle().Pause();
         for (std::uint16_t y = 0; y < 100; ++y) {
             for (std::uint16_t x = 0; x < 100; ++x) {
@@ -87,7 +83,7 @@ class PaletteCommandsTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
         m_app->View()->installEventFilter(&m_counter);
     }
-    void cleanup() { m_app.reset(); }
+    void cleanup() { EndProgram(); }
 
     void selectPaletteColorsShowsItsColoursTogetherAtTheEnd() {
         const PaletteTable before = m_app->m_palette;
@@ -197,12 +193,8 @@ class PaletteCommandsTest : public QObject {
     }
 
   private:
-    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
     QImage Shot() const { return m_app->View()->grab(QRect(0, 0, 300, 50)).toImage(); }
 
-    QTemporaryDir m_dir;
-    FakeDialogs m_fake;
-    std::unique_ptr<CMoskApp> m_app;
     std::vector<std::uint8_t> m_composed;
     QPoint m_at{-1, -1};
     PaintCounter m_counter;

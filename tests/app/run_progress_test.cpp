@@ -14,7 +14,7 @@
 #include "app/template_dialog.h"
 #include "app_fixture.h"
 #include "engine/hit_grid.h"
-#include "modal_script.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -30,19 +30,15 @@ const QRegularExpression kGrowingText(QStringLiteral(
 
 }  // namespace
 
-class RunProgressTest : public QObject {
+class RunProgressTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_app = std::make_unique<CMoskApp>(77.0);
-        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+        MakeProgram(77.0);
     }
-    void cleanup() {
-        m_app.reset();
-        QFile::remove(m_dir.filePath(QStringLiteral("mosaikon.INI")));
-    }
+    void cleanup() { EndProgram(); }
 
     void theTextTellsEachStage_data() {
         QTest::addColumn<int>("stage");
@@ -249,8 +245,7 @@ class RunProgressTest : public QObject {
                  QStringLiteral("[Settings]\nLivePicture=1\n"));
         m_app.reset();
 
-        m_app = std::make_unique<CMoskApp>(78.0);
-        m_app->SetProfilePath(m_dir.filePath(QStringLiteral("mosaikon.INI")));
+        MakeProgram(78.0);
         Start();
         QVERIFY(m_app->IsLivePicture());
         QVERIFY(m_app->Frame()->Action(cmd::kLivePicture)->isChecked());
@@ -264,9 +259,6 @@ class RunProgressTest : public QObject {
 
   private:
     void Start() { QVERIFY(StartKeepingTheQuilt(*m_app)); }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(RunProgressTest)

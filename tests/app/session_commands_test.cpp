@@ -24,6 +24,7 @@
 #include "fake_dialogs.h"
 #include "file_size_limit.h"
 #include "modal_script.h"
+#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -82,20 +83,6 @@ void FillCounts(QuiltState& s) {
     }
 }
 
-struct Shown {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-void AnswerMessage(ModalScript& script, Shown& shown) {
-    script.Expect("QMessageBox", [&shown](QWidget* w) {
-        auto* box = static_cast<QMessageBox*>(w);
-        shown = {box->windowTitle(), box->text(), box->icon()};
-        ModalScript::Click(ModalScript::Button(w, QStringLiteral("OK")));
-    });
-}
-
 enum class Failure {
     OpenMissing,
     OpenFolder,
@@ -128,7 +115,7 @@ bool IsRegular(const QString& path) {
 
 }  // namespace
 
-class SessionCommandsTest : public QObject {
+class SessionCommandsTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
@@ -141,11 +128,7 @@ class SessionCommandsTest : public QObject {
                                                 QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                                                 QFileDevice::ReadOther | QFileDevice::WriteOther |
                                                 QFileDevice::ExeOther);
-        m_fake = FakeDialogs();
-        m_app = std::make_unique<CMoskApp>(31.0);
-        m_app->SetProfilePath(Path("mosaikon.INI"));
-        StartKeepingTheQuilt(*m_app);
-        m_app->SetDialogPort(&m_fake);
+        StartProgram(31.0);
         FillCounts(*m_app);
     }
     void cleanup() {
@@ -153,9 +136,7 @@ class SessionCommandsTest : public QObject {
             m_running.kill();
             m_running.waitForFinished();
         }
-        m_app.reset();
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        EndProgram();
     }
 
     void saveAsOnANewDocumentWritesTheLayout() {
@@ -695,9 +676,6 @@ class SessionCommandsTest : public QObject {
     }
 
   private:
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    void Dispatch(int id) { m_app->Frame()->Dispatch(id); }
-
     // Sets up the case's file; true when the case opens, false when it saves.
     bool Prepare(Failure failure, const QString& path) {
         const QByteArray native = QFile::encodeName(path);
@@ -743,10 +721,7 @@ class SessionCommandsTest : public QObject {
         return false;
     }
 
-    QTemporaryDir m_dir;
     QProcess m_running;
-    FakeDialogs m_fake;
-    std::unique_ptr<CMoskApp> m_app;
 };
 
 QTEST_MAIN(SessionCommandsTest)

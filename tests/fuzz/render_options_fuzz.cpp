@@ -10,7 +10,7 @@
 #include "fuzz_check.h"
 #include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 #include "records/crt_rand.h"
 #include "render/render_options.h"
 

@@ -13,7 +13,7 @@
 #include "fuzz_check.h"
 #include "io/bmp_writer.h"
 #include "io/image_format.h"
-#include "io/image_save.h"
+#include "io/image_export.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "io/pcx_writer.h"

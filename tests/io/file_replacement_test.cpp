@@ -124,5 +124,26 @@ TEST_F(FileReplacementTest, ADirectoryOrAMissingFolderIsRefusedWithItsCause) {
     EXPECT_TRUE(fs::is_directory(dir / "folder.png"));
 }
 
+// Save asks for a file only when the replacement would be refused: the probe must agree with
+// what ReplaceFile does.
+TEST_F(FileReplacementTest, CanReplaceFileAgreesWithTheReplacement) {
+    std::ofstream(dir / "plain.qlt") << "old";
+    fs::create_directory(dir / "folder.qlt");
+    fs::create_symlink(dir / "plain.qlt", dir / "link.qlt");
+    fs::create_symlink(dir / "nowhere.qlt", dir / "dangling.qlt");
+    const struct {
+        fs::path path;
+        bool replaceable;
+    } cases[] = {
+        {dir / "plain.qlt", true},     {dir / "link.qlt", true},    {dir / "absent.qlt", false},
+        {dir / "dangling.qlt", false}, {dir / "folder.qlt", false}, {dir / "no" / "a.qlt", false},
+        {"/dev/null", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanReplaceFile(c.path.string()), c.replaceable) << c.path;
+    }
+    EXPECT_EQ(testing::FileContent(dir / "plain.qlt"), "old");
+}
+
 }  // namespace
 }  // namespace mosaikon

@@ -1,4 +1,4 @@
-#include "io/image_save.h"
+#include "commands/image_save.h"
 
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/notice_port.h"
 #include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "io/png_writer.h"
@@ -176,89 +177,59 @@ TEST_F(ImageSaveTest, TooLargePicturesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(s.m_szQuiltName, name);
 }
 
-// A format that only notes what it was asked to write: a picture at the bound is 256 MB.
-class RecordingFormat : public BmpFormat {
+// Notes what the command tells the user, and each repaint.
+class FakeNotices : public NoticePort {
   public:
-    std::uint64_t FileBytes(const QuiltState&, const TiledGeometry&) const override { return 1; }
-    IoStatus Write(const QuiltState&, const std::string&, std::uint32_t runSize,
-                   std::uint32_t period) const override {
-        written = TiledSide(runSize, period);
-        return {};
+    void ShowNotice(const std::string& text, NoticeKind kind) override {
+        shown.push_back({text, kind});
     }
-    mutable std::uint64_t written = 0;
+    void RepaintView() override { ++repaints; }
+
+    std::vector<std::pair<std::string, NoticeKind>> shown;
+    int repaints = 0;
 };
 
-// A save composes in the window's thread: every format stops at the same side, checked before
-// anything is written.
-TEST_F(ImageSaveTest, PicturesLargerThanTheBoundAreRefusedInEveryFormat) {
+// What the program shows after a save, and whether the view must be painted again: only a
+// changed period changes the picture on the screen.
+TEST_F(ImageSaveTest, TheRunCommandTellsRefusalsAndFailuresAndRepaintsForANewPeriod) {
+    using Shown = std::vector<std::pair<std::string, NoticeKind>>;
     const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::optional<std::uint16_t> period;
         std::uint16_t runSize;
-        std::int16_t period;
-        std::uint64_t side;
-        bool saved;
-    } cases[] = {{128, 64, 16384, true}, {3, 2731, 16386, false}, {100, 82, 16400, false}};
+        Shown shown;
+        int repaints;
+    } cases[] = {
+        {"cancelled", std::nullopt, std::nullopt, 100, {}, 0},
+        {"saved, same period", "a.pcx", 1, 100, {}, 0},
+        {"saved, new period", "b.pcx", 2, 100, {}, 1},
+        {"failed", "missing/c.pcx", std::nullopt, 100, {{kCommandFailed, NoticeKind::Failure}}, 0},
+        {"refused", "d.pcx", 110, 299, {{"", NoticeKind::Warning}}, 1},
+    };
     for (const auto& c : cases) {
+        s.m_nViewPeriod = 1;
         s.m_nRunSize = c.runSize;
-        s.m_nViewPeriod = c.period;
-        RecordingFormat recorder;
-        const ImageSaveOutcome outcome = ExportImage(s, recorder, (dir / "r.bmp").string());
-        EXPECT_EQ(outcome.status == ImageSaveStatus::Saved, c.saved) << c.side;
-        EXPECT_EQ(recorder.written, c.saved ? c.side : 0u);
-        if (c.saved) {
-            continue;
+        port.file = c.file ? std::optional<std::string>((dir / *c.file).string()) : std::nullopt;
+        port.period = c.period;
+        port.calls.clear();
+        FakeNotices notices;
+        RunImageSave(s, port, notices, pcx);
+        ASSERT_EQ(notices.shown.size(), c.shown.size()) << c.name;
+        for (std::size_t k = 0; k < c.shown.size(); ++k) {
+            EXPECT_EQ(notices.shown[k].second, c.shown[k].second) << c.name;
+            if (c.shown[k].second == NoticeKind::Failure) {
+                EXPECT_EQ(notices.shown[k].first, c.shown[k].first) << c.name;
+            } else {
+                EXPECT_NE(notices.shown[k].first.find("65780"), std::string::npos)
+                    << notices.shown[k].first;
+            }
         }
-        const std::string side = std::to_string(c.side);
-        const std::string expected = "The picture of " + side + " x " + side +
-                                     " pixels is too large to save: a picture may be at most "
-                                     "16384 x 16384 pixels. Choose a smaller view period.";
-        EXPECT_EQ(outcome.message, expected);
-        for (const ImageFormat* format :
-             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp),
-              static_cast<const ImageFormat*>(&png)}) {
-            const fs::path file = dir / ("big" + format->Extension());
-            const ImageSaveOutcome refused = ExportImage(s, *format, file.string());
-            EXPECT_EQ(refused.status, ImageSaveStatus::Refused);
-            EXPECT_EQ(refused.message, expected);
-            EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(notices.repaints, c.repaints) << c.name;
+        if (c.file) {
+            EXPECT_EQ(port.calls.back(), "end") << c.name;
         }
     }
-    EXPECT_EQ(CheckPictureSide(16384, 16384), "");
-    EXPECT_NE(CheckPictureSide(16384, 16385), "");
-}
-
-// A PCX file is usually far smaller than its worst case; the check must not refuse a save
-// that fits, so it asks for the bytes the file will really take.
-TEST_F(ImageSaveTest, TheFreeSpaceCheckAsksForTheBytesTheFileWillTake) {
-    const struct {
-        std::uint16_t n;
-        std::int16_t period;
-        std::int64_t steps;
-    } cases[] = {{100, 1, 60000}, {101, 3, 60000}, {37, 2, 200000}, {20, 1, 0}};
-    for (const auto& c : cases) {
-        QuiltState q{0.0};
-        testing::GrowQuilt(q, c.n, c.steps);
-        NormalizeGrid(q);
-        q.m_nViewPeriod = c.period;
-        const TiledGeometry g = TiledGeometryOf(q);
-        for (const ImageFormat* format :
-             {static_cast<const ImageFormat*>(&pcx), static_cast<const ImageFormat*>(&bmp)}) {
-            fs::path file = dir / "f";
-            file.replace_extension(format->Extension());
-            ASSERT_EQ(ExportImage(q, *format, file.string()).status, ImageSaveStatus::Saved);
-            EXPECT_EQ(format->FileBytes(q, g), fs::file_size(file))
-                << format->Extension() << " " << c.n << " " << c.period;
-        }
-        // A PNG's size is known only once it is compressed: the check asks for its worst case.
-        ASSERT_EQ(ExportImage(q, png, (dir / "f.png").string()).status, ImageSaveStatus::Saved);
-        EXPECT_GE(png.FileBytes(q, g), fs::file_size(dir / "f.png")) << c.n << " " << c.period;
-    }
-}
-
-TEST(ImageFormatTest, SizeLimitsFollowTheHeaderFields) {
-    EXPECT_EQ(PcxFormat().CheckSize(65535, 65535), "");
-    EXPECT_NE(PcxFormat().CheckSize(65536, 65536), "");
-    EXPECT_EQ(BmpFormat().CheckSize(65520, 65520), "");  // 4292871478 bytes
-    EXPECT_NE(BmpFormat().CheckSize(65536, 65536), "");
 }
 
 TEST(ImageFileTitleTest, TheNameWithoutDirectoryAndExtension) {

@@ -1,4 +1,4 @@
-// The image save command's steps, asking for the file and the period through a port.
+// Save Image: the command's steps, asking for the file and the period through a port.
 #pragma once
 
 #include <cstdint>
@@ -6,10 +6,12 @@
 #include <string>
 
 #include "engine/quilt_state.h"
+#include "io/image_export.h"
 #include "io/image_format.h"
-#include "io/io_status.h"
 
 namespace mosaikon {
+
+class NoticePort;
 
 // What the save-file dialog is opened with. It hides the read-only box and asks before an
 // existing file is replaced.
@@ -34,41 +36,14 @@ class ImageSavePort {
     virtual void EndWait() {}
 };
 
-enum class ImageSaveStatus {
-    Cancelled,  // the file dialog was cancelled: nothing changed
-    Saved,
-    Refused,  // the picture cannot be saved at this size: show `message`, nothing was written
-    Failed,   // a file operation failed with `io`: show "Command failed."
-};
-
-struct ImageSaveOutcome {
-    ImageSaveStatus status = ImageSaveStatus::Cancelled;
-    IoStatus io;
-    std::string message;
-    std::string path;
-};
-
-// The longest side of a picture the program saves, in every format. A save composes in the
-// window's thread: at this side 256 M pixels, where a period of 100 at the largest grid would
-// ask for 3.58 G.
-inline constexpr std::uint64_t kMaxPictureSide = 16384;
-
-// Why a picture of this size is not saved, whatever the format; empty when it is.
-std::string CheckPictureSide(std::uint64_t width, std::uint64_t height);
-
-// "Command failed.": what the program shows, with the stop icon, when a save fails.
-inline constexpr const char* kCommandFailed = "Command failed.";
-
 // The command: the file dialog, NormalizeGrid, the period dialog (its Cancel does not stop
 // the save), the size checks, the writing, and on success the quilt name from the file title.
 ImageSaveOutcome SaveImage(QuiltState& s, ImageSavePort& port, const ImageFormat& format);
 
-// The save's last steps without dialogs: sizes from the state, the format's size check, the
-// program's bound on the side and the free-space check (all before anything is written), the
-// writing. The grid is not normalised
-// and the quilt name not changed here.
-ImageSaveOutcome ExportImage(const QuiltState& s, const ImageFormat& format,
-                             const std::string& path);
+// SaveImage as the program runs it: a refusal is told with its message, a failure with
+// "Command failed.", and the view is repainted when the period changed.
+void RunImageSave(QuiltState& s, ImageSavePort& port, NoticePort& notices,
+                  const ImageFormat& format);
 
 // The file's name without its directory and without the extension (from the last dot on).
 std::string ImageFileTitle(const std::string& path);
@@ -76,8 +51,5 @@ std::string ImageFileTitle(const std::string& path);
 // Copies the title into the name buffer, cut to the 79 bytes it holds before its zero, never
 // inside a UTF-8 character; the buffer's bytes after the zero keep what they held.
 void SetQuiltNameFromTitle(QuiltState& s, const std::string& title);
-
-// The refusal when the file would not fit on the disk.
-std::string FreeSpaceMessage(std::uint64_t needed, std::uint64_t available);
 
 }  // namespace mosaikon

@@ -1,11 +1,11 @@
-#include "io/image_save.h"
+#include "commands/image_save.h"
 
+#include <algorithm>
 #include <cstring>
 
-#include "display/tiled_composition.h"
+#include "commands/notice_port.h"
+#include "commands/small_forms.h"
 #include "engine/hit_grid.h"
-#include "io/free_space.h"
-#include "params/small_forms.h"
 
 namespace mosaikon {
 
@@ -34,31 +34,6 @@ ImageFileRequest RequestFor(const QuiltState& s, const ImageFormat& format) {
 
 }  // namespace
 
-ImageSaveOutcome ExportImage(const QuiltState& s, const ImageFormat& format,
-                             const std::string& path) {
-    ImageSaveOutcome outcome;
-    outcome.path = path;
-    const TiledGeometry g = TiledGeometryOf(s);
-    outcome.message = format.CheckSize(g.width, g.height);
-    if (outcome.message.empty()) {
-        outcome.message = CheckPictureSide(g.width, g.height);
-    }
-    if (outcome.message.empty()) {
-        const std::uint64_t needed = format.FileBytes(s, g);
-        const std::optional<std::uint64_t> available = AvailableBytesFor(path);
-        if (available && needed > *available) {
-            outcome.message = FreeSpaceMessage(needed, *available);
-        }
-    }
-    if (!outcome.message.empty()) {
-        outcome.status = ImageSaveStatus::Refused;
-        return outcome;
-    }
-    outcome.io = format.Write(s, path, g.runSize, g.period);
-    outcome.status = outcome.io.ok() ? ImageSaveStatus::Saved : ImageSaveStatus::Failed;
-    return outcome;
-}
-
 ImageSaveOutcome SaveImage(QuiltState& s, ImageSavePort& port, const ImageFormat& format) {
     const std::optional<std::string> path = port.ChooseImageFile(RequestFor(s, format));
     if (!path) {
@@ -81,6 +56,22 @@ ImageSaveOutcome SaveImage(QuiltState& s, ImageSavePort& port, const ImageFormat
     return outcome;
 }
 
+void RunImageSave(QuiltState& s, ImageSavePort& port, NoticePort& notices,
+                  const ImageFormat& format) {
+    const std::int16_t period = s.m_nViewPeriod;
+    const ImageSaveOutcome outcome = SaveImage(s, port, format);
+    // The message is read under the ordinary cursor.
+    port.EndWait();
+    if (outcome.status == ImageSaveStatus::Refused) {
+        notices.ShowNotice(outcome.message, NoticeKind::Warning);
+    } else if (outcome.status == ImageSaveStatus::Failed) {
+        notices.ShowNotice(kCommandFailed, NoticeKind::Failure);
+    }
+    if (s.m_nViewPeriod != period) {
+        notices.RepaintView();
+    }
+}
+
 std::string ImageFileTitle(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -101,21 +92,6 @@ void SetQuiltNameFromTitle(QuiltState& s, const std::string& title) {
     }
     std::memcpy(s.m_szQuiltName, title.data(), length);
     s.m_szQuiltName[length] = '\0';
-}
-
-std::string CheckPictureSide(std::uint64_t width, std::uint64_t height) {
-    if (width > kMaxPictureSide || height > kMaxPictureSide) {
-        const std::string bound = std::to_string(kMaxPictureSide);
-        return "The picture of " + std::to_string(width) + " x " + std::to_string(height) +
-               " pixels is too large to save: a picture may be at most " + bound + " x " + bound +
-               " pixels. Choose a smaller view period.";
-    }
-    return {};
-}
-
-std::string FreeSpaceMessage(std::uint64_t needed, std::uint64_t available) {
-    return "The picture needs " + std::to_string(needed) + " bytes, but only " +
-           std::to_string(available) + " bytes are free on the disk.";
 }
 
 }  // namespace mosaikon

@@ -1,4 +1,4 @@
-#include "params/small_forms.h"
+#include "commands/small_forms.h"
 
 namespace mosaikon {
 

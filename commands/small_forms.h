@@ -11,7 +11,7 @@
 
 namespace mosaikon {
 
-// Status dialog (template 102).
+// Status dialog: the iteration counter and the maximum.
 inline constexpr int kIdcIterationCount = 101;  // read-only, yet checked on OK
 inline constexpr int kIdcMaxIterations = 102;
 inline constexpr std::uint32_t kMaxIterationsMin = 100000, kMaxIterationsMax = 1000000000;
@@ -37,7 +37,7 @@ std::optional<FieldFailure> ReadStatusForm(const StatusFormText& text, StatusFor
 // Writes only m_lMaxIterations; the counter is never written back.
 void ApplyStatusForm(const StatusFormValues& v, QuiltState& s);
 
-// View period dialog (template 108): any whole number 0..65535, no range check.
+// Set View Quilt Periods dialog: any whole number 0..65535, no range check.
 inline constexpr int kIdcViewPeriod = 126;
 
 // m_period from m_nViewPeriod, reinterpreted as unsigned 16-bit.
@@ -48,7 +48,7 @@ std::optional<FieldFailure> ReadViewPeriod(std::string_view text, std::uint16_t&
 // the view and the writers treat as one period.
 void ApplyViewPeriod(std::uint16_t period, QuiltState& s);
 
-// Colour number dialog (template 110): numbers 1..256, entry = number - 1. It opens with 0,
+// Select Color To Set dialog: numbers 1..256, entry = number - 1. It opens with 0,
 // which OK refuses with "Please enter an integer between 1 and 256.".
 inline constexpr int kIdcColorNumber = 127;
 inline constexpr std::uint16_t kColorNumberMin = 1, kColorNumberMax = 256;
