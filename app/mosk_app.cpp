@@ -20,7 +20,7 @@
 #include "app/status_dlg.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
-#include "deep/deep_picture_task.h"
+#include "commands/deep_picture_task.h"
 #include "display/palette_commands.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"

@@ -8,7 +8,7 @@
 #include "app/idle_driver.h"
 #include "app/live_picture.h"
 #include "app/recent_file_list.h"
-#include "deep/deep_picture_form.h"
+#include "commands/deep_picture_form.h"
 #include "engine/quilt_state.h"
 #include "engine/restart_port.h"
 

@@ -1,4 +1,4 @@
-#include "deep/deep_picture_task.h"
+#include "commands/deep_picture_task.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
