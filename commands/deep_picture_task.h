@@ -21,7 +21,7 @@
 
 namespace mosaikon {
 
-// Everything a deep picture is made from, copied out of the program's state when it starts.
+// Everything a deep picture is made from, copied out of the quilt's state when it starts.
 struct DeepPictureOrder {
     DeepJob job;
     ToneSettings tone;
