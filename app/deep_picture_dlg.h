@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "app/template_dialog.h"
-#include "deep/deep_picture_form.h"
+#include "commands/deep_picture_form.h"
 
 class QComboBox;
 class QLabel;

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialog_layout.h"
-#include "deep/deep_progress_text.h"
+#include "commands/progress_text.h"
 
 namespace mosaikon {
 

@@ -5,7 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "deep/deep_picture_task.h"
+#include "commands/deep_picture_task.h"
 
 class QLabel;
 class QProgressBar;

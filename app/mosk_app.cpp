@@ -2,8 +2,6 @@
 
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
-#include <exception>
 #include <new>
 
 #include "app/about_dlg.h"
@@ -18,14 +16,11 @@
 #include "app/quilt_view.h"
 #include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
+#include "commands/deep_picture_task.h"
 #include "commands/palette_command_run.h"
 #include "commands/small_forms.h"
-#include "deep/deep_grow.h"
-#include "deep/deep_picture_rows.h"
-#include "deep/deep_picture_task.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
-#include "io/png_session_chunk.h"
 #include "io/png_writer.h"
 #include "params/random_new_quilt.h"
 
@@ -317,20 +312,6 @@ void CMoskApp::SaveImageAsPng() {
     SaveImageAs(PngFormat());
 }
 
-DeepPictureValues CMoskApp::DeepPictureProposal() const {
-    DeepPictureValues values = m_deepValues;
-    const QString folder = values.file.empty()
-                               ? QDir::homePath()
-                               : QFileInfo(QString::fromStdString(values.file)).path();
-    QString name = QString::fromUtf8(m_szQuiltName);
-    if (name.isEmpty()) {
-        name = QStringLiteral("Deep Picture");
-    }
-    name += QStringLiteral(".png");
-    values.file = QDir(folder).filePath(name).toStdString();
-    return values;
-}
-
 CDeepProgressDlg* CMoskApp::DeepProgressWindow() const {
     return m_pDeepRun ? m_pDeepRun->window.get() : nullptr;
 }
@@ -339,47 +320,34 @@ void CMoskApp::MakeDeepPicture() {
     if (m_pDeepRun) {
         return;
     }
-    if (const std::string refusal = DeepQuiltRefusal(*this); !refusal.empty()) {
+    if (const std::string refusal = m_deepPicture.QuiltRefusal(*this); !refusal.empty()) {
         ShowAppMessage(DialogOwner(), QString::fromStdString(refusal));
         return;
     }
     CDeepPictureDlg dialog(Dialogs(), DialogOwner());
-    dialog.Load(DeepPictureProposal());
+    dialog.Load(m_deepPicture.Proposal(QString::fromUtf8(m_szQuiltName).toStdString(),
+                                       QDir::homePath().toStdString()));
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }
-    m_deepValues = dialog.Values();
-    DeepPictureOrder order;
-    order.job = DeepPictureJob(*this, m_deepValues);
-    std::string refusal = CheckDeepJob(order.job);
-    if (refusal.empty()) {
-        refusal = CheckDeepPicture(m_deepValues.cells, m_deepValues.period);
+    DeepPictureStart start = m_deepPicture.Start(*this, dialog.Values());
+    switch (start.status) {
+        case DeepPictureStatus::Refused:
+            ShowAppMessage(DialogOwner(), QString::fromStdString(start.message));
+            return;
+        case DeepPictureStatus::Failed:
+            ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed),
+                           QMessageBox::Critical);
+            return;
+        case DeepPictureStatus::Started:
+            FollowDeepPicture(std::move(start.task));
+            return;
     }
-    if (!refusal.empty()) {
-        ShowAppMessage(DialogOwner(),
-                       QString::fromStdString("The deep picture cannot be made: " + refusal + "."));
-        return;
-    }
-    order.tone = ToneSettings{m_deepValues.tone, m_deepValues.gamma};
-    order.palette = m_palette;
-    order.period = m_deepValues.period;
-    // The picture carries the quilt as it stands now: the stepping stays paused until the end.
-    order.extras = DeepPngExtras{m_deepValues.dpi, {SessionChunk(*this)}};
-    order.path = m_deepValues.file;
-    order.threads = DefaultDeepThreads();
-    StartDeepPicture(std::move(order));
 }
 
-void CMoskApp::StartDeepPicture(DeepPictureOrder order) {
+void CMoskApp::FollowDeepPicture(std::unique_ptr<DeepPictureTask> task) {
     auto run = std::make_unique<DeepRun>(m_idle);
-    try {
-        run->task = std::make_unique<DeepPictureTask>(std::move(order));
-    } catch (const std::exception&) {
-        // No thread could be had.
-        run.reset();
-        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
-        return;
-    }
+    run->task = std::move(task);
     run->window = std::make_unique<CDeepProgressDlg>(*run->task, DialogOwner());
     // Queued: the window that tells of the end is deleted by the slot.
     connect(run->window.get(), &CDeepProgressDlg::Ended, this, &CMoskApp::FinishDeepPicture,
@@ -400,7 +368,7 @@ void CMoskApp::FinishDeepPicture() {
     if (m_pFrame) {
         m_pFrame->UpdateCommandStates();
     }
-    if (outcome.result == DeepTaskResult::Failed) {
+    if (DeepPictureCommand::EndFailed(outcome)) {
         ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
     }
 }

@@ -8,7 +8,7 @@
 #include "app/idle_driver.h"
 #include "app/live_picture.h"
 #include "app/recent_file_list.h"
-#include "deep/deep_picture_form.h"
+#include "commands/deep_picture_command.h"
 #include "engine/quilt_state.h"
 #include "engine/restart_port.h"
 
@@ -24,7 +24,6 @@ class CMoskView;
 class DialogPort;
 class ImageFormat;
 class QtDialogPort;
-struct DeepPictureOrder;
 enum class PaletteCommand;
 
 class CMoskApp : public QObject, public QuiltState, public RestartPort {
@@ -124,9 +123,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void RepaintView();
     // The live picture's composition at the view's next paint.
     void RebuildLive();
-    // What the Deep Picture dialog opens with: the last values, the file named after the quilt.
-    DeepPictureValues DeepPictureProposal() const;
-    void StartDeepPicture(DeepPictureOrder order);
+    // Shows the progress window of the started work and pauses the stepping until it ends.
+    void FollowDeepPicture(std::unique_ptr<DeepPictureTask> task);
     // The progress window saw the work end: the outcome is reported, the commands come back.
     void FinishDeepPicture();
 
@@ -135,7 +133,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     struct DeepRun;
     // While a deep picture runs: its work, its window and the pause of the stepping.
     std::unique_ptr<DeepRun> m_pDeepRun;
-    DeepPictureValues m_deepValues;
+    DeepPictureCommand m_deepPicture;
     RecentFileList m_recentFiles;
     int m_nPreviewPages = 0;
     // Whether the profile holds the live picture's key: only then is it written when off.

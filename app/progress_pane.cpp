@@ -1,40 +1,13 @@
 #include "app/progress_pane.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/idle_driver.h"
+#include "commands/progress_text.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 
 namespace mosaikon {
-
-namespace {
-
-QString RateText(double stepsPerSecond) {
-    if (stepsPerSecond >= 1e6) {
-        return QStringLiteral("%1 M").arg(stepsPerSecond / 1e6, 0, 'f', 1);
-    }
-    if (stepsPerSecond >= 1e3) {
-        return QStringLiteral("%1 k").arg(std::round(stepsPerSecond / 1e3), 0, 'f', 0);
-    }
-    return QString::number(std::round(stepsPerSecond), 'f', 0);
-}
-
-QString DurationText(double seconds) {
-    const auto whole = static_cast<long long>(std::ceil(std::max(0.0, seconds)));
-    if (whole < 60) {
-        return QStringLiteral("%1 s").arg(whole);
-    }
-    const QString minutesSeconds =
-        QStringLiteral("%1:%2").arg(whole / 60 % 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
-    if (whole < 3600) {
-        return minutesSeconds;
-    }
-    return QStringLiteral("%1:%2").arg(whole / 3600).arg(minutesSeconds.rightJustified(5, '0'));
-}
-
-}  // namespace
 
 QString ProgressText(const RunProgress& p) {
     switch (p.stage) {
@@ -52,8 +25,9 @@ QString ProgressText(const RunProgress& p) {
     }
     // The run steps until its counter has passed the maximum.
     const double left = static_cast<double>(std::int64_t{p.maxIterations} + 1 - p.iteration);
-    return QStringLiteral("%1, %2 steps/s, %3, %4 left")
-        .arg(of, RateText(p.stepsPerSecond), cells, DurationText(left / p.stepsPerSecond));
+    return QStringLiteral("%1, %2, %3, %4 left")
+        .arg(of, QString::fromStdString(StepsPerSecondText(p.stepsPerSecond)), cells,
+             QString::fromStdString(DurationText(left / p.stepsPerSecond)));
 }
 
 ProgressPane::ProgressPane(const QuiltState& state, const IdleDriver& driver, QWidget* parent)

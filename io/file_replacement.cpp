@@ -45,19 +45,12 @@ std::string ResolveLink(const std::string& path) {
     return resolved;
 }
 
-// What stands at the target now, as far as the replacement cares.
-struct Target {
-    IoStatus status;       // the old file may not be written: it is not replaced
-    mode_t mode = 0;       // the old file's permissions, which the new one takes over; 0: none
-    bool special = false;  // a device, pipe or socket, written in place
-    bool exists = false;
-    uid_t owner = 0;  // who may rename over it in a sticky folder, besides the folder's owner
-};
+}  // namespace
 
 // A special file is only looked at: opening a pipe's writing end and closing it again would
 // end the reader's input before the real write.
-Target ProbeTarget(const std::string& path) {
-    Target target;
+WriteTarget ProbeTarget(const std::string& path) {
+    WriteTarget target;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         target.status = errno == ENOENT ? IoStatus{} : StatusFromErrno(errno);
@@ -65,6 +58,11 @@ Target ProbeTarget(const std::string& path) {
     }
     target.exists = true;
     target.owner = st.st_uid;
+    if (S_ISDIR(st.st_mode)) {
+        target.folder = true;
+        // By the effective user, who makes the files.
+        target.takesNewFiles = ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    }
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
         target.special = true;
         return target;
@@ -78,6 +76,8 @@ Target ProbeTarget(const std::string& path) {
     ::close(fd);
     return target;
 }
+
+namespace {
 
 // Not blocking on the open: a pipe that nobody reads fails instead of hanging the program.
 // The writes wait for a slow reader (FileSink).
@@ -131,7 +131,7 @@ bool FolderTakesReplacement(const std::string& folder, uid_t fileOwner) {
 
 bool CanReplaceFile(const std::string& path) {
     const std::string target = ResolveLink(path);
-    const Target old = ProbeTarget(target);
+    const WriteTarget old = ProbeTarget(target);
     if (!old.status.ok() || !old.exists) {
         return false;
     }
@@ -143,7 +143,7 @@ bool CanReplaceFile(const std::string& path) {
 
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
     const std::string target = ResolveLink(path);
-    const Target old = ProbeTarget(target);
+    const WriteTarget old = ProbeTarget(target);
     if (!old.status.ok()) {
         return old.status;
     }

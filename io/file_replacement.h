@@ -1,12 +1,29 @@
 // ReplaceFile: a file is replaced only by complete new content, never emptied first.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
 #include "io/byte_sink.h"
 
 namespace mosaikon {
+
+// What stands at a path now, as far as a writer of it cares.
+struct WriteTarget {
+    IoStatus status;       // the old file may not be written: it is not replaced
+    mode_t mode = 0;       // the old file's permissions, which the new one takes over; 0: none
+    bool special = false;  // a device, pipe or socket, written in place
+    bool exists = false;
+    uid_t owner = 0;      // who may rename over it in a sticky folder, besides the folder's owner
+    bool folder = false;  // a folder, which no file replaces
+    bool takesNewFiles = false;  // a folder in which the effective user may make files
+};
+
+// What stands at `path`, links followed: nothing there is no failure. A plain file is opened
+// for writing, to learn whether it may be written; a special one is only looked at.
+WriteTarget ProbeTarget(const std::string& path);
 
 // Hands `write` a sink on a temporary file beside `path`, forces what it wrote onto the disk
 // and renames it over `path`. On any failure the temporary is removed and `path` stays as it

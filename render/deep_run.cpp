@@ -1,13 +1,12 @@
 #include "render/deep_run.h"
 
-#include <condition_variable>
+#include <chrono>
 #include <ctime>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
-#include <thread>
 
+#include "commands/deep_picture_task.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
@@ -184,41 +183,52 @@ int MergeCounts(const std::vector<CountsPart>& parts, DeepCounts& counts, std::o
     return 0;
 }
 
-// Grows the job on worker threads while this thread shows the progress.
+int NoMemory(std::ostream& err, std::uint32_t cells) {
+    return Fail(err, 1,
+                "not enough memory for " + std::to_string(cells) + " x " + std::to_string(cells) +
+                    " cells");
+}
+
+// How often the progress line is drawn and an interrupt passed on to the growing.
+constexpr std::chrono::milliseconds kGrowthPoll{100};
+
+// Grows the job on the task's threads while this thread shows the progress and turns SIGINT
+// or SIGTERM into the task's cancel.
 int GrowCounts(const DeepPlan& plan, DeepCounts& counts, bool showProgress,
                const RenderStreams& streams) {
-    std::atomic<std::uint64_t> progress{0};
-    DeepOutcome outcome = DeepOutcome::Done;
-    bool finished = false;
-    bool failed = false;
-    std::mutex mutex;
-    std::condition_variable cv;
-    std::thread grower([&] {
-        try {
-            outcome = GrowDeep(
-                plan.job, counts,
-                {.threads = plan.threads, .cancel = &InterruptFlag(), .progress = &progress});
-        } catch (const std::system_error&) {
-            failed = true;
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        cv.notify_all();
-    });
-    ProgressBar display(streams.err, showProgress, ProgressBar::Style::Count);
-    const std::uint64_t total = MapSteps(plan.job);
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        while (!cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished; })) {
-            display.Update(progress.load(), total);
-        }
-    }
-    grower.join();
-    display.Finish(progress.load(), total);
-    if (failed) {
+    DeepPictureOrder order;
+    order.job = plan.job;
+    order.threads = plan.threads;
+    std::optional<DeepPictureTask> task;
+    try {
+        task.emplace(std::move(order), std::move(counts));
+    } catch (const std::system_error&) {
         return Fail(streams.err, 1, "cannot start the threads");
     }
-    return outcome == DeepOutcome::Cancelled ? Interrupted(streams.err) : 0;
+    ProgressBar display(streams.err, showProgress, ProgressBar::Style::Count);
+    for (;;) {
+        if (InterruptRequested()) {
+            task->Cancel();
+        }
+        if (task->WaitForEnd(kGrowthPoll)) {
+            break;
+        }
+        display.Update(task->StepsDone(), task->StepsTotal());
+    }
+    display.Finish(task->StepsDone(), task->StepsTotal());
+    const DeepTaskOutcome& outcome = task->Outcome();
+    switch (outcome.result) {
+        case DeepTaskResult::Cancelled:
+            return Interrupted(streams.err);
+        case DeepTaskResult::Failed:
+            return outcome.outOfMemory ? NoMemory(streams.err, plan.job.cells)
+                                       : Fail(streams.err, 1, "cannot start the threads");
+        case DeepTaskResult::Grown:
+        case DeepTaskResult::Written:
+            break;
+    }
+    counts = task->TakeCounts();
+    return 0;
 }
 
 int WriteCounts(const std::string& path, const DeepCounts& counts, const DeepJob& job,
@@ -321,9 +331,7 @@ int RunDeepRender(const RenderOptions& o, RenderStreams streams) {
     try {
         setup.counts.emplace(plan.job.cells);
     } catch (const std::bad_alloc&) {
-        return Fail(streams.err, 1,
-                    "not enough memory for " + std::to_string(plan.job.cells) + " x " +
-                        std::to_string(plan.job.cells) + " cells");
+        return NoMemory(streams.err, plan.job.cells);
     }
     DeepCounts& counts = *setup.counts;
     const int grown = o.merge.empty()

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "commands/progress_text.h"
+
 namespace mosaikon {
 
 ProgressBar::ProgressBar(std::ostream& out, bool enabled, Style style)
@@ -15,18 +17,18 @@ std::string ProgressBar::Line(std::uint64_t done, std::uint64_t total, double se
                   : 1.0;
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
     const double left = rate > 0 ? static_cast<double>(total - std::min(done, total)) / rate : 0.0;
+    const std::string rateAndLeft = StepsPerSecondText(rate) + "  " + DurationText(left) + " left";
     char text[160];
     if (style == Style::Count) {
-        std::snprintf(text, sizeof text, "%5.1f%%  %llu of %llu steps  %.1f M steps/s  %.0f s left",
-                      100.0 * share, static_cast<unsigned long long>(done),
-                      static_cast<unsigned long long>(total), rate / 1e6, left);
+        std::snprintf(text, sizeof text, "%5.1f%%  %llu of %llu steps  %s", 100.0 * share,
+                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
+                      rateAndLeft.c_str());
         return text;
     }
     constexpr int kWidth = 30;
     const int filled = static_cast<int>(share * kWidth);
-    std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %.2f M steps/s  %.0f s left",
-                  std::string(filled, '#').c_str(), std::string(kWidth - filled, '-').c_str(),
-                  100.0 * share, rate / 1e6, left);
+    std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %s", std::string(filled, '#').c_str(),
+                  std::string(kWidth - filled, '-').c_str(), 100.0 * share, rateAndLeft.c_str());
     return text;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core, the renderer and their tests (everything but the Qt program) under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs them; then the deep renderer's tests,
-# where the threads share the grid, under ThreadSanitizer.
+# where the threads share the grid, and the commands' tests, whose deep picture task is followed
+# from another thread, under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -10,5 +11,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOSAIKON_SANITIZE_THREAD=ON -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
-cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests commands_tests
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/deep/deep_tests"
+TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/commands/commands_tests"

@@ -27,7 +27,7 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app_fixture.h"
-#include "deep/deep_picture_form.h"
+#include "commands/deep_picture_form.h"
 #include "fake_dialogs.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"

@@ -25,8 +25,9 @@ constexpr int kSettleMs = 20000;
 // A run that does not end while a test watches it.
 constexpr std::int32_t kEndless = 1000000000;
 
-const QRegularExpression kGrowingText(QStringLiteral(
-    R"(^(\d+) of (\d+), \d+(\.\d)? (M |k )?steps/s, (\d+) hit cells, \d+(:\d\d)*( s)? left$)"));
+const QRegularExpression kGrowingText(
+    QStringLiteral(R"(^(\d+) of (\d+), \d+(\.\d+)? (G |M |k )?steps/s, (\d+) hit cells, )"
+                   R"(\d+ (s|min \d\d s|h \d\d min|d \d\d h) left$)"));
 
 }  // namespace
 
@@ -59,14 +60,15 @@ class RunProgressTest : public ProgramTest {
         QTest::newRow("thousands a second") << growing << 3000001 << 3500000 << 523456.0
                                             << "3000001 of 3500000, 523 k steps/s, 812 hit "
                                                "cells, 1 s left";
-        QTest::newRow("minutes left") << growing << 1 << 3500000 << 5e4
-                                      << "1 of 3500000, 50 k steps/s, 812 hit cells, 1:10 left";
+        QTest::newRow("minutes left")
+            << growing << 1 << 3500000 << 5e4
+            << "1 of 3500000, 50.0 k steps/s, 812 hit cells, 1 min 10 s left";
         QTest::newRow("hundreds a second") << growing << 999900 << 1000000 << 400.0
                                            << "999900 of 1000000, 400 steps/s, 812 hit cells, "
                                               "1 s left";
         QTest::newRow("an hour and more") << growing << 1 << 1000000000 << 2e5
                                           << "1 of 1000000000, 200 k steps/s, 812 hit cells, "
-                                             "1:23:20 left";
+                                             "1 h 23 min left";
         QTest::newRow("at the maximum") << growing << 3500000 << 3500000 << 1e7
                                         << "3500000 of 3500000, 10.0 M steps/s, 812 hit cells, "
                                            "1 s left";

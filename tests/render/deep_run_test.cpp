@@ -209,11 +209,11 @@ TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
     ASSERT_EQ(shown.code, 0);
     // 100 warm-ups of 3000 steps and the recorded steps.
     EXPECT_NE(shown.err.find("100.0%  800037 of 800037 steps  "), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find(" M steps/s  0 s left"), std::string::npos) << shown.err;
+    EXPECT_NE(shown.err.find(" steps/s  0 s left"), std::string::npos) << shown.err;
     EXPECT_EQ(shown.err.back(), '\n');
     EXPECT_EQ(Render(Join(kSmall, {"--progress"}), false).err, "");
     EXPECT_EQ(ProgressBar::Line(50, 200, 2.0, ProgressBar::Style::Count),
-              " 25.0%  50 of 200 steps  0.0 M steps/s  6 s left");
+              " 25.0%  50 of 200 steps  25 steps/s  6 s left");
 }
 
 }  // namespace

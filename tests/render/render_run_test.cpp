@@ -308,7 +308,7 @@ TEST_F(RenderRunTest, HelpVersionAndProgress) {
     const RenderRun shown = Render({"--seed", "0", "--steps", "20000", "--progress"}, true);
     EXPECT_NE(shown.err.find("100.0%"), std::string::npos) << shown.err;
     EXPECT_EQ(ProgressBar::Line(50, 200, 2.0),
-              "[#######-----------------------]  25.0%  0.00 M steps/s  6 s left");
+              "[#######-----------------------]  25.0%  25 steps/s  6 s left");
 }
 
 }  // namespace

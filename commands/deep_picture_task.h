@@ -1,9 +1,14 @@
-// DeepPictureTask: grows a deep picture and writes it as PNG on a thread of its own, which owns
-// everything it reads, with counters and a cancel flag that another thread uses.
+// DeepPictureTask: grows a deep picture's counts on threads of its own, which own everything
+// they read, and writes them as PNG when a file is named, with counters, a cancel flag and an
+// outcome for the thread that follows it: the program's window and the renderer's line alike.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -11,18 +16,19 @@
 #include "deep/deep_png.h"
 #include "deep/deep_tone.h"
 #include "io/io_status.h"
+#include "records/deep_counts.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {
 
-// Everything a deep picture is made from, copied out of the program's state when it starts.
+// Everything a deep picture is made from, copied out of the quilt's state when it starts.
 struct DeepPictureOrder {
     DeepJob job;
     ToneSettings tone;
     PaletteTable palette;
     std::uint32_t period = 1;
     DeepPngExtras extras;  // the density, and the chunks such as the quilt's session
-    std::string path;
+    std::string path;      // empty: no picture, the counts are grown for TakeCounts
     unsigned threads = 0;  // 0: one per core
 };
 
@@ -30,6 +36,7 @@ enum class DeepTaskPhase { Growing, Writing, Ended };
 
 enum class DeepTaskResult {
     Written,
+    Grown,      // the counts of an order without a file, for TakeCounts
     Cancelled,  // nothing was written, and an existing file was left as it was
     Failed,     // the memory, a thread or the file failed: see `io` and `outOfMemory`
 };
@@ -42,8 +49,11 @@ struct DeepTaskOutcome {
 
 class DeepPictureTask {
   public:
-    // Starts the work at once; throws std::system_error when no thread can be had.
-    explicit DeepPictureTask(DeepPictureOrder order);
+    // Starts the work at once; throws std::system_error when no thread can be had. Without
+    // `counts` (zeroed, of the job's cells) the work makes them on its own thread, so that
+    // whoever starts it never waits for the memory.
+    explicit DeepPictureTask(DeepPictureOrder order,
+                             std::optional<DeepCounts> counts = std::nullopt);
     // Cancels the work and waits for it: within a second, and no file is left.
     ~DeepPictureTask();
     DeepPictureTask(const DeepPictureTask&) = delete;
@@ -55,6 +65,8 @@ class DeepPictureTask {
 
     DeepTaskPhase Phase() const { return m_phase.load(std::memory_order_acquire); }
     bool Ended() const { return Phase() == DeepTaskPhase::Ended; }
+    // Waits until the work has ended or `most` has passed; whether it has ended.
+    bool WaitForEnd(std::chrono::milliseconds most);
 
     // The map steps grown so far, of StepsTotal(), warm-up included.
     std::uint64_t StepsDone() const { return m_steps.load(std::memory_order_relaxed); }
@@ -65,6 +77,8 @@ class DeepPictureTask {
 
     // What came of the work: only once it has ended.
     const DeepTaskOutcome& Outcome();
+    // The grown counts, handed over once: only when the outcome is Grown.
+    DeepCounts TakeCounts();
 
   private:
     void Run();
@@ -78,7 +92,10 @@ class DeepPictureTask {
     std::atomic<std::uint64_t> m_rows{0};
     std::atomic<DeepTaskPhase> m_phase{DeepTaskPhase::Growing};
     DeepTaskOutcome m_outcome;  // written by the work before it ends, read after
-    std::thread m_thread;       // last: it starts once everything above is in place
+    std::optional<DeepCounts> m_counts;
+    std::mutex m_endMutex;
+    std::condition_variable m_endSeen;
+    std::thread m_thread;  // last: it starts once everything above is in place
 };
 
 }  // namespace mosaikon

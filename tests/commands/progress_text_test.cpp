@@ -1,11 +1,11 @@
-#include "deep/deep_progress_text.h"
+#include "commands/progress_text.h"
 
 #include <gtest/gtest.h>
 
 namespace mosaikon {
 namespace {
 
-TEST(DeepProgressText, AmountsKeepThreeDigits) {
+TEST(ProgressText, AmountsKeepThreeDigits) {
     const struct {
         double amount;
         const char* text;
@@ -20,7 +20,7 @@ TEST(DeepProgressText, AmountsKeepThreeDigits) {
     }
 }
 
-TEST(DeepProgressText, DurationsInTheirTwoLargestUnits) {
+TEST(ProgressText, DurationsInTheirTwoLargestUnits) {
     const struct {
         double seconds;
         const char* text;
@@ -34,7 +34,16 @@ TEST(DeepProgressText, DurationsInTheirTwoLargestUnits) {
     }
 }
 
-TEST(DeepProgressText, RateAndTimeLeftOnceThereIsARate) {
+// The pane's and the renderer's short rate takes the same amounts.
+TEST(ProgressText, StepsPerSecondInTheShortForm) {
+    EXPECT_EQ(StepsPerSecondText(0), "0 steps/s");
+    EXPECT_EQ(StepsPerSecondText(25), "25 steps/s");
+    EXPECT_EQ(StepsPerSecondText(5e4), "50.0 k steps/s");
+    EXPECT_EQ(StepsPerSecondText(18.34e6), "18.3 M steps/s");
+    EXPECT_EQ(StepsPerSecondText(1.5e9), "1.50 G steps/s");
+}
+
+TEST(ProgressText, RateAndTimeLeftOnceThereIsARate) {
     EXPECT_EQ(RateAndTimeLeft(0, 1000, 5.0, "steps"), "Working out the time left");
     EXPECT_EQ(RateAndTimeLeft(10, 1000, 0.1, "steps"), "Working out the time left");
     EXPECT_EQ(RateAndTimeLeft(420'000'000, 100'000'000'000, 2.0, "steps"),
@@ -43,7 +52,7 @@ TEST(DeepProgressText, RateAndTimeLeftOnceThereIsARate) {
     EXPECT_EQ(RateAndTimeLeft(2000, 1000, 4.0, "rows"), "500 rows a second, 0 s left");
 }
 
-TEST(DeepProgressText, PerMilleForTheBar) {
+TEST(ProgressText, PerMilleForTheBar) {
     EXPECT_EQ(PerMille(0, 10), 0);
     EXPECT_EQ(PerMille(5, 10), 500);
     EXPECT_EQ(PerMille(10, 10), 1000);

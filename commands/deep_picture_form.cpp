@@ -1,7 +1,4 @@
-#include "deep/deep_picture_form.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "commands/deep_picture_form.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +7,7 @@
 
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "io/file_replacement.h"
 
 namespace mosaikon {
 
@@ -114,17 +112,17 @@ std::string DeepPictureFilePath(const std::string& text) {
 std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {
     std::error_code error;
     const fs::path file = fs::absolute(fs::path(path), error);
-    if (fs::is_directory(file, error)) {
+    if (ProbeTarget(file.string()).folder) {
         return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
                        file.string() + " is a folder. Please enter the name of a file.");
     }
     const fs::path folder = file.parent_path();
-    if (!fs::is_directory(folder, error)) {
+    const WriteTarget place = ProbeTarget(folder.string());
+    if (!place.folder) {
         return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
                        "The folder " + folder.string() + " does not exist.");
     }
-    // By the effective user, who makes the file.
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (!place.takesNewFiles) {
         return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
                        "No file can be written in the folder " + folder.string() + ".");
     }

@@ -1,4 +1,4 @@
-#include "deep/deep_picture_task.h"
+#include "commands/deep_picture_task.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -88,6 +88,37 @@ TEST_F(DeepPictureTaskTest, WritesThePictureTheRendererMakes) {
     const SessionChunkSearch found = FindSessionChunk(source);
     ASSERT_EQ(found.status, SessionChunkStatus::Found);
     EXPECT_EQ(found.session, EncodeSession(quilt));
+}
+
+// Without a file the renderer gets the counts themselves: the same bits on any number of
+// threads, grown into the counts it handed over, and nothing written.
+TEST_F(DeepPictureTaskTest, WithoutAFileItHandsOverTheCountsItGrew) {
+    DeepPictureOrder order = Order(24, 30000, "none.png");
+    order.path.clear();
+    DeepCounts direct(24);
+    ASSERT_EQ(GrowDeep(order.job, direct, {.threads = 1}), DeepOutcome::Done);
+    for (const unsigned threads : {1u, 4u}) {
+        order.threads = threads;
+        DeepPictureTask task(order, DeepCounts(24));
+        while (!task.WaitForEnd(std::chrono::milliseconds(100))) {
+        }
+        ASSERT_EQ(task.Outcome().result, DeepTaskResult::Grown) << threads;
+        EXPECT_EQ(task.StepsDone(), task.StepsTotal());
+        EXPECT_EQ(task.RowsDone(), 0u);
+        EXPECT_TRUE(task.TakeCounts() == direct) << threads;
+    }
+    EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// The renderer waits on the task between its progress lines: the wait ends with the work.
+TEST_F(DeepPictureTaskTest, AWaitEndsWhenTheWorkDoes) {
+    DeepPictureTask task(Order(64, kDeepMaxIterations, "endless.png"));
+    EXPECT_FALSE(task.WaitForEnd(std::chrono::milliseconds(1)));
+    task.Cancel();
+    while (!task.WaitForEnd(std::chrono::milliseconds(100))) {
+    }
+    EXPECT_TRUE(task.Ended());
+    EXPECT_EQ(task.Outcome().result, DeepTaskResult::Cancelled);
 }
 
 TEST_F(DeepPictureTaskTest, ACancelLeavesNoFileAndKeepsAnOldOne) {

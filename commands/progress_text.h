@@ -1,4 +1,4 @@
-// The progress of a deep picture in words: amounts, rates and the time left.
+// Progress in words, the one way both front ends say it: amounts, rates and the time left.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,9 @@ std::string ShortAmount(double amount);
 
 // A duration in whole units: "12 s", "3 min 20 s", "2 h 05 min", "4 d 03 h".
 std::string DurationText(double seconds);
+
+// "18.3 M steps/s": a rate of steps, where a line has little room for it.
+std::string StepsPerSecondText(double stepsPerSecond);
 
 // "210 M steps a second, 3 min 20 s left" for `done` of `total` in `seconds`, the unit named
 // in the plural ("steps", "rows"). Before there is a rate to go by: "Working out the time

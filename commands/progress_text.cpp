@@ -1,4 +1,4 @@
-#include "deep/deep_progress_text.h"
+#include "commands/progress_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +44,10 @@ std::string DurationText(double seconds) {
         std::snprintf(text, sizeof text, "%lld d %02lld h", total / 86400, total % 86400 / 3600);
     }
     return text;
+}
+
+std::string StepsPerSecondText(double stepsPerSecond) {
+    return ShortAmount(stepsPerSecond) + " steps/s";
 }
 
 std::string RateAndTimeLeft(std::uint64_t done, std::uint64_t total, double seconds,

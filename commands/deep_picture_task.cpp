@@ -1,4 +1,4 @@
-#include "deep/deep_picture_task.h"
+#include "commands/deep_picture_task.h"
 
 #include <exception>
 #include <new>
@@ -11,10 +11,11 @@
 
 namespace mosaikon {
 
-DeepPictureTask::DeepPictureTask(DeepPictureOrder order)
+DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCounts> counts)
     : m_order(std::move(order)),
       m_stepsTotal(MapSteps(m_order.job)),
       m_rowsTotal(DeepPictureSide(m_order.job.cells, m_order.period)),
+      m_counts(std::move(counts)),
       m_thread([this] { Run(); }) {}
 
 DeepPictureTask::~DeepPictureTask() {
@@ -28,6 +29,11 @@ void DeepPictureTask::Cancel() {
     m_cancel.store(true, std::memory_order_relaxed);
 }
 
+bool DeepPictureTask::WaitForEnd(std::chrono::milliseconds most) {
+    std::unique_lock<std::mutex> lock(m_endMutex);
+    return m_endSeen.wait_for(lock, most, [this] { return Ended(); });
+}
+
 const DeepTaskOutcome& DeepPictureTask::Outcome() {
     if (m_thread.joinable()) {
         m_thread.join();
@@ -35,25 +41,42 @@ const DeepTaskOutcome& DeepPictureTask::Outcome() {
     return m_outcome;
 }
 
+DeepCounts DeepPictureTask::TakeCounts() {
+    Outcome();
+    DeepCounts counts = std::move(*m_counts);
+    m_counts.reset();
+    return counts;
+}
+
 void DeepPictureTask::Finish(DeepTaskResult result, IoStatus io, bool outOfMemory) {
     m_outcome = DeepTaskOutcome{result, io, outOfMemory};
+    // Under the lock, so that a waiter cannot look just before the end and then sleep through
+    // its notice.
+    const std::lock_guard<std::mutex> lock(m_endMutex);
     m_phase.store(DeepTaskPhase::Ended, std::memory_order_release);
+    m_endSeen.notify_all();
 }
 
 void DeepPictureTask::Run() {
     // Nothing may leave a thread's function: whatever goes wrong ends the work as a failure.
     try {
-        DeepCounts counts(m_order.job.cells);
+        if (!m_counts) {
+            m_counts.emplace(m_order.job.cells);
+        }
         const DeepControl control{
             .threads = m_order.threads, .cancel = &m_cancel, .progress = &m_steps};
-        if (GrowDeep(m_order.job, counts, control) == DeepOutcome::Cancelled) {
+        if (GrowDeep(m_order.job, *m_counts, control) == DeepOutcome::Cancelled) {
             Finish(DeepTaskResult::Cancelled);
             return;
         }
+        if (m_order.path.empty()) {
+            Finish(DeepTaskResult::Grown);
+            return;
+        }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
-        const DeepTone tone(counts, m_order.tone, m_order.palette);
-        const DeepPngOutcome written = WriteDeepPngFile(m_order.path, counts, tone, m_order.period,
-                                                        m_order.extras, &m_cancel, &m_rows);
+        const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
+        const DeepPngOutcome written = WriteDeepPngFile(
+            m_order.path, *m_counts, tone, m_order.period, m_order.extras, &m_cancel, &m_rows);
         if (written.ok()) {
             Finish(DeepTaskResult::Written);
         } else {

@@ -1,4 +1,4 @@
-#include "deep/deep_picture_form.h"
+#include "commands/deep_picture_form.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,69 @@
+#include "commands/deep_picture_command.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "deep/deep_grow.h"
+#include "deep/deep_picture_rows.h"
+#include "io/png_session_chunk.h"
+
+namespace mosaikon {
+
+DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues& v) {
+    DeepPictureOrder order;
+    order.job = DeepPictureJob(s, v);
+    order.tone = ToneSettings{v.tone, v.gamma};
+    order.palette = s.m_palette;
+    order.period = v.period;
+    // The picture carries the quilt as it stands now: the stepping stays paused until the end.
+    order.extras = DeepPngExtras{v.dpi, {SessionChunk(s)}};
+    order.path = v.file;
+    order.threads = DefaultDeepThreads();
+    return order;
+}
+
+std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {
+    std::string refusal = CheckDeepJob(order.job);
+    if (refusal.empty()) {
+        refusal = CheckDeepPicture(order.job.cells, order.period);
+    }
+    return refusal.empty() ? refusal : "The deep picture cannot be made: " + refusal + ".";
+}
+
+std::string DeepPictureCommand::QuiltRefusal(const QuiltState& s) const {
+    return DeepQuiltRefusal(s);
+}
+
+DeepPictureValues DeepPictureCommand::Proposal(const std::string& quiltName,
+                                               const std::string& home) const {
+    namespace fs = std::filesystem;
+    DeepPictureValues values = m_values;
+    const fs::path folder =
+        values.file.empty() ? fs::path(home) : fs::path(values.file).parent_path();
+    values.file = (folder / ((quiltName.empty() ? "Deep Picture" : quiltName) + ".png")).string();
+    return values;
+}
+
+DeepPictureStart DeepPictureCommand::Start(const QuiltState& s, const DeepPictureValues& values) {
+    m_values = values;
+    DeepPictureStart start;
+    DeepPictureOrder order = DeepPictureOrderOf(s, values);
+    start.message = DeepPictureOrderRefusal(order);
+    if (!start.message.empty()) {
+        start.status = DeepPictureStatus::Refused;
+        return start;
+    }
+    try {
+        start.task = std::make_unique<DeepPictureTask>(std::move(order));
+        start.status = DeepPictureStatus::Started;
+    } catch (const std::exception&) {
+        start.status = DeepPictureStatus::Failed;
+    }
+    return start;
+}
+
+bool DeepPictureCommand::EndFailed(const DeepTaskOutcome& outcome) {
+    return outcome.result == DeepTaskResult::Failed;
+}
+
+}  // namespace mosaikon

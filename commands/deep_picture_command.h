@@ -1,0 +1,50 @@
+// Quilt Deep Picture without its windows: what the dialog opens with, the order its values make
+// of the quilt, the work started on it, and what the work's end tells the user.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "commands/deep_picture_form.h"
+#include "commands/deep_picture_task.h"
+#include "engine/quilt_state.h"
+
+namespace mosaikon {
+
+enum class DeepPictureStatus {
+    Started,  // the work runs on its own threads: follow it, then ask EndFailed of its outcome
+    Refused,  // the values make no picture: the message says why, as a warning
+    Failed,   // no thread could be had: the program's "Command failed."
+};
+
+struct DeepPictureStart {
+    DeepPictureStatus status = DeepPictureStatus::Refused;
+    std::string message;                    // when refused
+    std::unique_ptr<DeepPictureTask> task;  // when started
+};
+
+// The picture the values order of the quilt as it stands now: the job from seed 0, the tone,
+// the palette, the period, the density and the quilt's session in the file, on every core.
+DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues& v);
+
+// Why the order makes no picture, as the message says it; empty when it makes one.
+std::string DeepPictureOrderRefusal(const DeepPictureOrder& order);
+
+class DeepPictureCommand {
+  public:
+    // Why the quilt cannot be grown at all, told before the dialog opens; empty when it can.
+    std::string QuiltRefusal(const QuiltState& s) const;
+    // The dialog's first values: the last ones taken, with the file named after the quilt
+    // (`quiltName`, "Deep Picture" while it has none) in the folder of the last file, at
+    // first in `home`.
+    DeepPictureValues Proposal(const std::string& quiltName, const std::string& home) const;
+    // The dialog's values, kept for the next time, ordered of the quilt and started.
+    DeepPictureStart Start(const QuiltState& s, const DeepPictureValues& values);
+    // Whether the work's end is a failure to tell: a written or cancelled picture tells nothing.
+    static bool EndFailed(const DeepTaskOutcome& outcome);
+
+  private:
+    DeepPictureValues m_values;
+};
+
+}  // namespace mosaikon
