@@ -252,7 +252,7 @@ class CommandTableTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    // Off at first start, so the program starts as it always has; a tick on, a tick off.
+    // Off at first start, so a new user's first run rebuilds only on request; a tick on, a tick off.
     void livePictureIsACheckedItemThatStartsOff() {
         QAction* live = m_frame->Action(cmd::kLivePicture);
         QVERIFY(live->isCheckable());
