@@ -12,9 +12,9 @@
 #include "app_fixture.h"
 #include "display/tiled_composition.h"
 #include "engine/step_quilt.h"
-#include "expected_picture.h"
 #include "fake_dialogs.h"
 #include "params/random_restart_port.h"
+#include "support/expected_picture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
-#include "small_picture_block.h"
+#include "support/small_picture_block.h"
 
 using namespace mosaikon;
 

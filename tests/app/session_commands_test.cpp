@@ -22,9 +22,9 @@
 #include "app_fixture.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
-#include "file_size_limit.h"
 #include "modal_script.h"
 #include "program_test.h"
+#include "support/file_size_limit.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;

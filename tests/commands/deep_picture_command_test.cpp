@@ -7,8 +7,8 @@
 
 #include "deep/deep_grow.h"
 #include "io/png_session_chunk.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

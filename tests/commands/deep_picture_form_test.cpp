@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

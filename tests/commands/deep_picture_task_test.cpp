@@ -17,9 +17,9 @@
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
-#include "quilt_fixture.h"
 #include "records/deep_counts.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -15,8 +15,8 @@
 #include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
 #include "io/png_writer.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -12,8 +12,8 @@
 #include "commands/notice_port.h"
 #include "io/session_file.h"
 #include "io/session_messages.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

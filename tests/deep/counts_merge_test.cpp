@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "deep_fixture.h"
 #include "io/counts_file.h"
-#include "scratch_dir.h"
+#include "support/deep_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "deep_fixture.h"
 #include "engine/map_step.h"
+#include "support/deep_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "deep_fixture.h"
 #include "engine/quilt_state.h"
+#include "support/deep_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "deep_fixture.h"
 #include "display/image_composition.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
+#include "support/deep_fixture.h"
 
 namespace mosaikon {
 namespace {

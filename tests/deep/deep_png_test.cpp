@@ -11,8 +11,8 @@
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
 #include "io/session_file_access.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

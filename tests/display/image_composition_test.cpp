@@ -12,7 +12,7 @@
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
-#include "palette_fixture.h"
+#include "support/palette_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/quilt_state.h"
-#include "palette_fixture.h"
-#include "rand_fixture.h"
+#include "support/palette_fixture.h"
+#include "support/rand_fixture.h"
 
 namespace mosaikon {
 namespace {

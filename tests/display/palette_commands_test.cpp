@@ -9,8 +9,8 @@
 
 #include "display/palette_builders.h"
 #include "engine/quilt_state.h"
-#include "palette_fixture.h"
-#include "rand_fixture.h"
+#include "support/palette_fixture.h"
+#include "support/rand_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "display/image_composition.h"
 #include "engine/quilt_state.h"
-#include "small_picture_block.h"
+#include "support/small_picture_block.h"
 
 namespace mosaikon {
 namespace {

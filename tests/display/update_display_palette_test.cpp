@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/quilt_state.h"
-#include "palette_fixture.h"
+#include "support/palette_fixture.h"
 
 namespace mosaikon {
 namespace {

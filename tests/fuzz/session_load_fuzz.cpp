@@ -12,16 +12,16 @@
 #include "engine/step_quilt.h"
 #include "fuzz_check.h"
 #include "io/bmp_writer.h"
-#include "io/image_format.h"
 #include "io/image_export.h"
+#include "io/image_format.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "io/pcx_writer.h"
 #include "io/session_file.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
-#include "quilt_fixture.h"
 #include "records/crt_rand.h"
+#include "support/quilt_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -17,7 +17,7 @@
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "io/write_abandon.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

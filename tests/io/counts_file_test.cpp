@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "deep_fixture.h"
-#include "scratch_dir.h"
+#include "support/deep_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

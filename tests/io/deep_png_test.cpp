@@ -7,7 +7,7 @@
 
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -1,6 +1,6 @@
 #include "io/file_replacement.h"
 #include "io/write_abandon.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -16,8 +16,8 @@
 
 #include "io/session_file_access.h"
 #include "io/session_messages.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/hit_grid.h"
-#include "expected_picture.h"
 #include "io/bmp_writer.h"
 #include "io/pcx_writer.h"
 #include "io/png_writer.h"
-#include "quilt_fixture.h"
+#include "support/expected_picture.h"
+#include "support/quilt_fixture.h"
 
 namespace {
 

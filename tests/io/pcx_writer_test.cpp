@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "display/palette_builders.h"
-#include "expected_picture.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "quilt_fixture.h"
 #include "records/crt_rand.h"
+#include "support/expected_picture.h"
+#include "support/quilt_fixture.h"
 #include "writer_draws.h"
 
 namespace mosaikon {

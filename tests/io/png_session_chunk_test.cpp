@@ -14,8 +14,8 @@
 #include "io/png_writer.h"
 #include "io/session_file.h"
 #include "io/session_file_access.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/hit_grid.h"
-#include "file_size_limit.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
-#include "scratch_dir.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

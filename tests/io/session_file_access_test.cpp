@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "file_size_limit.h"
 #include "io/bmp_writer.h"
 #include "io/memory_sink.h"
-#include "quilt_fixture.h"
-#include "scratch_dir.h"
+#include "support/file_size_limit.h"
+#include "support/quilt_fixture.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

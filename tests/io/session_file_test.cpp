@@ -14,7 +14,7 @@
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "params/random_restart_port.h"
-#include "quilt_fixture.h"
+#include "support/quilt_fixture.h"
 
 namespace mosaikon {
 namespace {

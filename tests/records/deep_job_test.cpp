@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "deep_fixture.h"
+#include "support/deep_fixture.h"
 
 namespace mosaikon {
 namespace {

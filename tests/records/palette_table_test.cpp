@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/quilt_state.h"
-#include "palette_fixture.h"
-#include "rand_fixture.h"
+#include "support/palette_fixture.h"
+#include "support/rand_fixture.h"
 
 namespace mosaikon {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "render/deep_run.h"
 #include "render/interrupt.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

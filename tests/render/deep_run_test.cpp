@@ -10,7 +10,7 @@
 
 #include "render/progress_bar.h"
 #include "render_fixture.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

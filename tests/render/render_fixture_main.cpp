@@ -7,9 +7,9 @@
 
 #include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
-#include "expected_picture.h"
 #include "io/session_file_access.h"
 #include "render/render_run.h"
+#include "support/expected_picture.h"
 
 namespace {
 

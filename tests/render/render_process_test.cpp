@@ -25,7 +25,7 @@
 #include "render/interrupt.h"
 #include "render/render_run.h"
 #include "render_fixture.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {

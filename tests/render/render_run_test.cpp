@@ -16,7 +16,7 @@
 #include "io/png_encoder.h"
 #include "render/progress_bar.h"
 #include "render_fixture.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace mosaikon {
 namespace {
