@@ -96,26 +96,20 @@ CLI::Option* AddFlag(CLI::App& group, const std::string& names, const std::strin
     return flag->check(CLI::Validator(given, ""))->trigger_on_parse();
 }
 
+constexpr const char* kDeepGroup = "Deep pictures, with --deep";
+constexpr const char* kMachinesGroup =
+    "Parts of one deep picture grown on many machines, with --deep";
+
 std::string Whole(std::uint64_t n) {
     return std::to_string(n);
 }
 
-// Each option with the name of its value, and each group under its heading; the rules between
-// options are told in their descriptions.
+// Each option with the name of its value; the rules between options are told in their
+// descriptions.
 class HelpFormatter : public CLI::Formatter {
   public:
     std::string make_option_opts(const CLI::Option* option) const override {
         return option->get_type_size() == 0 ? std::string() : " " + option->get_type_name();
-    }
-    std::string make_expanded(const CLI::App* group) const override {
-        std::string text = "\n" + group->get_group() + ":\n";
-        if (!group->get_description().empty()) {
-            text += group->get_description() + "\n";
-        }
-        for (const CLI::Option* option : group->get_options()) {
-            text += make_option(option, false);
-        }
-        return text;
     }
 };
 
@@ -135,8 +129,15 @@ RenderCommandLine::RenderCommandLine()
     AddQuiltGroup();
     AddRunGroup();
     AddOutputGroup();
-    AddDeepGroups();
-    DeclareOptionRules(m_app, m_deepGroups, *m_deep);
+    AddDeepGroup();
+    AddMachinesGroup();
+    for (CLI::Option* option : m_app.get_options({})) {
+        if (option != m_deep &&
+            (option->get_group() == kDeepGroup || option->get_group() == kMachinesGroup)) {
+            m_deepOptions.push_back(option);
+        }
+    }
+    DeclareOptionRules(m_app, m_deepOptions, *m_deep);
     const std::string cells = Whole(kDeepMaxCells);
     m_app.footer(
         "Deep pictures (--deep) grow many trajectories of the quilt on every core, counted in a\n"
@@ -153,20 +154,19 @@ RenderCommandLine::RenderCommandLine()
 }
 
 void RenderCommandLine::AddQuiltGroup() {
-    CLI::App& quilt = *m_app.add_option_group(
-        "Quilt",
-        "The quilt's values are set as the Set Quilt dialog's OK sets them, with its checks.");
+    // The options after it are under its heading in the help.
+    m_app.option_defaults()->group("Quilt, set as the Set Quilt dialog's OK sets it");
     constexpr std::int64_t kSeedLimit = std::int64_t{1} << 53;
-    AddValue(quilt, "--seed", "N", "seed the random source with N instead of the clock",
+    AddValue(m_app, "--seed", "N", "seed the random source with N instead of the clock",
              m_options.seed, WholeIn<double>(-kSeedLimit, kSeedLimit));
-    AddValue(quilt, "--session", "FILE", "continue a saved session (.qlt, or a picture's)",
+    AddValue(m_app, "--session", "FILE", "continue a saved session (.qlt, or a picture's)",
              m_options.session, Reader<std::string>([](const std::string& text, std::string& v) {
                  v = text;
                  return std::string();
              }));
     const auto real = [&](const char* name, const char* description, std::optional<double>& field,
                           int controlId, double low, double high) {
-        AddFormField(quilt, name, "X", description, field, QuiltReal(controlId, low, high),
+        AddFormField(m_app, name, "X", description, field, QuiltReal(controlId, low, high),
                      m_options);
     };
     real("--alpha", "the parameter alpha", m_options.alpha, kIdcAlpha, kAlphaMin, kAlphaMax);
@@ -174,20 +174,20 @@ void RenderCommandLine::AddQuiltGroup() {
     real("--gamma", "the parameter gamma", m_options.gamma, kIdcGamma, kGammaMin, kGammaMax);
     real("--lambda", "the parameter lambda", m_options.lambda, kIdcLambda, kLambdaMin, kLambdaMax);
     real("--omega", "the parameter omega", m_options.omega, kIdcOmega, kOmegaMin, kOmegaMax);
-    AddFormField(quilt, "--size", "N", "the grid size (not with --deep: it has --cells)",
+    AddFormField(m_app, "--size", "N", "the grid size (not with --deep: it has --cells)",
                  m_options.size,
                  Reader<std::uint16_t>([](const std::string& text, std::uint16_t& v) {
                      return Why(ReadUInt16Field(kIdcSize, text, kSizeMin, kSizeMax, v));
                  }),
                  m_options);
-    AddFormField(quilt, "--emm", "N", "the parameter Emm", m_options.emm,
+    AddFormField(m_app, "--emm", "N", "the parameter Emm", m_options.emm,
                  Reader<std::int16_t>([](const std::string& text, std::int16_t& v) {
                      return Why(ReadInt16Field(kIdcEmm, text, kEmmMin, kEmmMax, v));
                  }),
                  m_options);
-    AddValue(quilt, "--offset", "0|1", "the offset [0.5, 0.5] off or on", m_options.offset,
+    AddValue(m_app, "--offset", "0|1", "the offset [0.5, 0.5] off or on", m_options.offset,
              Reader<bool>(ReadOffset));
-    AddFlag(quilt, "--use-random",
+    AddFlag(m_app, "--use-random",
             "restart a collapsed run with a random quilt; without it the run\n"
             "stops there (the files are still written); a saved session gets\n"
             "Use Random Settings on with it, else keeps the quilt's own;\nnot with --deep",
@@ -195,32 +195,34 @@ void RenderCommandLine::AddQuiltGroup() {
 }
 
 void RenderCommandLine::AddRunGroup() {
-    CLI::App& run = *m_app.add_option_group("Run");
-    run.add_option("--iterations", m_iterations,
-                   "a run's maximum iteration count (" + Whole(kMaxIterationsMin) + " to " +
-                       Whole(kMaxIterationsMax) +
-                       ");\nwith --deep the recorded steps in all, "
-                       "shared out among the\ntrajectories (1 to " +
-                       Whole(kDeepMaxIterations) + "; default " + Whole(kDefaultDeepIterations) +
-                       ")")
+    m_app.option_defaults()->group("Run");
+    m_app
+        .add_option("--iterations", m_iterations,
+                    "a run's maximum iteration count (" + Whole(kMaxIterationsMin) + " to " +
+                        Whole(kMaxIterationsMax) +
+                        ");\nwith --deep the recorded steps in all, "
+                        "shared out among the\ntrajectories (1 to " +
+                        Whole(kDeepMaxIterations) + "; default " + Whole(kDefaultDeepIterations) +
+                        ")")
         ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    AddValue(run, "--steps", "N",
+    AddValue(m_app, "--steps", "N",
              "step at most N times (default: until the run passes its maximum;\nnot with --deep)",
              m_options.steps, WholeIn<std::int64_t>(0, INT64_MAX));
-    run.add_option("--period", m_period,
-                   "the view period: the picture repeats the tile P times each way;\nwith --deep "
-                   "a picture of 2 N P pixels a side, at most " +
-                       Whole(kDeepMaxPictureSide))
+    m_app
+        .add_option("--period", m_period,
+                    "the view period: the picture repeats the tile P times each way;\nwith --deep "
+                    "a picture of 2 N P pixels a side, at most " +
+                        Whole(kDeepMaxPictureSide))
         ->type_name("P")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    AddValue(run, "--palette-seed", "S",
+    AddValue(m_app, "--palette-seed", "S",
              "after the run, seed rand with S and build a random palette", m_options.paletteSeed,
              WholeIn<std::uint16_t>(0, 65535));
 }
 
 void RenderCommandLine::AddOutputGroup() {
-    CLI::App& output = *m_app.add_option_group("Output");
+    m_app.option_defaults()->group("Output");
     const auto addOutput = [this](const CLI::results_t& texts) {
         const std::string& text = texts.front();
         // -o takes the next argument only: "-o=FILE" is no option of this program.
@@ -234,58 +236,59 @@ void RenderCommandLine::AddOutputGroup() {
         m_options.outputs.push_back(picture);
         return true;
     };
-    output
+    m_app
         .add_option("-o", addOutput,
                     "write the picture; .bmp, .pcx or .png by the name (repeatable;\n.png only "
                     "with --deep)")
         ->type_name("FILE")
         ->trigger_on_parse();
-    AddValue(output, "--save-session", "FILE",
+    AddValue(m_app, "--save-session", "FILE",
              "write the session after the run (not with --deep: it has --counts)",
              m_options.saveSession,
              Reader<std::string>([](const std::string& text, std::string& v) {
                  v = text;
                  return std::string();
              }));
-    AddFlag(output, "--info", "print the state after the run as key: value lines", m_options.info);
-    AddFlag(output, "--progress", "show progress on standard error when it is a terminal",
+    AddFlag(m_app, "--info", "print the state after the run as key: value lines", m_options.info);
+    AddFlag(m_app, "--progress", "show progress on standard error when it is a terminal",
             m_options.progress);
 }
 
-void RenderCommandLine::AddDeepGroups() {
-    CLI::App& deep =
-        *m_app.add_option_group("Deep pictures", "These and the next group's options need --deep.");
-    m_deep = AddFlag(deep, "--deep", "grow a deep picture instead of a run", m_options.deep);
-    AddValue(deep, "--cells", "N",
+void RenderCommandLine::AddDeepGroup() {
+    m_app.option_defaults()->group(kDeepGroup);
+    m_deep = AddFlag(m_app, "--deep", "grow a deep picture instead of a run", m_options.deep);
+    AddValue(m_app, "--cells", "N",
              "cells along each axis (" + Whole(kDeepMinCells) + " to " + Whole(kDeepMaxCells) +
                  "; default " + Whole(kDefaultCells) + ")",
              m_options.cells, WholeIn<std::uint32_t>(kDeepMinCells, kDeepMaxCells));
-    AddValue(deep, "--trajectories", "K",
+    AddValue(m_app, "--trajectories", "K",
              "trajectories (1 to " + Whole(kDeepMaxTrajectories) + "; default " +
                  Whole(kDefaultTrajectories) +
                  "); each starts at its own\npoint from the seed and takes a run's warm-up of "
                  "3000 steps",
              m_options.trajectories,
              WholeIn<std::uint64_t>(1, static_cast<std::int64_t>(kDeepMaxTrajectories)));
-    AddValue(deep, "--threads", "T",
+    AddValue(m_app, "--threads", "T",
              "threads (1 to " + Whole(kDeepMaxThreads) +
                  "; default: one per core); the counts do not\ndepend on them",
              m_options.threads, WholeIn<unsigned>(1, kDeepMaxThreads));
-    AddValue(deep, "--tone", "T",
+    AddValue(m_app, "--tone", "T",
              "counts to colours: log (default), linear, or program (the\nprogram's own rule, on "
              "its palette indices)",
              m_options.tone, Reader<Tone>(ReadTone));
-    AddValue(deep, "--tone-gamma", "G",
+    AddValue(m_app, "--tone-gamma", "G",
              "the log and linear tones raised to 1/G (0.1 to 10; default 1)", m_options.toneGamma,
              Reader<double>(ReadToneGamma));
-    AddValue(deep, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
+    AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
-    AddValue(deep, "--counts", "FILE.npy",
+    AddValue(m_app, "--counts", "FILE.npy",
              "write the counts as a NumPy file, with FILE.npy.json beside it", m_options.counts,
              Reader<std::string>(ReadCountsName));
-    CLI::App& machines = *m_app.add_option_group(
-        "Many machines", "Parts of one deep picture grown apart, then merged.");
-    AddValue(machines, "--trajectories-range", "A:B",
+}
+
+void RenderCommandLine::AddMachinesGroup() {
+    m_app.option_defaults()->group(kMachinesGroup);
+    AddValue(m_app, "--trajectories-range", "A:B",
              "grow only trajectories A to B - 1 (needs --seed)", m_options.trajectoriesRange,
              Reader<std::pair<std::uint64_t, std::uint64_t>>(ReadTrajectoriesRange));
     // The files run up to the next argument that begins with '-'.
@@ -301,7 +304,7 @@ void RenderCommandLine::AddDeepGroups() {
         }
         throw CommandLineRefusal{"option '--merge' needs the counts files"};
     };
-    machines
+    m_app
         .add_option("--merge", addMerge,
                     "sum the counts files of ranges that together make one whole\njob, then "
                     "write its picture and counts; the quilt, the seed,\nthe cells, the "
@@ -310,7 +313,6 @@ void RenderCommandLine::AddDeepGroups() {
         ->expected(1, -1)
         ->allow_extra_args()
         ->trigger_on_parse();
-    m_deepGroups = {&deep, &machines};
 }
 
 void RenderCommandLine::RefuseUnknownOption() const {
@@ -381,7 +383,7 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
         return m_options;
     }
     if (std::optional<CommandLineRefusal> broken =
-            BrokenOptionRule(m_app, m_deepGroups, m_options)) {
+            BrokenOptionRule(m_app, m_deepOptions, m_options)) {
         throw *broken;
     }
     if (brokenRule) {

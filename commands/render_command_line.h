@@ -27,7 +27,8 @@ class RenderCommandLine {
     void AddQuiltGroup();
     void AddRunGroup();
     void AddOutputGroup();
-    void AddDeepGroups();
+    void AddDeepGroup();
+    void AddMachinesGroup();
     void RefuseUnknownOption() const;
     [[noreturn]] void RefuseMissingValue(const CLI::ArgumentMismatch& mismatch) const;
     void ReadByMeaning();
@@ -38,7 +39,7 @@ class RenderCommandLine {
     std::string m_iterations, m_period;
     CLI::App m_app;
     CLI::Option* m_deep = nullptr;
-    std::vector<CLI::App*> m_deepGroups;
+    std::vector<CLI::Option*> m_deepOptions;  // what only a deep picture takes, but --deep
 };
 
 }  // namespace mosaikon

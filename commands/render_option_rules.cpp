@@ -79,10 +79,10 @@ std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
 
 }  // namespace
 
-void DeclareOptionRules(CLI::App& app, const std::vector<CLI::App*>& deepGroups,
+void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
                         CLI::Option& deep) {
-    for (CLI::App* group : deepGroups) {
-        group->needs(&deep);
+    for (CLI::Option* option : deepOptions) {
+        option->needs(&deep);
     }
     for (const PairRule& rule : DeepRules()) {
         CLI::Option* option = app.get_option(rule.option);
@@ -97,14 +97,12 @@ void DeclareOptionRules(CLI::App& app, const std::vector<CLI::App*>& deepGroups,
 }
 
 std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
-                                                   const std::vector<CLI::App*>& deepGroups,
+                                                   const std::vector<CLI::Option*>& deepOptions,
                                                    const RenderOptions& o) {
     if (!o.deep) {
-        for (const CLI::App* group : deepGroups) {
-            for (const CLI::Option* option : group->get_options()) {
-                if (option->count() > 0) {
-                    return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
-                }
+        for (const CLI::Option* option : deepOptions) {
+            if (option->count() > 0) {
+                return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
             }
         }
         return std::nullopt;

@@ -17,14 +17,15 @@ struct CommandLineRefusal {
     bool suggestHelp = true;
 };
 
-// Declares each rule as CLI11 needs/excludes between the options of `app`: the options of
-// `deepGroups` need `deep`; the options a deep picture has no use for exclude it.
-void DeclareOptionRules(CLI::App& app, const std::vector<CLI::App*>& deepGroups, CLI::Option& deep);
+// Declares each rule as CLI11 needs/excludes between the options of `app`: `deepOptions` need
+// `deep`; the options a deep picture has no use for exclude it.
+void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
+                        CLI::Option& deep);
 
 // The first rule the parsed command line breaks, in the order they are told: an option of the
 // deep renderer without --deep first, then what a deep picture cannot take.
 std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
-                                                   const std::vector<CLI::App*>& deepGroups,
+                                                   const std::vector<CLI::Option*>& deepOptions,
                                                    const RenderOptions& o);
 
 }  // namespace mosaikon

@@ -221,6 +221,7 @@ TEST(RenderOptionsTest, ArgumentsThatAreNoOptionsAreRefusedInTheirOrder) {
         const char* error;
     } cases[] = {
         {{"--seed", "1", "picture.png"}, "unknown option 'picture.png'"},
+        {{"--size", "", "", "--info"}, "unknown option ''"},
         {{"--colour", "--seed", "x"}, "unknown option '--colour'"},
         {{"--seed", "x", "--colour"}, "--seed x: Please enter an integer."},
         {{"--colour", "--deep", "--steps", "1"}, "unknown option '--colour'"},
@@ -252,8 +253,8 @@ TEST(RenderOptionsTest, TheHelpListsEveryOptionInItsGroup) {
         EXPECT_NE(help.find(std::string("\n  ") + option + ' '), std::string::npos) << option;
     }
     std::size_t at = 0;
-    for (const char* group : {"\nQuilt:", "\nRun:", "\nOutput:", "\nDeep pictures:",
-                              "\nMany machines:", "\nExit status:"}) {
+    for (const char* group : {"\nQuilt, ", "\nRun:", "\nOutput:", "\nDeep pictures, with --deep:",
+                              "\nParts of one deep picture", "\nExit status:"}) {
         at = help.find(group, at);
         EXPECT_NE(at, std::string::npos) << group;
     }
