@@ -15,7 +15,6 @@
 #include "io/counts_file.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
-#include "params/dialog_text.h"
 #include "records/crt_rand.h"
 #include "records/random_source.h"
 #include "render/deep_info.h"
@@ -46,80 +45,17 @@ int Interrupted(std::ostream& err) {
     return Fail(err, kExitInterrupted, "interrupted; no partial file was left behind");
 }
 
-// Options that a deep picture has no use for, or that do not go together.
-std::string RefusedCombination(const RenderOptions& o) {
-    if (o.steps) {
-        return "--steps: a deep picture records --iterations steps in all";
-    }
-    if (o.useRandom) {
-        return "--use-random: a deep picture never restarts its quilt";
-    }
-    if (o.saveSession) {
-        return "--save-session: a session cannot hold a deep picture's counts; write them "
-               "with --counts";
-    }
-    if (o.size) {
-        return "--size: a deep picture's grid is set with --cells";
-    }
-    for (const RenderOutput& output : o.outputs) {
-        if (output.kind != OutputKind::Png) {
-            return "-o " + output.path + ": deep pictures are written as PNG only";
-        }
-    }
-    if (!o.merge.empty() && (o.cells || o.trajectories || o.iterations || o.trajectoriesRange ||
-                             o.seed || o.SetsQuilt())) {
-        return "--merge takes the quilt, the seed, the cells, the trajectories and the "
-               "iterations from its files";
-    }
-    if (o.trajectoriesRange && !o.seed) {
-        return "--trajectories-range needs --seed, so that every range starts its "
-               "trajectories from the same points";
-    }
-    return {};
-}
-
-// A whole number of a text option that a run reads otherwise.
-std::optional<std::uint64_t> ReadWholeOption(const std::string& name, const std::string& text,
-                                             std::uint64_t low, std::uint64_t high,
-                                             std::ostream& err) {
-    std::uint64_t value = 0;
-    if (const auto failure = ReadUInt64Field(0, text, low, high, value)) {
-        Fail(err, 2, name + " " + text + ": " + failure->message);
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The plan's sizes and tone from the options (the quilt and seed come later).
-int ReadPlan(const RenderOptions& o, DeepPlan& plan, std::ostream& err) {
-    plan.job.cells = o.cells.value_or(1024);
-    plan.job.trajectories = o.trajectories.value_or(1024);
-    plan.job.iterations = 1'000'000'000;
-    if (o.iterations) {
-        const auto s = ReadWholeOption("--iterations", *o.iterations, 1, kDeepMaxIterations, err);
-        if (!s) {
-            return 2;
-        }
-        plan.job.iterations = *s;
-    }
-    if (o.period) {
-        const auto p = ReadWholeOption("--period", *o.period, 1, kDeepMaxPictureSide, err);
-        if (!p) {
-            return 2;
-        }
-        plan.period = static_cast<std::uint32_t>(*p);
-    }
+void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
+    plan.job.cells = o.cells.value_or(kDefaultCells);
+    plan.job.trajectories = o.trajectories.value_or(kDefaultTrajectories);
+    plan.job.iterations = o.deepIterations.value_or(kDefaultDeepIterations);
+    plan.period = o.deepPeriod.value_or(1);
     plan.job.first = o.trajectoriesRange ? o.trajectoriesRange->first : 0;
     plan.job.last = o.trajectoriesRange ? o.trajectoriesRange->second : plan.job.trajectories;
-    if (plan.job.last > plan.job.trajectories) {
-        return Fail(err, 2,
-                    "--trajectories-range: the range must lie within the " +
-                        std::to_string(plan.job.trajectories) + " trajectories");
-    }
     plan.tone = ToneSettings{o.tone.value_or(Tone::Log), o.toneGamma.value_or(1.0)};
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
-    return 0;
 }
 
 double ClockSeed() {
@@ -278,13 +214,7 @@ struct DeepSetup {
 
 DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     DeepSetup setup;
-    if (std::string why = RefusedCombination(o); !why.empty()) {
-        setup.exitCode = Fail(err, 2, why);
-        return setup;
-    }
-    if ((setup.exitCode = ReadPlan(o, setup.plan, err)) != 0) {
-        return setup;
-    }
+    ReadPlan(o, setup.plan);
     RenderOptions seeded = o;
     seeded.seed = o.seed ? *o.seed : ClockSeed();
     PreparedQuilt prepared = PrepareQuilt(seeded, err);

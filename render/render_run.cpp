@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/quilt_form.h"
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
@@ -9,7 +10,6 @@
 #include "io/image_export.h"
 #include "io/png_writer.h"
 #include "io/session_file_access.h"
-#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
 #include "commands/small_forms.h"
@@ -103,52 +103,58 @@ const std::string& TextOfControl(const QuiltFormText& t, int id) {
     }
 }
 
-// The Set Quilt dialog opened on the current quilt, the given fields typed over, and OK.
+// The Set Quilt dialog opened on the current quilt, the given fields typed over, and OK. The
+// given values passed their fields' checks; the others are read as the form shows them, and
+// their failure is reported as the dialog would (a session may hold any value).
 int SetQuilt(QuiltState& s, const RenderOptions& o, std::ostream& err) {
     QuiltFormText text = FormatQuiltForm(LoadQuiltForm(s));
-    const std::pair<const std::optional<std::string>*, std::string*> typed[] = {
+    const std::pair<const std::optional<double>*, std::string*> reals[] = {
         {&o.lambda, &text.lambda}, {&o.alpha, &text.alpha}, {&o.beta, &text.beta},
-        {&o.gamma, &text.gamma},   {&o.omega, &text.omega}, {&o.emm, &text.emm},
-        {&o.size, &text.size},
+        {&o.gamma, &text.gamma},   {&o.omega, &text.omega},
     };
-    for (const auto& [option, field] : typed) {
+    for (const auto& [option, field] : reals) {
         if (*option) {
-            *field = **option;
+            *field = FormatReal(**option);
         }
+    }
+    if (o.emm) {
+        text.emm = FormatWhole(*o.emm);
+    }
+    if (o.size) {
+        text.size = FormatWhole(*o.size);
     }
     if (o.offset) {
         text.bOffset = *o.offset;
     }
     text.bUseRandom = false;
-    if (const std::optional<FieldFailure> failure = SubmitQuiltForm(text, s)) {
+    QuiltFormValues values;
+    if (const std::optional<FieldFailure> failure = ReadQuiltForm(text, values)) {
         err << kProgram << ": " << OptionOfControl(failure->nControlId) << ' '
             << TextOfControl(text, failure->nControlId) << ": " << failure->message << '\n';
         return 2;
     }
+    // The given values exactly as they were read, not as the form writes them back.
+    const std::pair<const std::optional<double>*, double*> exact[] = {
+        {&o.lambda, &values.m_lambda}, {&o.alpha, &values.m_alpha}, {&o.beta, &values.m_beta},
+        {&o.gamma, &values.m_gamma},   {&o.omega, &values.m_omega},
+    };
+    for (const auto& [option, field] : exact) {
+        if (*option) {
+            *field = **option;
+        }
+    }
+    ApplyQuiltForm(values, s);
     return 0;
 }
 
-// The maximum as the Iteration Status dialog takes it, the period as its dialog does.
-int SetLimits(QuiltState& s, const RenderOptions& o, std::ostream& err) {
-    if (o.iterations) {
-        std::uint32_t maximum = 0;
-        if (auto failure = ReadUInt32Field(kIdcMaxIterations, *o.iterations, kMaxIterationsMin,
-                                           kMaxIterationsMax, maximum)) {
-            err << kProgram << ": --iterations " << *o.iterations << ": " << failure->message
-                << '\n';
-            return 2;
-        }
-        s.m_lMaxIterations = static_cast<std::int32_t>(maximum);
+// The maximum as the Iteration Status dialog's OK applies it, the period as its dialog does.
+void SetLimits(QuiltState& s, const RenderOptions& o) {
+    if (o.maxIterations) {
+        s.m_lMaxIterations = static_cast<std::int32_t>(*o.maxIterations);
     }
-    if (o.period) {
-        std::uint16_t period = 0;
-        if (auto failure = ReadViewPeriod(*o.period, period)) {
-            err << kProgram << ": --period " << *o.period << ": " << failure->message << '\n';
-            return 2;
-        }
-        ApplyViewPeriod(period, s);
+    if (o.viewPeriod) {
+        ApplyViewPeriod(*o.viewPeriod, s);
     }
-    return 0;
 }
 
 // Steps in batches that end where a convergence check falls, so a collapsed run stops right
@@ -251,9 +257,7 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
         return result;
     }
     s.m_bUseRandom = o.useRandom ? 1 : 0;
-    if ((result.exitCode = SetLimits(s, o, streams.err)) != 0) {
-        return result;
-    }
+    SetLimits(s, o);
     result.steps = Grow(s, o, streams);
     if (InterruptRequested()) {
         return Interrupted(result, streams.err);
@@ -276,7 +280,10 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
 int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     const ParsedOptions parsed = ParseRenderOptions(args);
     if (!parsed.error.empty()) {
-        streams.err << kProgram << ": " << parsed.error << "\nTry '" << kProgram << " --help'.\n";
+        streams.err << kProgram << ": " << parsed.error << '\n';
+        if (parsed.suggestHelp) {
+            streams.err << "Try '" << kProgram << " --help'.\n";
+        }
         return 2;
     }
     if (parsed.options.help) {
@@ -289,11 +296,6 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     }
     if (parsed.options.deep) {
         return RunDeepRender(parsed.options, streams);
-    }
-    if (const std::string deepOption = parsed.options.FirstDeepOption(); !deepOption.empty()) {
-        streams.err << kProgram << ": option '" << deepOption << "' needs --deep\nTry '" << kProgram
-                    << " --help'.\n";
-        return 2;
     }
     return RunRender(parsed.options, streams).exitCode;
 }

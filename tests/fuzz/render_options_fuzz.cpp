@@ -1,18 +1,21 @@
 // Fuzz target: any command line for mosaikon-render (arguments separated by zero bytes, as no
-// argument can hold one), read by its option parser, and the values it keeps as text read by
-// the same forms the renderer hands them to.
+// argument can hold one), read by its option model; what it accepts lies inside each check's
+// bounds, and the quilt and the limits apply to a started quilt as the renderer applies them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "commands/quilt_form.h"
+#include "commands/render_options.h"
+#include "deep/deep_grow.h"
+#include "deep/deep_job.h"
+#include "deep/deep_picture_rows.h"
 #include "engine/hit_grid.h"
 #include "fuzz_check.h"
-#include "commands/quilt_form.h"
 #include "params/random_new_quilt.h"
 #include "commands/small_forms.h"
 #include "records/crt_rand.h"
-#include "render/render_options.h"
 
 namespace mosaikon {
 namespace {
@@ -31,62 +34,55 @@ std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t si
     return args;
 }
 
-bool SameOptions(const RenderOptions& a, const RenderOptions& b) {
-    const auto samePaths = [](const std::vector<RenderOutput>& x,
-                              const std::vector<RenderOutput>& y) {
-        if (x.size() != y.size()) {
-            return false;
-        }
-        for (std::size_t k = 0; k < x.size(); ++k) {
-            if (x[k].path != y[k].path || x[k].kind != y[k].kind) {
-                return false;
-            }
-        }
-        return true;
-    };
-    return a.seed == b.seed && a.lambda == b.lambda && a.alpha == b.alpha && a.beta == b.beta &&
-           a.gamma == b.gamma && a.omega == b.omega && a.emm == b.emm && a.size == b.size &&
-           a.offset == b.offset && a.iterations == b.iterations && a.useRandom == b.useRandom &&
-           a.session == b.session && a.steps == b.steps && a.period == b.period &&
-           a.paletteSeed == b.paletteSeed && samePaths(a.outputs, b.outputs) &&
-           a.saveSession == b.saveSession && a.info == b.info && a.progress == b.progress &&
-           a.help == b.help && a.version == b.version;
+template <typename T>
+bool Within(const std::optional<T>& value, T low, T high) {
+    return !value || (*value >= low && *value <= high);
 }
 
-// The texts the renderer types into the Set Quilt form, the Iteration Status form and the
-// period dialog, on a started quilt as the renderer has it.
-void ApplyTexts(const RenderOptions& o) {
+void CheckBounds(const RenderOptions& o) {
+    FuzzCheck(Within(o.lambda, kLambdaMin, kLambdaMax) && Within(o.alpha, kAlphaMin, kAlphaMax) &&
+                  Within(o.beta, kBetaMin, kBetaMax) && Within(o.gamma, kGammaMin, kGammaMax) &&
+                  Within(o.omega, kOmegaMin, kOmegaMax) && Within(o.emm, kEmmMin, kEmmMax) &&
+                  Within(o.size, kSizeMin, kSizeMax),
+              "an accepted quilt value lies inside its form's bounds");
+    FuzzCheck(Within(o.maxIterations, kMaxIterationsMin, kMaxIterationsMax) &&
+                  Within<std::uint64_t>(o.deepIterations, 1, kDeepMaxIterations) &&
+                  Within<std::uint32_t>(o.deepPeriod, 1, kDeepMaxPictureSide),
+              "an accepted limit lies inside its bounds");
+    FuzzCheck(Within(o.cells, kDeepMinCells, kDeepMaxCells) &&
+                  Within<std::uint64_t>(o.trajectories, 1, kDeepMaxTrajectories) &&
+                  Within<unsigned>(o.threads, 1, kDeepMaxThreads),
+              "an accepted deep size lies inside its bounds");
+    if (!o.help && !o.version) {
+        FuzzCheck((!o.maxIterations && !o.viewPeriod) || !o.deep,
+                  "a run's limits are read only without --deep");
+        FuzzCheck((!o.deepIterations && !o.deepPeriod) || o.deep,
+                  "a deep picture's limits are read only with --deep");
+        FuzzCheck(!o.trajectoriesRange ||
+                      o.trajectoriesRange->second <= o.trajectories.value_or(kDefaultTrajectories),
+                  "an accepted range lies within the trajectories");
+    }
+}
+
+// The quilt values applied as the Set Quilt form's OK applies them, on a started quilt.
+void ApplyQuilt(const RenderOptions& o) {
     crt::srand(1);
     QuiltState s(o.seed.value_or(0.5));
     AllocGrid(s, kGridCapacity);
     RandomNewQuilt(s);
-    QuiltFormText text = FormatQuiltForm(LoadQuiltForm(s));
-    for (const auto& [option, field] :
-         {std::pair{&o.lambda, &text.lambda}, std::pair{&o.alpha, &text.alpha},
-          std::pair{&o.beta, &text.beta}, std::pair{&o.gamma, &text.gamma},
-          std::pair{&o.omega, &text.omega}, std::pair{&o.emm, &text.emm},
-          std::pair{&o.size, &text.size}}) {
-        if (*option) {
-            *field = **option;
-        }
-    }
-    if (!SubmitQuiltForm(text, s)) {
-        FuzzCheck(s.m_nGridSize >= kSizeMin && s.m_nGridSize <= kSizeMax,
-                  "an accepted form sets a grid size inside its bounds");
-    }
-    if (o.iterations) {
-        std::uint32_t maximum = 0;
-        if (!ReadUInt32Field(kIdcMaxIterations, *o.iterations, kMaxIterationsMin, kMaxIterationsMax,
-                             maximum)) {
-            FuzzCheck(maximum >= kMaxIterationsMin && maximum <= kMaxIterationsMax,
-                      "an accepted maximum lies inside its bounds");
-        }
-    }
-    if (o.period) {
-        std::uint16_t period = 0;
-        if (!ReadViewPeriod(*o.period, period)) {
-            ApplyViewPeriod(period, s);
-        }
+    QuiltFormValues v = LoadQuiltForm(s);
+    v.m_lambda = o.lambda.value_or(v.m_lambda);
+    v.m_alpha = o.alpha.value_or(v.m_alpha);
+    v.m_beta = o.beta.value_or(v.m_beta);
+    v.m_gamma = o.gamma.value_or(v.m_gamma);
+    v.m_omega = o.omega.value_or(v.m_omega);
+    v.m_emm = o.emm.value_or(v.m_emm);
+    v.m_size = o.size.value_or(v.m_size);
+    ApplyQuiltForm(v, s);
+    FuzzCheck(s.m_nGridSize >= kSizeMin && s.m_nGridSize <= kSizeMax,
+              "an accepted quilt sets a grid size inside its bounds");
+    if (o.viewPeriod) {
+        ApplyViewPeriod(*o.viewPeriod, s);
     }
 }
 
@@ -98,10 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::string> args = SplitArguments(data, size);
     const ParsedOptions parsed = ParseRenderOptions(args);
     const ParsedOptions again = ParseRenderOptions(args);
-    FuzzCheck(parsed.error == again.error && SameOptions(parsed.options, again.options),
+    FuzzCheck(parsed.error == again.error && parsed.suggestHelp == again.suggestHelp &&
+                  parsed.options == again.options,
               "the parser reads a command line the same way every time");
     if (parsed.error.empty()) {
-        ApplyTexts(parsed.options);
+        CheckBounds(parsed.options);
+        ApplyQuilt(parsed.options);
     }
     return 0;
 }

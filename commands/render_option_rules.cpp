@@ -1,0 +1,124 @@
+#include "commands/render_option_rules.h"
+
+namespace mosaikon {
+
+namespace {
+
+enum class Relation { Excludes, Needs };
+
+// A rule between one option and others, told in one message.
+struct PairRule {
+    const char* option;
+    Relation relation;
+    std::vector<const char*> others;
+    const char* message;
+};
+
+// Before the merge rules the pictures' format is checked: a rule on the value of -o.
+constexpr std::size_t kOutputRuleBefore = 4;
+
+const std::vector<PairRule>& DeepRules() {
+    static const std::vector<PairRule> rules = {
+        {"--steps",
+         Relation::Excludes,
+         {"--deep"},
+         "--steps: a deep picture records --iterations steps in all"},
+        {"--use-random",
+         Relation::Excludes,
+         {"--deep"},
+         "--use-random: a deep picture never restarts its quilt"},
+        {"--save-session",
+         Relation::Excludes,
+         {"--deep"},
+         "--save-session: a session cannot hold a deep picture's counts; write them with "
+         "--counts"},
+        {"--size",
+         Relation::Excludes,
+         {"--deep"},
+         "--size: a deep picture's grid is set with --cells"},
+        {"--merge",
+         Relation::Excludes,
+         {"--cells", "--trajectories", "--iterations", "--trajectories-range", "--seed", "--lambda",
+          "--alpha", "--beta", "--gamma", "--omega", "--emm", "--size", "--offset"},
+         "--merge takes the quilt, the seed, the cells, the trajectories and the iterations "
+         "from its files"},
+        {"--trajectories-range",
+         Relation::Needs,
+         {"--seed"},
+         "--trajectories-range needs --seed, so that every range starts its trajectories from "
+         "the same points"},
+    };
+    return rules;
+}
+
+bool Given(const CLI::App& app, const char* name) {
+    return app.get_option(name)->count() > 0;
+}
+
+bool Broken(const CLI::App& app, const PairRule& rule) {
+    if (!Given(app, rule.option)) {
+        return false;
+    }
+    for (const char* other : rule.others) {
+        if (Given(app, other) == (rule.relation == Relation::Excludes)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Png) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": deep pictures are written as PNG only", false};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
+                        CLI::Option& deep) {
+    for (CLI::Option* option : deepOptions) {
+        option->needs(&deep);
+    }
+    for (const PairRule& rule : DeepRules()) {
+        CLI::Option* option = app.get_option(rule.option);
+        for (const char* other : rule.others) {
+            if (rule.relation == Relation::Excludes) {
+                option->excludes(app.get_option(other));
+            } else {
+                option->needs(app.get_option(other));
+            }
+        }
+    }
+}
+
+std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
+                                                   const std::vector<CLI::Option*>& deepOptions,
+                                                   const RenderOptions& o) {
+    if (!o.deep) {
+        for (const CLI::Option* option : deepOptions) {
+            if (option->count() > 0) {
+                return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
+            }
+        }
+        return std::nullopt;
+    }
+    const std::vector<PairRule>& rules = DeepRules();
+    for (std::size_t k = 0; k < rules.size(); ++k) {
+        if (k == kOutputRuleBefore) {
+            if (auto refusal = NonPngOutput(o)) {
+                return refusal;
+            }
+        }
+        if (Broken(app, rules[k])) {
+            return CommandLineRefusal{rules[k].message, false};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace mosaikon

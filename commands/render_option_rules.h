@@ -1,0 +1,31 @@
+// The rules between mosaikon-render's options: declared to CLI11, and told in the program's words.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/App.hpp>
+
+#include "commands/render_options.h"
+
+namespace mosaikon {
+
+// Why a command line is refused, and whether the message goes on to point at --help.
+struct CommandLineRefusal {
+    std::string message;
+    bool suggestHelp = true;
+};
+
+// Declares each rule as CLI11 needs/excludes between the options of `app`: `deepOptions` need
+// `deep`; the options a deep picture has no use for exclude it.
+void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
+                        CLI::Option& deep);
+
+// The first rule the parsed command line breaks, in the order they are told: an option of the
+// deep renderer without --deep first, then what a deep picture cannot take.
+std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
+                                                   const std::vector<CLI::Option*>& deepOptions,
+                                                   const RenderOptions& o);
+
+}  // namespace mosaikon

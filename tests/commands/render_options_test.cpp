@@ -1,0 +1,264 @@
+#include "commands/render_options.h"
+
+#include <gtest/gtest.h>
+
+namespace mosaikon {
+namespace {
+
+TEST(RenderOptionsTest, ReadsEveryOptionWithItsValue) {
+    const ParsedOptions p = ParseRenderOptions(
+        {"--seed",         "42",        "--lambda=0.1", "--alpha",        "-0.3",
+         "--beta",         "0",         "--gamma",      "0.05",           "--omega",
+         "0.001",          "--emm",     "-2",           "--offset",       "1",
+         "--size",         "150",       "--iterations", "200000",         "--use-random",
+         "--session",      "in.qlt",    "--steps=77",   "--period",       "3",
+         "--palette-seed", "19999",     "-o",           "a.BMP",          "-o",
+         "b.pcx",          "-o",        "c.png",        "--save-session", "out.qlt",
+         "--info",         "--progress"});
+    ASSERT_EQ(p.error, "");
+    const RenderOptions& o = p.options;
+    EXPECT_EQ(o.seed, 42.0);
+    EXPECT_EQ(o.lambda, 0.1);
+    EXPECT_EQ(o.alpha, -0.3);
+    EXPECT_EQ(o.emm, -2);
+    EXPECT_EQ(o.offset, true);
+    EXPECT_EQ(o.size, 150);
+    EXPECT_EQ(o.maxIterations, 200000u);
+    EXPECT_TRUE(o.useRandom);
+    EXPECT_EQ(o.session, "in.qlt");
+    EXPECT_EQ(o.steps, 77);
+    EXPECT_EQ(o.viewPeriod, 3);
+    EXPECT_EQ(o.paletteSeed, 19999);
+    ASSERT_EQ(o.outputs.size(), 3u);
+    EXPECT_EQ(o.outputs[0].kind, OutputKind::Bmp);
+    EXPECT_EQ(o.outputs[1].kind, OutputKind::Pcx);
+    EXPECT_EQ(o.outputs[2].kind, OutputKind::Png);
+    EXPECT_EQ(o.saveSession, "out.qlt");
+    EXPECT_TRUE(o.info && o.progress && o.SetsQuilt());
+    EXPECT_FALSE(ParseRenderOptions({"--info"}).options.SetsQuilt());
+}
+
+TEST(RenderOptionsTest, RefusesWhatItCannotRead) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--colour"}, "unknown option '--colour'"},
+        {{"--seed"}, "option '--seed' needs a value"},
+        {{"--seed", "x"}, "--seed x: Please enter an integer."},
+        {{"--steps", "-1"}, "--steps -1: Please enter an integer between 0 and"},
+        {{"--palette-seed", "65536"},
+         "--palette-seed 65536: Please enter an integer between 0 and 65535."},
+        {{"--offset", "yes"}, "--offset yes: Please enter 0 or 1."},
+        {{"-o", "picture.jpg"}, "-o picture.jpg: the file name must end in .bmp, .pcx or .png"},
+        {{"--info=1"}, "unknown option '--info=1'"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ParseRenderOptions(c.args).error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// The deep options, less --merge, which takes the job from its files instead.
+const std::vector<std::string> kDeepOptions = {"--cells",
+                                               "8192",
+                                               "--trajectories=16777216",
+                                               "--threads",
+                                               "3",
+                                               "--tone",
+                                               "program",
+                                               "--tone-gamma",
+                                               "2.5",
+                                               "--dpi",
+                                               "300",
+                                               "--counts",
+                                               "c.NPY",
+                                               "--trajectories-range",
+                                               "10:20",
+                                               "--seed",
+                                               "1",
+                                               "--info"};
+
+std::vector<std::string> Deep(std::vector<std::string> args) {
+    args.insert(args.begin(), "--deep");
+    return args;
+}
+
+TEST(RenderOptionsTest, ReadsTheDeepOptions) {
+    const ParsedOptions p = ParseRenderOptions(Deep(kDeepOptions));
+    ASSERT_EQ(p.error, "");
+    const RenderOptions& o = p.options;
+    EXPECT_TRUE(o.deep);
+    EXPECT_EQ(o.cells, 8192u);
+    EXPECT_EQ(o.trajectories, 16777216u);
+    EXPECT_EQ(o.threads, 3u);
+    EXPECT_EQ(o.tone, Tone::ProgramRule);
+    EXPECT_EQ(o.toneGamma, 2.5);
+    EXPECT_EQ(o.dpi, 300u);
+    EXPECT_EQ(o.counts, "c.NPY");
+    EXPECT_EQ(o.trajectoriesRange, (std::pair<std::uint64_t, std::uint64_t>{10, 20}));
+    EXPECT_TRUE(o.info);
+    const ParsedOptions merged =
+        ParseRenderOptions({"--deep", "--merge", "a.npy", "b.npy", "--info", "--merge", "c.npy"});
+    ASSERT_EQ(merged.error, "");
+    EXPECT_EQ(merged.options.merge, (std::vector<std::string>{"a.npy", "b.npy", "c.npy"}));
+    EXPECT_TRUE(merged.options.info);
+    // Without --deep the first of them, in the order of the help, is named.
+    EXPECT_EQ(ParseRenderOptions(kDeepOptions).error, "option '--cells' needs --deep");
+    EXPECT_EQ(ParseRenderOptions({"--deep", "--info"}).error, "");
+}
+
+TEST(RenderOptionsTest, RefusesDeepValuesOutOfTheirRanges) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--cells", "19"}, "--cells 19: Please enter an integer between 20 and 8192."},
+        {{"--cells", "8193"}, "--cells 8193: Please enter an integer between 20 and 8192."},
+        {{"--trajectories", "0"},
+         "--trajectories 0: Please enter an integer between 1 and 16777216."},
+        {{"--threads", "0"}, "--threads 0: Please enter an integer between 1 and 256."},
+        {{"--threads", "257"}, "--threads 257: Please enter an integer between 1 and 256."},
+        {{"--tone", "sqrt"}, "--tone sqrt: the tone is log, linear or program"},
+        {{"--tone-gamma", "x"}, "--tone-gamma x: Please enter a number."},
+        {{"--tone-gamma", "0.09"}, "--tone-gamma 0.09: Please enter a number between"},
+        {{"--tone-gamma", "10.5"}, "--tone-gamma 10.5: Please enter a number between"},
+        {{"--dpi", "0"}, "--dpi 0: Please enter an integer between 1 and 100000."},
+        {{"--counts", "c.npz"}, "--counts c.npz: the counts file's name must end in .npy"},
+        {{"--trajectories-range", "5"}, "--trajectories-range 5: the range is A:B"},
+        {{"--trajectories-range", "5:5"}, "--trajectories-range 5:5: the range is A:B"},
+        {{"--trajectories-range", "-1:5"}, "--trajectories-range -1:5: the range is A:B"},
+        {{"--trajectories-range", "1:x"}, "--trajectories-range 1:x: the range is A:B"},
+        {{"--merge"}, "option '--merge' needs the counts files"},
+        {{"--merge", "--info"}, "option '--merge' needs the counts files"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = ParseRenderOptions(c.args).error;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+// The rules between options are refused as the command line is read, each in its own words;
+// only a deep option without --deep points at --help.
+TEST(RenderOptionsTest, RefusesOptionsThatDoNotGoTogether) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+        bool suggestHelp;
+    } cases[] = {
+        {{"--dpi", "300", "--tone", "log"}, "option '--tone' needs --deep", true},
+        {{"--merge", "a.npy"}, "option '--merge' needs --deep", true},
+        {{"--deep", "--steps", "5"},
+         "--steps: a deep picture records --iterations steps in all",
+         false},
+        {{"--deep", "--size", "100", "--steps", "5"}, "--steps: a deep picture records", false},
+        {{"--deep", "-o", "a.png", "-o", "b.pcx"},
+         "-o b.pcx: deep pictures are written as PNG only",
+         false},
+        {{"--deep", "--merge", "a.npy", "--offset", "1"},
+         "--merge takes the quilt, the seed",
+         false},
+        {{"--deep", "-o", "a.bmp", "--merge", "a.npy", "--seed", "1"},
+         "-o a.bmp: deep pictures are written as PNG only",
+         false},
+        {{"--deep", "--trajectories-range", "0:5"}, "--trajectories-range needs --seed", false},
+        {{"--deep", "--seed", "0", "--trajectories-range", "0:1025"},
+         "--trajectories-range: the range must lie within the 1024 trajectories",
+         false},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions p = ParseRenderOptions(c.args);
+        EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << p.error;
+        EXPECT_EQ(p.suggestHelp, c.suggestHelp) << p.error;
+    }
+    EXPECT_EQ(ParseRenderOptions({"--deep", "--merge", "a.npy", "-o", "m.png"}).error, "");
+}
+
+// --iterations and --period are read once the whole command line tells their meaning.
+TEST(RenderOptionsTest, IterationsAndPeriodMeanWhatDeepMakesThem) {
+    const ParsedOptions run = ParseRenderOptions({"--iterations", "200000", "--period", "70000"});
+    EXPECT_EQ(run.error, "--period 70000: Please enter an integer.");
+    const ParsedOptions deep =
+        ParseRenderOptions({"--iterations", "1000", "--period", "7", "--deep"});
+    ASSERT_EQ(deep.error, "");
+    EXPECT_EQ(deep.options.deepIterations, 1000u);
+    EXPECT_EQ(deep.options.deepPeriod, 7u);
+    EXPECT_FALSE(deep.options.maxIterations || deep.options.viewPeriod);
+    const ParsedOptions last = ParseRenderOptions({"--iterations", "x", "--iterations", "300000"});
+    ASSERT_EQ(last.error, "");
+    EXPECT_EQ(last.options.maxIterations, 300000u);
+    EXPECT_FALSE(last.suggestHelp);
+    EXPECT_EQ(ParseRenderOptions({"--iterations", "99999"}).error,
+              "--iterations 99999: Please enter an integer between 100000 and 1000000000.");
+}
+
+// The quilt's fields are checked as the Set Quilt form checks them: the last text given, the
+// fields in the form's order, the form's own message.
+TEST(RenderOptionsTest, QuiltFieldsAreCheckedAsTheFormChecksThem) {
+    EXPECT_EQ(ParseRenderOptions({"--emm", "9", "--gamma", "0.2"}).error,
+              "--gamma 0.2: Please enter a number between -5.e-002 and 0.1111.");
+    const ParsedOptions last = ParseRenderOptions({"--lambda", "5", "--lambda", "0.1"});
+    ASSERT_EQ(last.error, "");
+    EXPECT_EQ(last.options.lambda, 0.1);
+    const ParsedOptions refused = ParseRenderOptions({"--size", "19"});
+    EXPECT_EQ(refused.error, "--size 19: Please enter an integer between 20 and 299.");
+    EXPECT_FALSE(refused.suggestHelp);
+}
+
+TEST(RenderOptionsTest, HelpAndVersionGoBeforeTheRulesAndTheForms) {
+    for (const char* first : {"--help", "-h", "--version"}) {
+        const ParsedOptions p =
+            ParseRenderOptions({first, "--tone", "log", "--lambda", "5", "--iterations", "1"});
+        EXPECT_EQ(p.error, "") << first;
+    }
+    EXPECT_EQ(ParseRenderOptions({"--help", "--seed", "x"}).error.rfind("--seed x: ", 0), 0u);
+    EXPECT_EQ(ParseRenderOptions({"--help", "--colour"}).error, "unknown option '--colour'");
+}
+
+TEST(RenderOptionsTest, ArgumentsThatAreNoOptionsAreRefusedInTheirOrder) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--seed", "1", "picture.png"}, "unknown option 'picture.png'"},
+        {{"--size", "", "", "--info"}, "unknown option ''"},
+        {{"--colour", "--seed", "x"}, "unknown option '--colour'"},
+        {{"--seed", "x", "--colour"}, "--seed x: Please enter an integer."},
+        {{"--colour", "--deep", "--steps", "1"}, "unknown option '--colour'"},
+        {{"--", "--info"}, "unknown option '--'"},
+        {{"-o=a.png"}, "unknown option '-o=a.png'"},
+        {{"--help=1"}, "unknown option '--help=1'"},
+        {{"--deep", "--merge", "a.npy", "-5"}, "unknown option '-5'"},
+        {{"--seed", "--info"}, "--seed --info: Please enter an integer."},
+        {{"-o"}, "option '-o' needs a value"},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions p = ParseRenderOptions(c.args);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_TRUE(p.suggestHelp) << p.error;
+    }
+}
+
+TEST(RenderOptionsTest, TheHelpListsEveryOptionInItsGroup) {
+    const std::string help = RenderUsage();
+    const char* const options[] = {
+        "-h,--help",  "--version",      "--seed",       "--session",      "--alpha",
+        "--beta",     "--gamma",        "--lambda",     "--omega",        "--size",
+        "--emm",      "--offset",       "--use-random", "--iterations",   "--steps",
+        "--period",   "--palette-seed", "-o FILE",      "--save-session", "--info",
+        "--progress", "--deep",         "--cells",      "--trajectories", "--threads",
+        "--tone",     "--tone-gamma",   "--dpi",        "--counts",       "--trajectories-range",
+        "--merge"};
+    for (const char* option : options) {
+        EXPECT_NE(help.find(std::string("\n  ") + option + ' '), std::string::npos) << option;
+    }
+    std::size_t at = 0;
+    for (const char* group : {"\nQuilt, ", "\nRun:", "\nOutput:", "\nDeep pictures, with --deep:",
+                              "\nParts of one deep picture", "\nExit status:"}) {
+        at = help.find(group, at);
+        EXPECT_NE(at, std::string::npos) << group;
+    }
+}
+
+}  // namespace
+}  // namespace mosaikon
