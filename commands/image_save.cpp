@@ -5,22 +5,12 @@
 
 #include "commands/notice_port.h"
 #include "commands/small_forms.h"
+#include "commands/wait_scope.h"
 #include "engine/hit_grid.h"
 
 namespace mosaikon {
 
 namespace {
-
-class WaitScope {
-  public:
-    explicit WaitScope(ImageSavePort& port) : m_port(port) { m_port.BeginWait(); }
-    ~WaitScope() { m_port.EndWait(); }
-    WaitScope(const WaitScope&) = delete;
-    WaitScope& operator=(const WaitScope&) = delete;
-
-  private:
-    ImageSavePort& m_port;
-};
 
 ImageFileRequest RequestFor(const QuiltState& s, const ImageFormat& format) {
     ImageFileRequest request;

@@ -1,6 +1,7 @@
 #include "commands/session_commands.h"
 
 #include "commands/notice_port.h"
+#include "commands/wait_scope.h"
 #include "io/file_replacement.h"
 #include "io/file_sink.h"
 #include "io/session_file.h"
@@ -10,17 +11,6 @@
 namespace mosaikon {
 
 namespace {
-
-class WaitScope {
-  public:
-    explicit WaitScope(SessionPort& port) : m_port(port) { m_port.BeginWait(); }
-    ~WaitScope() { m_port.EndWait(); }
-    WaitScope(const WaitScope&) = delete;
-    WaitScope& operator=(const WaitScope&) = delete;
-
-  private:
-    SessionPort& m_port;
-};
 
 std::string FileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
