@@ -82,3 +82,14 @@ cp "$work/whole.npy.json" "$sidecars/whole.json"
 cp "$work/range.npy.json" "$sidecars/range.json"
 sed 's/"cells": 20/"cells": 19/' "$work/whole.npy.json" >"$sidecars/too_few_cells.json"
 head -c 200 "$work/whole.npy.json" >"$sidecars/cut.json"
+
+# Colour map files: gradients of one and of four segments (every blending and colouring), a
+# .map file, and one cut short.
+maps="$root/tests/fuzz/colour_map_file"
+mkdir -p "$maps"
+printf 'GIMP Gradient\nName: Ramp\n1\n0 0.5 1 0 0 0 1 1 1 1 1 0 0\n' >"$maps/ramp.ggr"
+printf 'GIMP Gradient\n4\n%s\n%s\n%s\n%s\n' '0 0.1 0.25 0 0 0 1 1 0 0 1 0 0' \
+  '0.25 0.25 0.25 1 1 1 1 0 0 0 1 0 0' '0.25 0.6 0.75 0 1 0 1 0 0 1 1 2 1' \
+  '0.75 0.8 1 0.5 0.5 0.5 1 1 1 1 1 5 2 0 3' >"$maps/four_segments.ggr"
+for k in $(seq 0 255); do echo "$k $((255 - k)) 7  entry $k"; done >"$maps/ramp.map"
+head -c 100 "$maps/ramp.map" >"$maps/cut.map"
