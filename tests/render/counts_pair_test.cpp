@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,14 @@ struct Pair {
 
     friend bool operator==(const Pair&, const Pair&) = default;
 };
+
+// A failed check shows the pair's size, not its bytes.
+void PrintTo(const Pair& pair, std::ostream* os) {
+    *os << (pair.sidecar.empty() ? std::string("no pair")
+                                 : "a pair of " + std::to_string(pair.npy.size()) + " and " +
+                                       std::to_string(pair.sidecar.size()) + " bytes, sidecar " +
+                                       pair.sidecar.substr(pair.sidecar.find("\"seed\""), 12));
+}
 
 class CountsPairTest : public ::testing::Test {
   protected:
