@@ -38,7 +38,7 @@ const std::vector<PairRule>& DeepRules() {
          "--size: a deep picture's grid is set with --cells"},
         {"--merge",
          Relation::Excludes,
-         {"--cells", "--trajectories", "--iterations", "--trajectories-range", "--seed", "--lambda",
+         {"--cells", "--trajectories", "--iterations", "--trajectories-range", "--lambda",
           "--alpha", "--beta", "--gamma", "--omega", "--emm", "--size", "--offset"},
          "--merge takes the quilt, the seed, the cells, the trajectories and the iterations "
          "from its files"},

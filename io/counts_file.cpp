@@ -1,7 +1,5 @@
 #include "io/counts_file.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "io/counts_npy.h"
@@ -46,6 +44,23 @@ IoStatus Fill(FileSource& source, std::vector<std::uint8_t>& bytes, std::size_t 
     return status;
 }
 
+// Every recorded step visits one cell, so a valid part's counts sum to its recorded steps;
+// the sidecar's sum and checksum tell its own counts from any others.
+std::string IdentityProblem(const CountsPart& part, std::uint64_t sum, std::uint32_t crc) {
+    const std::uint64_t recorded = RecordedSteps(part.job);
+    if (sum != recorded) {
+        return Refuse(part.path, "its counts sum to " + std::to_string(sum) +
+                                     ", not to its recorded steps " + std::to_string(recorded));
+    }
+    if (part.identity && *part.identity != CountsIdentity{sum, crc}) {
+        return Refuse(part.path,
+                      "its counts are not the ones its sidecar was written with (their " +
+                          std::string(part.identity->sum != sum ? "sum" : "checksum") +
+                          " differs)");
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string SidecarPathOf(const std::string& npyPath) {
@@ -54,26 +69,35 @@ std::string SidecarPathOf(const std::string& npyPath) {
 
 CountsFileOutcome WriteCountsFiles(const std::string& path, const DeepCounts& counts,
                                    const DeepJob& job, const std::atomic<bool>* cancel) {
+    const std::string sidecar =
+        FormatCountsSidecar(job, CountsIdentity{counts.Total(), CountsDataCrc(counts)});
+    const std::vector<FileReplacement> pair = {
+        {path, [&](ByteSink& sink) { return WriteCountsNpy(sink, counts, cancel); }},
+        {SidecarPathOf(path),
+         [&](ByteSink& sink) { return sink.Write(sidecar.data(), sidecar.size()); }},
+    };
     CountsFileOutcome outcome;
-    outcome.io =
-        ReplaceFile(path, [&](ByteSink& sink) { return WriteCountsNpy(sink, counts, cancel); });
+    std::size_t failed = 0;
+    outcome.io = ReplaceFiles(pair, &failed);
+    if (!outcome.io.ok()) {
+        outcome.path = pair[failed].path;
+    }
     if (cancel != nullptr && cancel->load()) {
         outcome.cancelled = true;
-    }
-    if (!outcome.ok()) {
-        return outcome;
-    }
-    const std::string sidecar = FormatCountsSidecar(job);
-    outcome.io = ReplaceFile(SidecarPathOf(path), [&](ByteSink& sink) {
-        return sink.Write(sidecar.data(), sidecar.size());
-    });
-    if (!outcome.io.ok()) {
-        ::unlink(path.c_str());
     }
     return outcome;
 }
 
 CountsFileOutcome ReadCountsSidecarFile(const std::string& path, DeepJob& job) {
+    CountsPart part;
+    const CountsFileOutcome outcome = ReadCountsPart(path, part);
+    if (outcome.ok()) {
+        job = part.job;
+    }
+    return outcome;
+}
+
+CountsFileOutcome ReadCountsPart(const std::string& path, CountsPart& part) {
     CountsFileOutcome outcome;
     const std::string sidecarPath = SidecarPathOf(path);
     FileSource source(sidecarPath);
@@ -86,13 +110,13 @@ CountsFileOutcome ReadCountsSidecarFile(const std::string& path, DeepJob& job) {
         return outcome;
     }
     std::string why;
-    const std::optional<DeepJob> read = ParseCountsSidecar(
+    const std::optional<CountsSidecar> read = ReadCountsSidecar(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);
     if (!read) {
         outcome.refusal = Refuse(sidecarPath, why);
         return outcome;
     }
-    job = *read;
+    part = CountsPart{path, read->job, read->identity};
     return outcome;
 }
 
@@ -146,11 +170,13 @@ CountsFileOutcome AddCountsFile(const CountsPart& part, DeepCounts& counts,
         return outcome;
     }
     std::uint64_t budget = RecordedSteps(part.job);
+    std::uint32_t crc = 0;
     std::uint64_t added = 0;  // cells
     std::size_t at = layout->dataOffset;
     while (true) {
         const std::size_t cells = static_cast<std::size_t>(
             std::min<std::uint64_t>((have - at) / 8, counts.size() - added));
+        crc = CarryCountsCrc(crc, bytes.data() + at, cells * 8);
         if (!AddCountsCells(bytes.data() + at, cells, counts.data() + added, budget)) {
             outcome.refusal = Refuse(part.path, "its counts sum past its recorded steps");
             return outcome;
@@ -178,7 +204,9 @@ CountsFileOutcome AddCountsFile(const CountsPart& part, DeepCounts& counts,
     }
     if (added != counts.size() || have != 0) {
         outcome.refusal = Refuse(part.path, "its size is not that of its header's grid");
+        return outcome;
     }
+    outcome.refusal = IdentityProblem(part, RecordedSteps(part.job) - budget, crc);
     return outcome;
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "io/counts_sidecar.h"
 #include "io/io_status.h"
 #include "records/deep_counts.h"
 #include "records/deep_job.h"
@@ -18,25 +21,35 @@ struct CountsFileOutcome {
     IoStatus io;
     std::string refusal;
     bool cancelled = false;
+    std::string path;  // the file a failure of io is of: the counts file or its sidecar
 
     bool ok() const { return io.ok() && refusal.empty() && !cancelled; }
 };
 
 std::string SidecarPathOf(const std::string& npyPath);
 
-// Writes `path` (the counts) and then its sidecar beside it, each through ReplaceFile, so a
-// failed or cancelled write leaves no partial file; when the sidecar fails, the new counts
-// file is removed too, as counts without their sidecar cannot be merged.
+// Writes `path` (the counts) and its sidecar beside it as one unit (ReplaceFiles): both are
+// written completely before either takes its place, so whatever fails or stops the write,
+// the old pair stays as it was or the new pair is whole. The sidecar records the counts'
+// sum and checksum, which a merge checks.
 CountsFileOutcome WriteCountsFiles(const std::string& path, const DeepCounts& counts,
                                    const DeepJob& job, const std::atomic<bool>* cancel = nullptr);
 
-// One counts file of a merge and the job its sidecar describes.
+// One counts file of a merge, the job its sidecar describes and the identity it records (none
+// in a sidecar written before sidecars held one).
 struct CountsPart {
+    CountsPart() = default;
+    CountsPart(std::string path_, DeepJob job_, std::optional<CountsIdentity> identity_ = {})
+        : path(std::move(path_)), job(job_), identity(identity_) {}
+
     std::string path;
     DeepJob job;
+    std::optional<CountsIdentity> identity;
 };
 
-// Reads the sidecar of the counts file `path`.
+// Reads the sidecar of the counts file `path` into `part`.
+CountsFileOutcome ReadCountsPart(const std::string& path, CountsPart& part);
+// The same, for the job alone.
 CountsFileOutcome ReadCountsSidecarFile(const std::string& path, DeepJob& job);
 
 // Empty when the parts are one whole job: the same quilt, seed, cells, trajectories and
@@ -44,7 +57,8 @@ CountsFileOutcome ReadCountsSidecarFile(const std::string& path, DeepJob& job);
 std::string CheckCountsParts(std::vector<CountsPart>& parts);
 
 // Adds the cells of the part's counts file to `counts`, checking its header against its
-// sidecar's cells and its cells against its recorded steps.
+// sidecar's cells, the sum of its cells against its recorded steps and, when the sidecar
+// records them, its sum and checksum against the sidecar's.
 CountsFileOutcome AddCountsFile(const CountsPart& part, DeepCounts& counts,
                                 const std::atomic<bool>* cancel = nullptr);
 

@@ -1,6 +1,9 @@
 #include "io/counts_npy.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -262,6 +265,29 @@ IoStatus WriteCountsNpy(ByteSink& sink, const DeepCounts& counts, const std::ato
         }
     }
     return {};
+}
+
+std::uint32_t CarryCountsCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
+    return static_cast<std::uint32_t>(crc32_z(crc, bytes, size));
+}
+
+std::uint32_t CountsDataCrc(const DeepCounts& counts) {
+    std::uint32_t crc = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The cells in memory are already the file's bytes.
+        return CarryCountsCrc(crc, reinterpret_cast<const std::uint8_t*>(counts.data()),
+                              static_cast<std::size_t>(counts.size() * 8));
+    }
+    std::vector<std::uint8_t> slice(kSliceCells * 8);
+    for (std::uint64_t k = 0; k < counts.size(); k += kSliceCells) {
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kSliceCells, counts.size() - k));
+        for (std::size_t i = 0; i < n; ++i) {
+            le::Put64(slice.data() + 8 * i, counts.data()[k + i]);
+        }
+        crc = CarryCountsCrc(crc, slice.data(), n * 8);
+    }
+    return crc;
 }
 
 bool AddCountsCells(const std::uint8_t* bytes, std::size_t count, std::uint64_t* counts,

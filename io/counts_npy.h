@@ -51,6 +51,12 @@ std::optional<CountsNpyView> ReadCountsNpy(const std::uint8_t* bytes, std::size_
 IoStatus WriteCountsNpy(ByteSink& sink, const DeepCounts& counts,
                         const std::atomic<bool>* cancel = nullptr);
 
+// The CRC-32 of the cells as WriteCountsNpy writes them: the file's data after its header.
+std::uint32_t CountsDataCrc(const DeepCounts& counts);
+
+// The CRC-32 `crc` carried on over `size` more bytes of a file's data.
+std::uint32_t CarryCountsCrc(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size);
+
 // Decodes `count` little-endian cells from `bytes` and adds them to counts[0..count). The
 // cells of one file sum to at most its recorded steps: `budget` starts there and each cell is
 // taken off it; a cell past what is left refuses the file (false). Merged files then never

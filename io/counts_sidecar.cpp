@@ -12,7 +12,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uint64_t kVersion = 1;
+constexpr std::uint64_t kVersion = 2;
+// Sidecars written before they held their counts' identity.
+constexpr std::uint64_t kVersionWithoutIdentity = 1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Shortest(double v) {
@@ -161,9 +163,18 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> RangeOf(const Json& doc) 
     return std::pair{*first, *last};
 }
 
+std::optional<CountsIdentity> IdentityOf(const Json& doc) {
+    const std::optional<std::uint64_t> sum = Unsigned(Member(doc, "sum"));
+    const std::optional<std::uint64_t> crc = Unsigned(Member(doc, "crc32"));
+    if (!sum || !crc || *crc > 0xFFFFFFFFu) {
+        return std::nullopt;
+    }
+    return CountsIdentity{*sum, static_cast<std::uint32_t>(*crc)};
+}
+
 }  // namespace
 
-std::string FormatCountsSidecar(const DeepJob& job) {
+std::string FormatCountsSidecar(const DeepJob& job, const CountsIdentity& identity) {
     const DeepQuilt& q = job.quilt;
     std::string text = "{\n";
     text += "  \"format\": \"" + std::string(kCountsSidecarFormat) + "\",\n";
@@ -178,12 +189,14 @@ std::string FormatCountsSidecar(const DeepJob& job) {
     text += "  \"iterations\": " + std::to_string(job.iterations) + ",\n";
     text += "  \"range\": [" + std::to_string(job.first) + ", " + std::to_string(job.last) + "],\n";
     text += "  \"recorded\": " + std::to_string(RecordedSteps(job)) + ",\n";
+    text += "  \"sum\": " + std::to_string(identity.sum) + ",\n";
+    text += "  \"crc32\": " + std::to_string(identity.crc32) + ",\n";
     text += "  \"dtype\": \"<u8\"\n";
     text += "}\n";
     return text;
 }
 
-std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& why) {
+std::optional<CountsSidecar> ReadCountsSidecar(std::string_view text, std::string& why) {
     if (text.size() > kCountsSidecarMaxBytes) {
         why = "it is too long for a counts sidecar";
         return std::nullopt;
@@ -193,10 +206,16 @@ std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& wh
         return std::nullopt;
     }
     const Json* format = Member(*doc, "format");
+    const std::optional<std::uint64_t> version = Unsigned(Member(*doc, "version"));
     if (format == nullptr || !format->is_string() ||
         format->get_ref<const std::string&>() != kCountsSidecarFormat ||
-        Unsigned(Member(*doc, "version")) != kVersion) {
+        (version != kVersion && version != kVersionWithoutIdentity)) {
         why = "it is not a counts sidecar of this version";
+        return std::nullopt;
+    }
+    CountsSidecar sidecar;
+    if (version == kVersion && !(sidecar.identity = IdentityOf(*doc))) {
+        why = "it lacks its counts' sum or checksum, or holds them wrongly";
         return std::nullopt;
     }
     const std::optional<DeepQuilt> quilt = QuiltOf(*doc);
@@ -211,7 +230,7 @@ std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& wh
         why = "it lacks the quilt, the seed, the sizes or the range, or holds them wrongly";
         return std::nullopt;
     }
-    DeepJob job;
+    DeepJob& job = sidecar.job;
     job.quilt = *quilt;
     job.seed = *seed;
     job.cells = static_cast<std::uint32_t>(*cells);
@@ -227,7 +246,12 @@ std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& wh
         why = "its recorded steps are not those of its range";
         return std::nullopt;
     }
-    return job;
+    return sidecar;
+}
+
+std::optional<DeepJob> ParseCountsSidecar(std::string_view text, std::string& why) {
+    std::optional<CountsSidecar> sidecar = ReadCountsSidecar(text, why);
+    return sidecar ? std::optional<DeepJob>(sidecar->job) : std::nullopt;
 }
 
 }  // namespace mosaikon

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "io/file_sink.h"
 #include "io/write_abandon.h"
@@ -177,6 +178,125 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
         return status;
     }
     SyncDirectory(DirectoryOf(target));
+    return status;
+}
+
+namespace {
+
+// One file of ReplaceFiles on its way: its new content complete under `temporary`, then in
+// the target's place.
+struct StagedFile {
+    enum class Stage { Written, InPlace, Swapped, Renamed };
+    std::string target;
+    std::string temporary;  // empty once nothing is left under it
+    bool existed = false;
+    Stage stage = Stage::Written;
+};
+
+IoStatus StageFile(const FileReplacement& file, StagedFile& staged) {
+    staged.target = ResolveLink(file.path);
+    const WriteTarget old = ProbeTarget(staged.target);
+    if (!old.status.ok()) {
+        return old.status;
+    }
+    if (old.special) {
+        staged.stage = StagedFile::Stage::InPlace;
+        return WriteInPlace(staged.target, file.write);
+    }
+    staged.existed = old.exists;
+    IoStatus status;
+    const int fd = CreateTemporary(staged.target, staged.temporary, status);
+    if (fd < 0) {
+        staged.temporary.clear();
+        return status;
+    }
+    if (old.mode != 0) {
+        ::fchmod(fd, old.mode);
+    }
+    FileSink sink(fd);
+    status = file.write(sink);
+    const IoStatus finished = sink.Finish(true);
+    return status.ok() ? finished : status;
+}
+
+// The new file takes the old one's place; the old one, where the system can swap the two
+// names, keeps the temporary's until the end.
+IoStatus PlaceFile(StagedFile& staged) {
+    if (staged.existed) {
+        if (::renameat2(AT_FDCWD, staged.temporary.c_str(), AT_FDCWD, staged.target.c_str(),
+                        RENAME_EXCHANGE) == 0) {
+            staged.stage = StagedFile::Stage::Swapped;
+            return {};
+        }
+        // Only a file system or kernel that cannot swap names is passed to a plain rename.
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            return StatusFromErrno(errno);
+        }
+    }
+    if (::rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
+        return StatusFromErrno(errno);
+    }
+    staged.temporary.clear();
+    staged.stage = StagedFile::Stage::Renamed;
+    return {};
+}
+
+// After a failed rename: every file already replaced gets its old content back, and one that
+// did not exist goes again. An old file renamed over without a swap is gone for good.
+void PutBack(std::vector<StagedFile>& staged) {
+    for (StagedFile& file : staged) {
+        if (file.stage == StagedFile::Stage::Swapped) {
+            ::renameat2(AT_FDCWD, file.temporary.c_str(), AT_FDCWD, file.target.c_str(),
+                        RENAME_EXCHANGE);
+        } else if (file.stage == StagedFile::Stage::Renamed && !file.existed) {
+            ::unlink(file.target.c_str());
+        }
+    }
+}
+
+IoStatus PlaceAll(std::vector<StagedFile>& staged, std::size_t& at) {
+    // Nothing may come between the renames, so that no stop can part the files.
+    for (at = 0; at < staged.size(); ++at) {
+        if (staged[at].stage != StagedFile::Stage::Written) {
+            continue;
+        }
+        if (IoStatus status = PlaceFile(staged[at]); !status.ok()) {
+            PutBack(staged);
+            return status;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+IoStatus ReplaceFiles(const std::vector<FileReplacement>& files, std::size_t* failed) {
+    std::vector<StagedFile> staged(files.size());
+    IoStatus status;
+    std::size_t at = 0;
+    for (; at < files.size(); ++at) {
+        if (!(status = StageFile(files[at], staged[at])).ok()) {
+            break;
+        }
+    }
+    if (status.ok() && WritesAbandoned()) {
+        at = 0;
+        status = IoStatus::Failed(IoCause::Other, EINTR);
+    }
+    if (status.ok()) {
+        status = PlaceAll(staged, at);
+    }
+    if (!status.ok() && failed != nullptr) {
+        *failed = at;
+    }
+    for (const StagedFile& file : staged) {
+        if (!file.temporary.empty()) {
+            ::unlink(file.temporary.c_str());
+        }
+        if (status.ok() && file.stage != StagedFile::Stage::InPlace) {
+            SyncDirectory(DirectoryOf(file.target));
+        }
+    }
     return status;
 }
 

@@ -3,8 +3,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "io/byte_sink.h"
 
@@ -33,6 +35,22 @@ WriteTarget ProbeTarget(const std::string& path);
 // or socket is written in place: it holds nothing to keep, and a plain file must never take
 // its place. Once writes are abandoned (AbandonWritesOn), the save fails and the old file stays.
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
+
+// One file of ReplaceFiles: where it goes and what writes its new content.
+struct FileReplacement {
+    std::string path;
+    std::function<IoStatus(ByteSink&)> write;
+};
+
+// Replaces the files as one unit, each by the rules of ReplaceFile. First every target is
+// probed, then every new content is written to its temporary and forced onto the disk, in
+// order; only when all are complete (and writes are not abandoned) does each temporary take
+// its file's place, one right after another, with nothing between: no write, and no look at
+// a stop request. A failure or stop before then leaves every file as it was. Where the file
+// system swaps two names at once, an old file waits under its temporary's name until all are
+// in place, so a rename that fails puts back the files already replaced; a file that did not
+// exist is removed again. `failed`, when given, receives the index of the file a failure is of.
+IoStatus ReplaceFiles(const std::vector<FileReplacement>& files, std::size_t* failed = nullptr);
 
 // Whether ReplaceFile would replace the file at `path` now, probed as it probes: the file
 // exists and this user may write it, and a plain file's folder (a link's target's) lets this

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "io/session_file.h"
@@ -48,10 +49,39 @@ SessionChunkSearch Ended(SessionChunkStatus status, IoStatus io = {}) {
     return search;
 }
 
+// Where the session's header keeps its grid size, which gives the session's length.
+constexpr std::size_t kGridSizeAt = 98;
+
+bool IsShift(double v) {
+    return std::isfinite(v) && v >= 0.0 && v < 1.0;
+}
+
+// Parts a chunk's data into the session and the shift after it; a chunk that holds no shift
+// is all session, and may be no longer than the largest one.
+SessionChunkSearch SplitShift(SessionChunkSearch search) {
+    std::vector<std::uint8_t>& data = search.session;
+    const std::size_t gridSize = data.size() > kGridSizeAt + 1 ? le::Get16(&data[kGridSizeAt]) : 0;
+    const std::size_t sessionBytes =
+        gridSize <= kSessionMaxGridSize ? SessionBytes(static_cast<std::uint16_t>(gridSize)) : 0;
+    if (sessionBytes == 0 || data.size() != sessionBytes + kShiftBytes ||
+        std::memcmp(&data[sessionBytes], kShiftTag.data(), kShiftTag.size()) != 0) {
+        return data.size() <= kSessionMaxBytes ? search : Ended(SessionChunkStatus::Damaged);
+    }
+    const QuiltShift shift{le::GetDouble(&data[sessionBytes + 4]),
+                           le::GetDouble(&data[sessionBytes + 12])};
+    if (!IsShift(shift.x) || !IsShift(shift.y)) {
+        return Ended(SessionChunkStatus::Damaged);
+    }
+    data.resize(sessionBytes);
+    search.shift = shift;
+    return search;
+}
+
 SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head)[8]) {
     const std::uint32_t length = be::Get32(head);
-    // A session is never longer than the largest layout: a longer chunk is not one of ours.
-    if (length > kSessionMaxBytes) {
+    // A session and its shift are never longer than the largest layout and a shift: a longer
+    // chunk is not one of ours.
+    if (length > kSessionMaxBytes + kShiftBytes) {
         return Ended(SessionChunkStatus::Damaged);
     }
     SessionChunkSearch search;
@@ -75,13 +105,28 @@ SessionChunkSearch ReadSessionData(ByteSource& source, const std::uint8_t (&head
         return Ended(SessionChunkStatus::Damaged);
     }
     search.status = SessionChunkStatus::Found;
-    return search;
+    return SplitShift(std::move(search));
 }
 
 }  // namespace
 
 PngChunk SessionChunk(const QuiltState& s) {
-    return PngChunk{kSessionChunkType, EncodeSession(s)};
+    std::vector<std::uint8_t> data = EncodeSession(s);
+    const std::size_t at = data.size();
+    data.resize(at + kShiftBytes);
+    std::memcpy(&data[at], kShiftTag.data(), kShiftTag.size());
+    le::PutDouble(&data[at + 4], s.m_dShiftX);
+    le::PutDouble(&data[at + 12], s.m_dShiftY);
+    return PngChunk{kSessionChunkType, std::move(data)};
+}
+
+SessionOutcome LoadFoundSession(QuiltState& s, const SessionChunkSearch& found) {
+    SessionOutcome outcome = LoadSessionBytes(s, found.session);
+    if (outcome.ok() && found.shift) {
+        s.m_dShiftX = found.shift->x;
+        s.m_dShiftY = found.shift->y;
+    }
+    return outcome;
 }
 
 bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size) {

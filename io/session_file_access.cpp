@@ -41,7 +41,7 @@ SessionOutcome LoadSessionFromPicture(QuiltState& s, ByteSource& source) {
     if (search.status != SessionChunkStatus::Found) {
         return {{}, SessionChunkRefusal(search.status)};
     }
-    return LoadSessionBytes(s, search.session);
+    return LoadFoundSession(s, search);
 }
 
 }  // namespace

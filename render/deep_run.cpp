@@ -1,9 +1,11 @@
 #include "render/deep_run.h"
 
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "commands/deep_picture_task.h"
@@ -65,6 +67,12 @@ double ClockSeed() {
     return RandomSource::ClockSeed(local);
 }
 
+std::string SeedText(double seed) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, seed);
+    return std::string(text, error == std::errc() ? end : text);
+}
+
 int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutcome& outcome) {
     if (!outcome.refusal.empty()) {
         return Fail(err, 1, "cannot merge " + outcome.refusal);
@@ -79,12 +87,13 @@ void TakeQuilt(QuiltState& s, const DeepQuilt& q) {
     ResetRun(s);
 }
 
-// The parts of a merge, checked as one whole job that becomes the plan's.
-int ReadMergeParts(const RenderOptions& o, const QuiltState& s, DeepPlan& plan,
-                   std::vector<CountsPart>& parts, std::ostream& err) {
+// The parts of a merge, checked as one whole job that becomes the plan's. A --seed given
+// beside them must be theirs.
+int ReadMergeParts(const RenderOptions& o, DeepPlan& plan, std::vector<CountsPart>& parts,
+                   std::ostream& err) {
     for (const std::string& path : o.merge) {
-        CountsPart part{path, {}};
-        const CountsFileOutcome read = ReadCountsSidecarFile(path, part.job);
+        CountsPart part;
+        const CountsFileOutcome read = ReadCountsPart(path, part);
         if (!read.ok()) {
             return Unreadable(err, SidecarPathOf(path), read);
         }
@@ -93,15 +102,48 @@ int ReadMergeParts(const RenderOptions& o, const QuiltState& s, DeepPlan& plan,
     if (std::string problem = CheckCountsParts(parts); !problem.empty()) {
         return Fail(err, 1, "cannot merge: " + problem);
     }
-    if (o.session && !parts[0].job.quilt.SameAs(DeepQuiltOf(s))) {
-        return Fail(
-            err, 1,
-            "cannot merge: " + parts[0].path + " was grown with another quilt than " + *o.session);
-    }
     const DeepJob& first = parts[0].job;
+    if (o.seed && *o.seed != first.seed) {
+        return Fail(err, 2,
+                    "--seed " + SeedText(*o.seed) + ": " + parts[0].path +
+                        " was grown with --seed " + SeedText(first.seed));
+    }
     plan.job = first;
     plan.job.first = 0;
     plan.job.last = first.trajectories;
+    return 0;
+}
+
+// The quilt of a merge's files in a state made as the runs that grew them made theirs: from
+// their seed (`seeded` holds it) and, when the quilt is not that seed's own, with their quilt
+// given as the Set Quilt dialog takes it. The pictures then carry the session, name and
+// start point included, that a single run of the whole job gives them.
+int TakeMergeQuilt(const RenderOptions& seeded, const CountsPart& first,
+                   std::unique_ptr<QuiltState>& state, std::ostream& err) {
+    const DeepQuilt& q = first.job.quilt;
+    if (q.SameAs(DeepQuiltOf(*state))) {
+        return 0;
+    }
+    if (seeded.session) {
+        return Fail(err, 1,
+                    "cannot merge: " + first.path + " was grown with another quilt than " +
+                        *seeded.session);
+    }
+    RenderOptions given = seeded;
+    given.lambda = q.lambda;
+    given.alpha = q.alpha;
+    given.beta = q.beta;
+    given.gamma = q.gamma;
+    given.omega = q.omega;
+    given.emm = static_cast<std::int16_t>(q.emm);
+    given.offset = q.shift != 0.0;
+    std::ostringstream unused;  // a quilt the dialog cannot take is taken as it is
+    PreparedQuilt replayed = PrepareQuilt(given, unused);
+    if (replayed.state && q.SameAs(DeepQuiltOf(*replayed.state))) {
+        state = std::move(replayed.state);
+    } else {
+        TakeQuilt(*state, q);
+    }
     return 0;
 }
 
@@ -174,7 +216,9 @@ int WriteCounts(const std::string& path, const DeepCounts& counts, const DeepJob
         return Interrupted(err);
     }
     if (!written.ok()) {
-        return Fail(err, 1, "cannot write " + path + ": " + DescribeStatus(written.io));
+        return Fail(err, 1,
+                    "cannot write " + (written.path.empty() ? path : written.path) + ": " +
+                        DescribeStatus(written.io));
     }
     return 0;
 }
@@ -217,6 +261,13 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     ReadPlan(o, setup.plan);
     RenderOptions seeded = o;
     seeded.seed = o.seed ? *o.seed : ClockSeed();
+    if (!o.merge.empty()) {
+        // The quilt starts from the files' seed, as it started for them.
+        if ((setup.exitCode = ReadMergeParts(o, setup.plan, setup.parts, err)) != 0) {
+            return setup;
+        }
+        seeded.seed = setup.plan.job.seed;
+    }
     PreparedQuilt prepared = PrepareQuilt(seeded, err);
     if (!prepared.state) {
         setup.exitCode = prepared.exitCode;
@@ -225,10 +276,7 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     setup.state = std::move(prepared.state);
     DeepJob& job = setup.plan.job;
     if (!o.merge.empty()) {
-        setup.exitCode = ReadMergeParts(o, *setup.state, setup.plan, setup.parts, err);
-        if (setup.exitCode == 0 && !o.session) {
-            TakeQuilt(*setup.state, job.quilt);
-        }
+        setup.exitCode = TakeMergeQuilt(seeded, setup.parts[0], setup.state, err);
     } else {
         job.quilt = DeepQuiltOf(*setup.state);
         job.seed = *seeded.seed;

@@ -42,6 +42,8 @@ line flags --help --version -h --info=1
 pictures="$root/tests/fuzz/png_session_chunk"
 mkdir -p "$pictures"
 "$render" --seed 6 --size 20 --steps 30000 -o "$pictures/with_session.png" 2>/dev/null
+# Its chunk carries the quilt's shift after the session.
+"$render" --seed 6 --size 20 --steps 30000 --offset 0 -o "$pictures/with_shift.png" 2>/dev/null
 /usr/bin/python3 - "$pictures" <<'PY'
 import struct, sys
 out = sys.argv[1]
@@ -80,6 +82,7 @@ head -c 100 "$work/whole.npy" >"$npy/cut_in_header.npy"
 sed 's/(20, 20)/(21, 20)/' "$work/whole.npy" >"$npy/not_square.npy"
 cp "$work/whole.npy.json" "$sidecars/whole.json"
 cp "$work/range.npy.json" "$sidecars/range.json"
+cp "$work/whole.npy.json" "$sidecars/whole_with_identity.json"
 sed 's/"cells": 20/"cells": 19/' "$work/whole.npy.json" >"$sidecars/too_few_cells.json"
 head -c 200 "$work/whole.npy.json" >"$sidecars/cut.json"
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/hit_grid.h"
@@ -42,17 +43,25 @@ class TrickleSource : public ByteSource {
     std::size_t m_at = 0;
 };
 
-bool SameSearch(const SessionChunkSearch& a, const SessionChunkSearch& b) {
-    return a.status == b.status && a.session == b.session;
+bool SameShift(const std::optional<QuiltShift>& a, const std::optional<QuiltShift>& b) {
+    return a.has_value() == b.has_value() && (!a || (std::memcmp(&a->x, &b->x, sizeof a->x) == 0 &&
+                                                     std::memcmp(&a->y, &b->y, sizeof a->y) == 0));
 }
 
-void LoadFound(const Bytes& session) {
+bool SameSearch(const SessionChunkSearch& a, const SessionChunkSearch& b) {
+    return a.status == b.status && a.session == b.session && SameShift(a.shift, b.shift);
+}
+
+void LoadFound(const SessionChunkSearch& found) {
     crt::srand(1);
     QuiltState s(0.5);
     s.m_hImage.assign(kQuiltImageBytes, 0);
     AllocGrid(s, kGridCapacity);
     RandomNewQuilt(s);
-    if (LoadSessionBytes(s, session).ok()) {
+    if (LoadFoundSession(s, found).ok()) {
+        FuzzCheck(!found.shift || (s.m_dShiftX >= 0.0 && s.m_dShiftX < 1.0 && s.m_dShiftY >= 0.0 &&
+                                   s.m_dShiftY < 1.0),
+                  "a shift taken lies in [0, 1)");
         FuzzCheck(LoadSessionBytes(s, EncodeSession(s)).ok(), "a loaded session encodes anew");
     }
 }
@@ -83,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "a failing read fails the search, or comes after its end");
 
     if (search.status == SessionChunkStatus::Found) {
-        LoadFound(search.session);
+        LoadFound(search);
     }
     return 0;
 }

@@ -57,7 +57,9 @@ TEST_F(CountsFileTest, NumpyReadsTheCountsAndPythonTheSidecar) {
         "assert a[3, 5] == 10000000000000 and a[39, 39] == 7 and int(a.sum()) == 10000000000007\n"
         "assert s['cells'] == 40 and s['trajectories'] == 30 and s['iterations'] == 300007\n"
         "assert s['range'] == [0, 30] and s['recorded'] == 300007 and s['seed'] == 2\n"
-        "assert abs(s['quilt']['lambda'] + 0.15952) < 1e-15\n";
+        "assert abs(s['quilt']['lambda'] + 0.15952) < 1e-15\n"
+        "import zlib\n"
+        "assert s['sum'] == int(a.sum()) and s['crc32'] == zlib.crc32(a.tobytes()), s\n";
     std::ofstream(In("check.py")) << script;
     const std::string command =
         std::string(MOSAIKON_PYTHON) + " " + In("check.py") + " " + In("c.npy");
@@ -137,6 +139,84 @@ TEST_F(CountsFileTest, AFileThatIsNotWhatItsSidecarSaysIsRefused) {
     EXPECT_EQ(refusalOf({'x'}, job), x + "it is not a NumPy .npy file");
 }
 
+// The counts of `job`'s range written to `name` with their sidecar; `move` visits moved from
+// the first cell to the second.
+std::string WriteCounts(const std::string& path, const DeepJob& job, std::uint64_t move = 0) {
+    DeepCounts counts(job.cells);
+    const std::uint64_t recorded = RecordedSteps(job);
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        counts.data()[k] = recorded / counts.size() + (k < recorded % counts.size() ? 1 : 0);
+    }
+    counts.data()[0] -= move;
+    counts.data()[1] += move;
+    EXPECT_TRUE(WriteCountsFiles(path, counts, job).ok());
+    return testing::FileContent(path);
+}
+
+// What a merge makes of the counts file `npy` under the sidecar of `path`.
+std::string MergeRefusal(const std::string& path, const std::string& npy) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << npy;
+    CountsPart part;
+    const CountsFileOutcome read = ReadCountsPart(path, part);
+    EXPECT_TRUE(read.ok()) << read.refusal;
+    DeepCounts into(part.job.cells);
+    return AddCountsFile(part, into).refusal;
+}
+
+// The sidecar records its counts' sum and checksum: counts that are not the ones it was
+// written with are refused by name, and every part's counts must sum to its recorded steps.
+TEST_F(CountsFileTest, CountsThatAreNotTheSidecarsOwnAreRefused) {
+    const DeepJob whole = With(job, 0, 30);
+    const DeepJob tenToTwenty = With(job, 10, 20);  // 100000 recorded, as 20:30
+    const std::string good = WriteCounts(In("good.npy"), whole);
+    const std::string zeros = WriteCounts(In("zeros.npy"), With(job, 0, 0));
+    const std::string moved = WriteCounts(In("moved.npy"), whole, 1);
+    const std::string lastTen = WriteCounts(In("last.npy"), With(job, 20, 30), 3);
+    const std::string firstTen = WriteCounts(In("first.npy"), With(job, 0, 10));
+    WriteCounts(In("middle.npy"), tenToTwenty);
+    const std::string a = In("a.npy") + ": ";
+    const std::string middle = In("middle.npy") + ": ";
+    const struct {
+        std::string path;
+        std::string npy;
+        std::string refusal;
+    } cases[] = {
+        {In("a.npy"), good, ""},
+        {In("a.npy"), zeros, a + "its counts sum to 0, not to its recorded steps 300007"},
+        {In("a.npy"), moved,
+         a + "its counts are not the ones its sidecar was written with (their checksum differs)"},
+        {In("middle.npy"), lastTen,
+         middle +
+             "its counts are not the ones its sidecar was written with (their checksum differs)"},
+        {In("middle.npy"), firstTen, middle + "its counts sum past its recorded steps"},
+    };
+    WriteCounts(In("a.npy"), whole);
+    for (const auto& c : cases) {
+        EXPECT_EQ(MergeRefusal(c.path, c.npy), c.refusal) << c.refusal;
+    }
+}
+
+// A sidecar of version 1, written before sidecars held their counts' sum and checksum, is
+// still read; its counts must still sum to its recorded steps.
+TEST_F(CountsFileTest, ASidecarWithoutSumAndChecksumIsReadAsBefore) {
+    const DeepJob whole = With(job, 0, 30);
+    const std::string good = WriteCounts(In("a.npy"), whole);
+    const std::string moved = WriteCounts(In("moved.npy"), whole, 1);
+    const std::string zeros = WriteCounts(In("zeros.npy"), With(job, 0, 0));
+    std::string sidecar = testing::FileContent(In("a.npy.json"));
+    sidecar.replace(sidecar.find("\"version\": 2"), 12, "\"version\": 1");
+    sidecar.erase(sidecar.find("  \"sum\""),
+                  sidecar.find("  \"dtype\"") - sidecar.find("  \"sum\""));
+    std::ofstream(In("a.npy.json"), std::ios::trunc) << sidecar;
+    CountsPart part;
+    ASSERT_TRUE(ReadCountsPart(In("a.npy"), part).ok());
+    EXPECT_FALSE(part.identity);
+    EXPECT_EQ(MergeRefusal(In("a.npy"), good), "");
+    EXPECT_EQ(MergeRefusal(In("a.npy"), moved), "");
+    EXPECT_EQ(MergeRefusal(In("a.npy"), zeros),
+              In("a.npy") + ": its counts sum to 0, not to its recorded steps 300007");
+}
+
 TEST_F(CountsFileTest, AMissingFileOrSidecarIsAFileError) {
     DeepJob read;
     EXPECT_EQ(ReadCountsSidecarFile(In("none.npy"), read).io.cause, IoCause::NotFound);
@@ -146,6 +226,22 @@ TEST_F(CountsFileTest, AMissingFileOrSidecarIsAFileError) {
     const CountsFileOutcome bad = ReadCountsSidecarFile(In("bad.npy"), read);
     EXPECT_TRUE(bad.io.ok());
     EXPECT_NE(bad.refusal.find("bad.npy.json: "), std::string::npos) << bad.refusal;
+}
+
+// Both files are probed before either is written: a sidecar that cannot be replaced leaves
+// the old counts as they were, and the failure is the sidecar's.
+TEST_F(CountsFileTest, ASidecarThatCannotBeWrittenKeepsTheOldCounts) {
+    const std::string old = WriteCounts(In("a.npy"), job);
+    fs::remove(In("a.npy.json"));
+    fs::create_directory(In("a.npy.json"));
+    DeepJob other = job;
+    other.seed = 9.0;
+    DeepCounts counts(job.cells);
+    const CountsFileOutcome written = WriteCountsFiles(In("a.npy"), counts, other);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.path, In("a.npy.json"));
+    EXPECT_EQ(testing::FileContent(In("a.npy")), old);
+    EXPECT_EQ(scratch.Entries(), (std::vector<std::string>{"a.npy", "a.npy.json"}));
 }
 
 TEST_F(CountsFileTest, AFailedOrCancelledWriteLeavesNoFileBehind) {

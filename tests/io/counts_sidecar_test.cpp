@@ -9,6 +9,9 @@
 namespace mosaikon {
 namespace {
 
+// The identity of some counts, with a sum and a checksum that need all their digits.
+constexpr CountsIdentity kIdentity{4'500'000'000'050, 0xFEDCBA98u};
+
 DeepJob Part() {
     DeepJob job = testing::SmallJob(testing::SeedZeroQuilt(), 1024, 1000, 9'000'000'000'300,
                                     -9007199254740992.0);
@@ -20,7 +23,7 @@ DeepJob Part() {
 
 TEST(CountsSidecar, ReadsBackTheJobBitForBit) {
     const DeepJob job = Part();
-    const std::string text = FormatCountsSidecar(job);
+    const std::string text = FormatCountsSidecar(job, kIdentity);
     EXPECT_NE(text.find("\"range\": [250, 750]"), std::string::npos) << text;
     EXPECT_NE(text.find("\"recorded\": 4500000000050"), std::string::npos) << text;
     std::string why;
@@ -47,7 +50,7 @@ void PrintTo(const Edit& e, std::ostream* os) {
 class BadSidecarTest : public ::testing::TestWithParam<Edit> {};
 
 TEST_P(BadSidecarTest, IsRefusedWithAReason) {
-    std::string text = FormatCountsSidecar(Part());
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
     const std::size_t at = text.find(GetParam().from);
     ASSERT_NE(at, std::string::npos) << GetParam().from;
     text.replace(at, std::string(GetParam().from).size(), GetParam().to);
@@ -59,7 +62,7 @@ TEST_P(BadSidecarTest, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(
     Edits, BadSidecarTest,
     ::testing::Values(
-        Edit{"mosaikon deep counts", "other"}, Edit{"\"version\": 1", "\"version\": 2"},
+        Edit{"mosaikon deep counts", "other"}, Edit{"\"version\": 2", "\"version\": 3"},
         Edit{"\"recorded\": 4500000000050", "\"recorded\": 4500000000051"},
         Edit{"[250, 750]", "[750, 250]"}, Edit{"[250, 750]", "[250, 1001]"},
         Edit{"[250, 750]", "[250]"}, Edit{"[250, 750]", "[250, -1]"},
@@ -68,10 +71,30 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"\"trajectories\": 1000", "\"trajectories\": 0"},
         Edit{"\"iterations\": 9000000000300", "\"iterations\": 10000000000001"},
         Edit{"\"lambda\": ", "\"lambda\": \"x\", \"l\": "}, Edit{"\"emm\": 0", "\"emm\": 1e999"},
-        Edit{"\"emm\": 0", "\"emm\": 2000"}, Edit{"\"seed\"", "\"sead\""}, Edit{"}\n", "} x"}));
+        Edit{"\"emm\": 0", "\"emm\": 2000"}, Edit{"\"seed\"", "\"sead\""}, Edit{"}\n", "} x"},
+        Edit{"\"sum\"", "\"sun\""}, Edit{"\"sum\": 4500000000050", "\"sum\": -1"},
+        Edit{"\"sum\": 4500000000050", "\"sum\": 4.5e12"}, Edit{"\"crc32\"", "\"crc\""},
+        Edit{"\"crc32\": 4275878552", "\"crc32\": 4294967296"}));
+
+// The sidecar carries its counts' identity, which reads back as written; a sidecar of version
+// 1 has none and is read without.
+TEST(CountsSidecar, ReadsBackTheCountsIdentityAndTakesOneOfVersionOneWithout) {
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
+    EXPECT_NE(text.find("\"sum\": 4500000000050,\n  \"crc32\": 4275878552,"), std::string::npos)
+        << text;
+    std::string why;
+    const std::optional<CountsSidecar> read = ReadCountsSidecar(text, why);
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(read->identity, kIdentity);
+    text.replace(text.find("\"version\": 2"), 12, "\"version\": 1");
+    const std::optional<CountsSidecar> older = ReadCountsSidecar(text, why);
+    ASSERT_TRUE(older) << why;
+    EXPECT_FALSE(older->identity);
+    EXPECT_EQ(older->job.first, 250u);
+}
 
 TEST(CountsSidecar, RefusesATextTooLongToBeOne) {
-    std::string text = FormatCountsSidecar(Part());
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
     text.insert(1, std::string(kCountsSidecarMaxBytes, ' '));
     std::string why;
     EXPECT_FALSE(ParseCountsSidecar(text, why));
@@ -80,7 +103,7 @@ TEST(CountsSidecar, RefusesATextTooLongToBeOne) {
 // The text of a good sidecar with `member` (a key and its value) added as its first member:
 // refused only when the member's JSON is.
 std::string WithMember(const std::string& member) {
-    std::string text = FormatCountsSidecar(Part());
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
     text.insert(2, "  " + member + ",\n");
     return text;
 }
@@ -108,13 +131,14 @@ TEST(CountsSidecar, RealsReadBackToTheirOwnBits) {
         job.seed = seed;
         job.quilt.emm = seed == -0.0 ? seed : 0.0;
         std::string why;
-        const std::optional<DeepJob> read = ParseCountsSidecar(FormatCountsSidecar(job), why);
+        const std::optional<DeepJob> read =
+            ParseCountsSidecar(FormatCountsSidecar(job, kIdentity), why);
         ASSERT_TRUE(read) << seed << ": " << why;
         EXPECT_EQ(std::signbit(read->seed), std::signbit(seed)) << seed;
         EXPECT_TRUE(read->quilt.SameAs(job.quilt)) << seed;
         EXPECT_EQ(read->seed, seed);
     }
-    std::string text = FormatCountsSidecar(Part());
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
     text.replace(text.find("\"seed\": "), std::string("\"seed\": -9007199254740992").size(),
                  "\"seed\": -2.5e3");
     std::string why;
@@ -152,14 +176,15 @@ TEST_P(BadTextTest, IsRefusedWithAReason) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, BadTextTest,
                          ::testing::Values("", " ", "{", "{} {}", "[1]x", "\"x\"", "[]", "null",
-                                           FormatCountsSidecar(Part()) + "{}",
-                                           FormatCountsSidecar(Part()) + "x",
-                                           "\xEF\xBB\xBF" + FormatCountsSidecar(Part())));
+                                           FormatCountsSidecar(Part(), kIdentity) + "{}",
+                                           FormatCountsSidecar(Part(), kIdentity) + "x",
+                                           "\xEF\xBB\xBF" +
+                                               FormatCountsSidecar(Part(), kIdentity)));
 
 // A key twice, in the sidecar itself or in its quilt, is refused even when both say the same,
 // which a reader keeping either one would take.
 TEST(CountsSidecar, RefusesAKeyGivenTwice) {
-    std::string text = FormatCountsSidecar(Part());
+    std::string text = FormatCountsSidecar(Part(), kIdentity);
     text.replace(text.find("\"lambda\": "), 10, "\"lambda\": 1, \"lambda\": ");
     std::string why;
     EXPECT_FALSE(ParseCountsSidecar(text, why));
@@ -189,10 +214,10 @@ TEST(CountsSidecar, RefusesObjectsWithMoreMembersThanItTakes) {
         }
         return WithMember(members);
     };
-    // The sidecar holds 10 members of its own.
+    // The sidecar holds 12 members of its own.
     std::string why;
-    EXPECT_TRUE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 10), why)) << why;
-    EXPECT_FALSE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 9), why));
+    EXPECT_TRUE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 12), why)) << why;
+    EXPECT_FALSE(ParseCountsSidecar(withExtra(kCountsSidecarMaxMembers - 11), why));
     EXPECT_EQ(why, "an object holds too many members");
 }
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -227,6 +228,86 @@ TEST_F(PictureOpenTest, APngSavedFromAQuiltBringsItBackAsItsSessionFileWould) {
     EXPECT_EQ(EncodeSession(fromPicture), EncodeSession(fromSession));
     EXPECT_EQ(fromPicture.m_hGrid, fromSession.m_hGrid);
     EXPECT_EQ(fromPicture.m_lIteration, s.m_lIteration);
+}
+
+}  // namespace
+}  // namespace mosaikon
+
+namespace mosaikon {
+namespace {
+
+// A session followed by a shift as the chunk carries one.
+Bytes WithShift(Bytes session, double x, double y, const char* tag = "shft") {
+    const std::size_t at = session.size();
+    session.resize(at + kShiftBytes);
+    std::memcpy(&session[at], tag, 4);
+    std::memcpy(&session[at + 4], &x, 8);
+    std::memcpy(&session[at + 12], &y, 8);
+    return session;
+}
+
+// The chunk carries the quilt's shift after its session, whose bytes stay those of a session
+// file; even the largest session takes its shift.
+TEST(SessionChunk, CarriesTheShiftAfterTheSession) {
+    for (const std::uint16_t grid : {std::uint16_t{40}, kSessionMaxGridSize}) {
+        QuiltState s{0.0};
+        testing::FillDistinct(s, grid, 0.001);
+        s.m_dShiftX = 0.0;
+        s.m_dShiftY = 0.25;
+        const PngChunk chunk = SessionChunk(s);
+        EXPECT_EQ(chunk.data, WithShift(EncodeSession(s), 0.0, 0.25)) << grid;
+        const SessionChunkSearch found = Search(Picture(chunk.data));
+        ASSERT_EQ(found.status, SessionChunkStatus::Found) << grid;
+        EXPECT_EQ(found.session, EncodeSession(s)) << grid;
+        ASSERT_TRUE(found.shift) << grid;
+        EXPECT_EQ(found.shift->x, 0.0);
+        EXPECT_EQ(found.shift->y, 0.25);
+    }
+}
+
+// A shift that is no number in [0, 1) damages the chunk; data after a session that is no
+// shift stays what it was before pictures carried one: part of the session's chunk.
+TEST(SessionChunk, ReadsOnlyAShiftThatCanBeOne) {
+    const Bytes session = StoredSession(0.001);
+    for (const double bad : {-0.25, 1.0, std::nan(""), HUGE_VAL}) {
+        EXPECT_EQ(Search(Picture(WithShift(session, bad, 0.5))).status, SessionChunkStatus::Damaged)
+            << bad;
+        EXPECT_EQ(Search(Picture(WithShift(session, 0.5, bad))).status, SessionChunkStatus::Damaged)
+            << bad;
+    }
+    const Bytes untagged = WithShift(session, 0.5, 0.5, "shfT");
+    const SessionChunkSearch found = Search(Picture(untagged));
+    ASSERT_EQ(found.status, SessionChunkStatus::Found);
+    EXPECT_EQ(found.session, untagged);
+    EXPECT_FALSE(found.shift);
+    Bytes tooLong = WithShift(session, 0.5, 0.5);
+    tooLong.push_back(0);
+    EXPECT_FALSE(Search(Picture(tooLong)).shift);
+}
+
+// Opened, a picture gives the quilt its shift; a picture written before the chunk carried
+// one leaves the shift as it was, as a session file does.
+TEST_F(PictureOpenTest, APictureBringsBackItsShiftAndAnOlderOneLeavesItAlone) {
+    QuiltState quilt{0.0};
+    testing::FillDistinct(quilt, 40, 0.003);
+    quilt.m_dShiftX = quilt.m_dShiftY = 0.0;
+    const Bytes session = EncodeSession(quilt);
+    const struct {
+        const char* name;
+        Bytes chunk;
+        double shift;
+    } cases[] = {
+        {"new.png", SessionChunk(quilt).data, 0.0},
+        {"old.png", session, 0.5},
+    };
+    for (const auto& c : cases) {
+        QuiltState opened{1.0};
+        opened.m_dShiftX = opened.m_dShiftY = 0.5;
+        ASSERT_TRUE(LoadSessionFile(opened, Write(c.name, Picture(c.chunk)).string()).ok());
+        EXPECT_EQ(EncodeSession(opened), session) << c.name;
+        EXPECT_EQ(opened.m_dShiftX, c.shift) << c.name;
+        EXPECT_EQ(opened.m_dShiftY, c.shift) << c.name;
+    }
 }
 
 }  // namespace

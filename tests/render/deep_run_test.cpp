@@ -125,7 +125,6 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
         {{"-o", "p.bmp"}, "-o p.bmp: deep pictures are written as PNG only"},
         {{"-o", "p.pcx"}, "-o p.pcx: deep pictures are written as PNG only"},
         {{"--merge", "a.npy", "--cells", "30"}, "--merge takes the quilt, the seed"},
-        {{"--merge", "a.npy", "--seed", "3"}, "--merge takes the quilt, the seed"},
         {{"--merge", "a.npy", "--lambda", "0.1"}, "--merge takes the quilt, the seed"},
         {{"--trajectories-range", "0:5"}, "--trajectories-range needs --seed"},
         {{"--seed", "0", "--trajectories", "10", "--trajectories-range", "5:11"},
