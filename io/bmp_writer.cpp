@@ -7,7 +7,9 @@
 #include "display/image_composition.h"
 #include "display/palette_builders.h"
 #include "display/tiled_composition.h"
-#include "io/file_sink.h"
+#include "io/file_replacement.h"
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
 #include "records/byte_order.h"
 
 namespace mosaikon {
@@ -112,13 +114,23 @@ void CBmpWriter::WriteRow() {
 
 IoStatus WriteBmpFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
-    // A file that cannot be created fails the writer's first write, after its table is built.
-    FileSink sink = FileSink::Create(path);
     const auto side = static_cast<std::uint32_t>(TiledSide(runSize, period));
-    CBmpWriter writer(sink, side, side, s.m_palette);
-    writer.WriteImage(s, runSize, period);
-    const IoStatus closed = sink.Close();
-    return writer.status().ok() ? closed : writer.status();
+    bool begun = false;
+    const IoStatus status = ReplaceFile(path, [&](ByteSink& sink) {
+        begun = true;
+        CBmpWriter writer(sink, side, side, s.m_palette);
+        writer.WriteImage(s, runSize, period);
+        return writer.status();
+    });
+    // A file that cannot be made fails the writer's first write, after its table is built:
+    // rand moves on as it does for any save that fails there.
+    if (!begun) {
+        MemorySink discarded;
+        LimitedSink nowhere(discarded, 0, status.cause);
+        CBmpWriter writer(nowhere, side, side, s.m_palette);
+        writer.WriteImage(s, runSize, period);
+    }
+    return status;
 }
 
 }  // namespace mosaikon

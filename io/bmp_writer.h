@@ -54,8 +54,8 @@ class CBmpWriter {
     IoStatus m_status;
 };
 
-// The BMP file of the picture of `s` at the given sizes, written to `path` (created, or
-// emptied when it exists); bytes written before a failure stay in the file.
+// The BMP file of the picture of `s` at the given sizes, written to `path` as ReplaceFile
+// writes: a save that fails leaves the old file (or none) as it was.
 IoStatus WriteBmpFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period);
 

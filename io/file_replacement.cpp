@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -93,10 +94,33 @@ IoStatus WriteInPlace(const std::string& path, const std::function<IoStatus(Byte
     return written.ok() ? closed : written;
 }
 
-// Creates a fresh file beside the target; `name` receives its path.
-int CreateTemporary(const std::string& target, std::string& name, IoStatus& status) {
+std::atomic<bool> g_namedTemporaries{false};
+
+// The temporary's name beside `target`: the target's own name with a suffix, the name cut
+// (at a character's start) so that the whole stays within the folder's limit on a name.
+std::string TemporaryName(const std::string& target, int attempt) {
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const std::size_t slash = target.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    long limit = ::pathconf(DirectoryOf(target).c_str(), _PC_NAME_MAX);
+    if (limit <= 0) {
+        limit = NAME_MAX;
+    }
+    const std::size_t room = static_cast<std::size_t>(limit) - suffix.size();
+    std::size_t end = target.size();
+    if (end - nameStart > room) {
+        end = nameStart + room;
+        while (end > nameStart && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) {
+            --end;
+        }
+    }
+    return target.substr(0, end) + suffix;
+}
+
+// Creates a fresh named file beside the target; `name` receives its path.
+int CreateNamedTemporary(const std::string& target, std::string& name, IoStatus& status) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        name = TemporaryName(target, attempt);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) {
             status = fd >= 0 ? IoStatus{} : StatusFromErrno(errno);
@@ -105,6 +129,107 @@ int CreateTemporary(const std::string& target, std::string& name, IoStatus& stat
     }
     status = IoStatus::Failed(IoCause::Other, EEXIST);
     return -1;
+}
+
+std::string ProcPathOf(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A file without a name in the target's folder, which nothing but this descriptor holds: a
+// process killed while writing it leaves nothing behind. -1 with `status` ok where the file
+// system (or a system without /proc, through which it is linked in) cannot make one.
+int CreateUnnamedTemporary(const std::string& target, IoStatus& status) {
+    status = {};
+    if (g_namedTemporaries.load(std::memory_order_relaxed)) {
+        return -1;
+    }
+    const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const bool refused = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+        if (!refused) {
+            status = StatusFromErrno(errno);
+        }
+        return -1;
+    }
+    if (::access(ProcPathOf(fd).c_str(), F_OK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Gives the unnamed file the name `name`; false with errno set when it cannot.
+bool LinkUnnamed(int fd, const std::string& name) {
+    if (::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+        return true;
+    }
+    // Without /proc, a process that may read every file links the descriptor itself.
+    return errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Puts the complete unnamed file in the target's place. A new file is linked in under the
+// target's name; an old one is replaced by a rename, which needs a name first.
+IoStatus LinkInPlace(int fd, const std::string& target, bool replacing) {
+    if (!replacing && LinkUnnamed(fd, target)) {
+        return {};
+    }
+    if (!replacing && errno != EEXIST) {
+        return StatusFromErrno(errno);
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(target, attempt);
+        if (!LinkUnnamed(fd, name)) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return StatusFromErrno(errno);
+        }
+        if (::rename(name.c_str(), target.c_str()) != 0) {
+            const IoStatus status = StatusFromErrno(errno);
+            ::unlink(name.c_str());
+            return status;
+        }
+        return {};
+    }
+    return IoStatus::Failed(IoCause::Other, EEXIST);
+}
+
+// The writers close their sink after their last byte; the replacement makes the bytes lasting
+// before it puts the file in place, so the sink it hands them only stops taking bytes.
+class ReplacementSink : public ByteSink {
+  public:
+    explicit ReplacementSink(FileSink& file) : m_file(file) {}
+    IoStatus Write(const void* data, std::size_t size) override {
+        return m_closed ? IoStatus::Failed(IoCause::Other, EBADF) : m_file.Write(data, size);
+    }
+    IoStatus Close() override {
+        m_closed = true;
+        return {};
+    }
+
+  private:
+    FileSink& m_file;
+    bool m_closed = false;
+};
+
+// Writes through `write`, forces the bytes onto the disk and closes `fd`.
+IoStatus WriteTemporary(int fd, mode_t mode, const std::function<IoStatus(ByteSink&)>& write) {
+    if (mode != 0) {
+        ::fchmod(fd, mode);
+    }
+    FileSink file(fd);
+    ReplacementSink sink(file);
+    IoStatus status = write(sink);
+    const IoStatus finished = file.Finish(true);
+    if (status.ok()) {
+        status = finished;
+    }
+    // Asked to stop while the new file went out: the old one stays as it was.
+    if (status.ok() && WritesAbandoned()) {
+        status = IoStatus::Failed(IoCause::Other, EINTR);
+    }
+    return status;
 }
 
 // Makes the rename itself lasting; a failure here cannot undo the save, so it is not reported.
@@ -142,6 +267,49 @@ bool CanReplaceFile(const std::string& path) {
     return FolderTakesReplacement(DirectoryOf(target), old.owner);
 }
 
+void UseNamedTemporaries(bool named) {
+    g_namedTemporaries.store(named, std::memory_order_relaxed);
+}
+
+namespace {
+
+IoStatus ReplaceThroughUnnamed(int fd, const std::string& target, const WriteTarget& old,
+                               const std::function<IoStatus(ByteSink&)>& write) {
+    // The descriptor written and closed is a second one: the first must stay open to link.
+    const int writing = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (writing < 0) {
+        const IoStatus status = StatusFromErrno(errno);
+        ::close(fd);
+        return status;
+    }
+    IoStatus status = WriteTemporary(writing, old.mode, write);
+    if (status.ok()) {
+        status = LinkInPlace(fd, target, old.exists);
+    }
+    ::close(fd);
+    return status;
+}
+
+IoStatus ReplaceThroughNamed(const std::string& target, const WriteTarget& old,
+                             const std::function<IoStatus(ByteSink&)>& write) {
+    std::string temporary;
+    IoStatus status;
+    const int fd = CreateNamedTemporary(target, temporary, status);
+    if (fd < 0) {
+        return status;
+    }
+    status = WriteTemporary(fd, old.mode, write);
+    if (status.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        status = StatusFromErrno(errno);
+    }
+    if (!status.ok()) {
+        ::unlink(temporary.c_str());
+    }
+    return status;
+}
+
+}  // namespace
+
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
     const std::string target = ResolveLink(path);
     const WriteTarget old = ProbeTarget(target);
@@ -151,33 +319,16 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
     if (old.special) {
         return WriteInPlace(target, write);
     }
-    std::string temporary;
     IoStatus status;
-    const int fd = CreateTemporary(target, temporary, status);
-    if (fd < 0) {
-        return status;
-    }
-    if (old.mode != 0) {
-        ::fchmod(fd, old.mode);
-    }
-    FileSink sink(fd);
-    status = write(sink);
-    const IoStatus finished = sink.Finish(true);
-    if (status.ok()) {
-        status = finished;
-    }
-    // Asked to stop while the new file went out: the old one stays as it was.
-    if (status.ok() && WritesAbandoned()) {
-        status = IoStatus::Failed(IoCause::Other, EINTR);
-    }
-    if (status.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        status = StatusFromErrno(errno);
-    }
+    const int unnamed = CreateUnnamedTemporary(target, status);
     if (!status.ok()) {
-        ::unlink(temporary.c_str());
         return status;
     }
-    SyncDirectory(DirectoryOf(target));
+    status = unnamed >= 0 ? ReplaceThroughUnnamed(unnamed, target, old, write)
+                          : ReplaceThroughNamed(target, old, write);
+    if (status.ok()) {
+        SyncDirectory(DirectoryOf(target));
+    }
     return status;
 }
 
@@ -205,7 +356,7 @@ IoStatus StageFile(const FileReplacement& file, StagedFile& staged) {
     }
     staged.existed = old.exists;
     IoStatus status;
-    const int fd = CreateTemporary(staged.target, staged.temporary, status);
+    const int fd = CreateNamedTemporary(staged.target, staged.temporary, status);
     if (fd < 0) {
         staged.temporary.clear();
         return status;

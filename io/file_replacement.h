@@ -28,12 +28,16 @@ struct WriteTarget {
 WriteTarget ProbeTarget(const std::string& path);
 
 // Hands `write` a sink on a temporary file beside `path`, forces what it wrote onto the disk
-// and renames it over `path`. On any failure the temporary is removed and `path` stays as it
-// was (absent, when it did not exist). A `path` that exists but may not be written is refused,
-// as are directories; a symbolic link stays a link and its target is replaced, with the
-// target's permissions kept, or created when the link points to nothing yet. A device, pipe
-// or socket is written in place: it holds nothing to keep, and a plain file must never take
-// its place. Once writes are abandoned (AbandonWritesOn), the save fails and the old file stays.
+// and renames it over `path`. The temporary has no name while it is written, where the file
+// system allows (a process killed meanwhile leaves nothing); elsewhere it is named
+// "<path>.tmp<pid>-<n>", the name of `path` shortened so that it stays a legal name. Closing
+// the sink only ends the writing: the file is closed and made lasting here. On any failure the
+// temporary is removed and `path` stays as it was (absent, when it did not exist). A `path` that
+// exists but may not be written is refused, as are directories; a symbolic link stays a link and
+// its target is replaced, with the target's permissions kept, or created when the link points to
+// nothing yet. A device, pipe or socket is written in place: it holds nothing to keep, and a plain
+// file must never take its place. Once writes are abandoned (AbandonWritesOn), the save fails and
+// the old file stays.
 IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteSink&)>& write);
 
 // One file of ReplaceFiles: where it goes and what writes its new content.
@@ -51,6 +55,10 @@ struct FileReplacement {
 // in place, so a rename that fails puts back the files already replaced; a file that did not
 // exist is removed again. `failed`, when given, receives the index of the file a failure is of.
 IoStatus ReplaceFiles(const std::vector<FileReplacement>& files, std::size_t* failed = nullptr);
+
+// With `named`, every later replacement writes a named temporary, as on a file system that
+// has no unnamed files: the tests of that path use it.
+void UseNamedTemporaries(bool named);
 
 // Whether ReplaceFile would replace the file at `path` now, probed as it probes: the file
 // exists and this user may write it, and a plain file's folder (a link's target's) lets this

@@ -110,7 +110,7 @@ FileSource::FileSource(const std::string& path)
     if (!IsReadableKind(m_fd)) {
         ::close(m_fd);
         m_fd = -1;
-        m_openStatus = IoStatus::Failed(IoCause::Other, EINVAL);
+        m_openStatus = IoStatus::Failed(IoCause::Other, kNotAPlainFile);
     }
 }
 

@@ -36,33 +36,77 @@ IoStatus StatusFromErrno(int error) {
     return IoStatus{cause == IoCause::None ? IoCause::Other : cause, error};
 }
 
-std::string DescribeStatus(const IoStatus& status) {
-    std::string text;
-    switch (status.cause) {
+namespace {
+
+// The word for the cause itself, for a failure no system call reported.
+const char* WordOfCause(IoCause cause) {
+    switch (cause) {
         case IoCause::None:
             return "no error";
         case IoCause::NotFound:
-            text = "not found";
-            break;
+            return "not found";
         case IoCause::AccessDenied:
-            text = "access denied";
-            break;
+            return "access denied";
         case IoCause::DiskFull:
-            text = "disk full";
-            break;
+            return "disk full";
         case IoCause::Other:
-            text = "input/output error";
-            break;
+            return "input/output error";
         case IoCause::InUse:
-            text = "in use";
             break;
     }
-    if (status.error != 0) {
-        text += " (";
-        text += std::strerror(status.error);
-        text += ")";
+    return "in use";
+}
+
+// The words for what the system said. The program's messages group several errors under one
+// cause (a name too long is a bad path, a folder cannot be accessed as a file); a command line
+// says which it was.
+const char* WordOfError(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return "not found";
+        case ENAMETOOLONG:
+            return "name too long";
+        case ELOOP:
+            return "too many links";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "access denied";
+        case EISDIR:
+            return "is a folder";
+        case ENOSPC:
+        case EDQUOT:
+            return "disk full";
+        case EFBIG:
+            return "file too large";
+        case EBUSY:
+        case ETXTBSY:
+            return "in use";
+        case EIO:
+            return "input/output error";
+        case EINTR:
+            return "interrupted";
+        case EMFILE:
+        case ENFILE:
+            return "too many open files";
+        case ENOMEM:
+            return "out of memory";
+        default:
+            return "failed";
     }
-    return text;
+}
+
+}  // namespace
+
+std::string DescribeStatus(const IoStatus& status) {
+    if (status.ok() || status.error == 0) {
+        return WordOfCause(status.cause);
+    }
+    if (status.error == kNotAPlainFile) {
+        return "not a plain file";
+    }
+    return std::string(WordOfError(status.error)) + " (" + std::strerror(status.error) + ")";
 }
 
 }  // namespace mosaikon

@@ -10,9 +10,14 @@ namespace mosaikon {
 // the causes that have no message of their own.
 enum class IoCause { None, NotFound, AccessDenied, DiskFull, Other, InUse };
 
+// The error number of the program's own refusal to read a pipe, socket or device, which could
+// block or stream without end: no system call failed, so no errno says it.
+inline constexpr int kNotAPlainFile = -1;
+
 struct IoStatus {
     IoCause cause = IoCause::None;
-    // The system's error number behind the cause, 0 when there is none (a simulated failure).
+    // The system's error number behind the cause, 0 when there is none (a simulated failure),
+    // kNotAPlainFile for the program's refusal of a special file.
     int error = 0;
 
     bool ok() const { return cause == IoCause::None; }
@@ -23,7 +28,9 @@ struct IoStatus {
 IoCause CauseFromErrno(int error);
 IoStatus StatusFromErrno(int error);
 
-// A short lower-case description for command-line tools: "not found", "disk full", ...
+// A short lower-case description for command-line tools, naming what the system said: "not
+// found (No such file or directory)", "is a folder (Is a directory)", "failed (Invalid
+// argument)" where no short word says it; the cause's word alone when there is no error number.
 std::string DescribeStatus(const IoStatus& status);
 
 }  // namespace mosaikon

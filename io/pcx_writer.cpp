@@ -4,7 +4,9 @@
 
 #include "display/palette_builders.h"
 #include "display/tiled_composition.h"
-#include "io/file_sink.h"
+#include "io/file_replacement.h"
+#include "io/limited_sink.h"
+#include "io/memory_sink.h"
 #include "io/pcx_encoding.h"
 #include "records/byte_order.h"
 
@@ -106,13 +108,23 @@ void CPcxWriter::WritePalette() {
 
 IoStatus WritePcxFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period) {
-    // A file that cannot be created fails the writer's first write, after its table is built.
-    FileSink sink = FileSink::Create(path);
     const auto side = static_cast<std::uint16_t>(TiledSide(runSize, period));
-    CPcxWriter writer(sink, side, side);
-    writer.WriteImage(s, runSize, period);
-    const IoStatus closed = sink.Close();
-    return writer.status().ok() ? closed : writer.status();
+    bool begun = false;
+    const IoStatus status = ReplaceFile(path, [&](ByteSink& sink) {
+        begun = true;
+        CPcxWriter writer(sink, side, side);
+        writer.WriteImage(s, runSize, period);
+        return writer.status();
+    });
+    // A file that cannot be made fails the writer's first write, after its table is built:
+    // rand moves on as it does for any save that fails there.
+    if (!begun) {
+        MemorySink discarded;
+        LimitedSink nowhere(discarded, 0, status.cause);
+        CPcxWriter writer(nowhere, side, side);
+        writer.WriteImage(s, runSize, period);
+    }
+    return status;
 }
 
 }  // namespace mosaikon

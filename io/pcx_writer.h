@@ -56,7 +56,8 @@ class CPcxWriter {
 };
 
 // The PCX file of the picture of `s`, written to `path`; the width must not exceed
-// kPcxMaxWidth. Bytes written before a failure stay in the file, without the trailer.
+// kPcxMaxWidth. Written as ReplaceFile writes: a save that fails leaves the old file (or none)
+// as it was.
 IoStatus WritePcxFile(const QuiltState& s, const std::string& path, std::uint32_t runSize,
                       std::uint32_t period);
 

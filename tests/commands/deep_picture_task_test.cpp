@@ -3,12 +3,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +181,22 @@ int StatusWithLittleMemory(const DeepPictureOrder& order) {
     return outcome.result == DeepTaskResult::Failed && outcome.outOfMemory ? 0 : 1;
 }
 
+// The scratch folders of this test in the temporary folder, its own among them.
+std::vector<std::string> ScratchFoldersOfThisTest() {
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::vector<std::string> names;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("mosaikon_deep_task_", 0) == 0 && name.size() > test.size() &&
+            name.compare(name.size() - test.size(), test.size(), test) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The largest grid needs 512 MB: where the memory cannot be had, the work ends as a failure
 // that says so, and nothing escapes its thread.
 TEST_F(DeepPictureTaskTest, NoMemoryForTheCountsIsAFailure) {
@@ -186,8 +205,22 @@ TEST_F(DeepPictureTaskTest, NoMemoryForTheCountsIsAFailure) {
 #else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const DeepPictureOrder order = Order(8192, 1000, "big.png");
-    EXPECT_EXIT(std::_Exit(StatusWithLittleMemory(order)), ::testing::ExitedWithCode(0), "");
+    const std::vector<std::string> before = ScratchFoldersOfThisTest();
+    // The child runs the test again from its start, with a folder named after its own pid, and
+    // ends with _Exit, which runs no destructor: it looks into its folder and removes it itself.
+    EXPECT_EXIT(
+        {
+            int status = StatusWithLittleMemory(order);
+            if (status == 0 && !scratch.Entries().empty()) {
+                status = 4;
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(scratch.path, ignored);
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_TRUE(scratch.Entries().empty());
+    EXPECT_EQ(ScratchFoldersOfThisTest(), before) << "the child left its folder";
 #endif
 }
 

@@ -86,6 +86,21 @@ TEST(LogTone, GrowsWithTheLogarithmAndKeepsAOnceHitCellOffEntryZero) {
     EXPECT_LT(sunk.ColourOf(10).red, 21);
 }
 
+// Highest count 3, where log(1 + highest) and any other divisor part: count 1 is
+// log 2 / log 4 = 1/2, position 128; count 2 is log 3 / log 4 = 0.7925, position 202.29.
+TEST(LogTone, DividesByTheLogarithmOfOneAboveTheHighest) {
+    const DeepCounts counts = CountsOf({0, 1, 2, 3, 0, 0, 0, 0, 0});
+    const struct {
+        std::uint64_t count;
+        double gamma;
+        int red;
+    } cases[] = {{1, 1.0, 128}, {2, 1.0, 202}, {3, 1.0, 255}, {1, 2.0, 181}, {0, 2.0, 0}};
+    for (const auto& c : cases) {
+        const DeepTone tone(counts, {Tone::Log, c.gamma}, Ramp());
+        EXPECT_EQ(tone.ColourOf(c.count).red, c.red) << c.count << " gamma " << c.gamma;
+    }
+}
+
 TEST(LogTone, LargeCountsTakeTheSameColourAsTheirNeighboursRule) {
     DeepCounts counts = CountsOf({0, 65535, 65536, 65537, 1'000'000, 0, 0, 0, 0});
     const DeepTone tone(counts, {Tone::Log, 1.0}, Ramp());

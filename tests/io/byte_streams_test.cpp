@@ -65,6 +65,31 @@ TEST(IoCauseTest, ErrnoValuesSortIntoTheCausesTheMessagesTellApart) {
     EXPECT_EQ(DescribeStatus(StatusFromErrno(EBUSY)).rfind("in use (", 0), 0u);
 }
 
+// A command line names what the system said, though the program's messages group several
+// errors under one cause.
+TEST(IoStatusTest, TheDescriptionNamesWhatTheSystemSaid) {
+    const struct {
+        IoStatus status;
+        const char* text;
+    } cases[] = {
+        {StatusFromErrno(ENOENT), "not found (No such file or directory)"},
+        {StatusFromErrno(ENAMETOOLONG), "name too long (File name too long)"},
+        {StatusFromErrno(EISDIR), "is a folder (Is a directory)"},
+        {StatusFromErrno(EACCES), "access denied (Permission denied)"},
+        {StatusFromErrno(ENOSPC), "disk full (No space left on device)"},
+        {StatusFromErrno(EFBIG), "file too large (File too large)"},
+        {StatusFromErrno(EIO), "input/output error (Input/output error)"},
+        {StatusFromErrno(EINVAL), "failed (Invalid argument)"},
+        {StatusFromErrno(ENXIO), "failed (No such device or address)"},
+        {IoStatus::Failed(IoCause::Other, kNotAPlainFile), "not a plain file"},
+        {IoStatus::Failed(IoCause::DiskFull), "disk full"},
+        {IoStatus::Failed(IoCause::Other), "input/output error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DescribeStatus(c.status), c.text);
+    }
+}
+
 TEST(LimitedSinkTest, StoresWhatFitsThenFailsEveryWrite) {
     MemorySink memory;
     LimitedSink sink(memory, 5, IoCause::DiskFull);
@@ -142,6 +167,7 @@ TEST_F(FileStreamTest, PipesAndDevicesNeitherBlockNorStream) {
     // Nobody writes into the pipe: a blocking open would never return.
     FileSource pipe(fifo);
     EXPECT_EQ(ReadAtMost(pipe, 10, bytes).cause, IoCause::Other);
+    EXPECT_EQ(DescribeStatus(pipe.openStatus()), "not a plain file");
     FileSource zeros("/dev/zero");
     EXPECT_EQ(ReadAtMost(zeros, 10, bytes).cause, IoCause::Other);
     // Nobody reads from it either: an image written there fails instead of hanging.

@@ -7,6 +7,7 @@
 
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace {
@@ -44,6 +45,20 @@ TEST(CountsNpy, HeaderIsNumpysOwnPaddedToSixtyFourBytes) {
     ASSERT_TRUE(layout) << why;
     EXPECT_EQ(layout->cells, 1024u);
     EXPECT_EQ(layout->dataOffset, h.size());
+}
+
+// The bounds of the side are taken from the header alone: the largest grid's cells would
+// be 512 MiB.
+TEST(CountsNpy, HeadersOfTheSmallestAndLargestGridsAreTaken) {
+    for (const std::uint32_t cells : {kDeepMinCells, kDeepMaxCells}) {
+        const std::vector<std::uint8_t> h = CountsNpyHeader(cells);
+        std::string why;
+        const auto layout = ParseCountsNpyHeader(h.data(), h.size(), why);
+        ASSERT_TRUE(layout) << cells << ": " << why;
+        EXPECT_EQ(layout->cells, cells);
+        EXPECT_EQ(layout->dataOffset, h.size());
+    }
+    EXPECT_EQ(kDeepMaxCells, 8192u);
 }
 
 TEST(CountsNpy, WritesTheCellsLittleEndianInTheGridsOrderAndReadsThemBack) {
@@ -162,6 +177,16 @@ INSTANTIATE_TEST_SUITE_P(
             FileWith(
                 "{'descr': '<u8', 'descr': '<u8', 'fortran_order': False, 'shape': (20, 20), }",
                 400)},
+        HostileCase{
+            "shape twice",
+            FileWith("{'descr': '<u8', 'fortran_order': False, 'shape': (20, 20), 'shape': (20, "
+                     "20), }",
+                     400)},
+        HostileCase{
+            "order twice",
+            FileWith("{'descr': '<u8', 'fortran_order': False, 'fortran_order': False, 'shape': "
+                     "(20, 20), }",
+                     400)},
         HostileCase{
             "unknown key",
             FileWith("{'descr': '<u8', 'fortran_order': False, 'shape': (20, 20), 'x': 1, }", 400)},

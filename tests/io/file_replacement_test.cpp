@@ -3,7 +3,9 @@
 #include "support/scratch_dir.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +30,7 @@ IoStatus WriteText(ByteSink& sink, const std::string& text) {
 
 class FileReplacementTest : public ::testing::Test {
   protected:
+    void TearDown() override { UseNamedTemporaries(false); }
     std::vector<std::string> Entries() const { return scratch.Entries(); }
 
     testing::ScratchDir scratch{"mosaikon_replace_"};
@@ -143,6 +146,135 @@ TEST_F(FileReplacementTest, CanReplaceFileAgreesWithTheReplacement) {
         EXPECT_EQ(CanReplaceFile(c.path.string()), c.replaceable) << c.path;
     }
     EXPECT_EQ(testing::FileContent(dir / "plain.qlt"), "old");
+}
+
+// What the folder holds while the new file is written, before and after the write (the old
+// file is "keep.png").
+std::vector<std::string> EntriesWhileWriting(const fs::path& path,
+                                             const testing::ScratchDir& scratch) {
+    std::vector<std::string> seen;
+    EXPECT_TRUE(ReplaceFile(path.string(), [&](ByteSink& sink) {
+                    const IoStatus written = WriteText(sink, "new");
+                    seen = scratch.Entries();
+                    return written;
+                }).ok());
+    EXPECT_EQ(testing::FileContent(path), "new");
+    return seen;
+}
+
+// Where the file system makes unnamed files, the temporary has no name while it is written;
+// elsewhere it is named after the target, the process and an attempt number.
+TEST_F(FileReplacementTest, TheTemporaryHasNoNameUnlessTheNamedOneIsAskedFor) {
+    const fs::path path = dir / "keep.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    EXPECT_EQ(EntriesWhileWriting(path, scratch), std::vector<std::string>{"keep.png"});
+    UseNamedTemporaries(true);
+    const std::string named = "keep.png.tmp" + std::to_string(::getpid()) + "-0";
+    EXPECT_EQ(EntriesWhileWriting(path, scratch), (std::vector<std::string>{"keep.png", named}));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
+}
+
+// Both ways keep the old file's permissions, make a new one as a created file is made, and
+// replace a link's target rather than the link.
+TEST_F(FileReplacementTest, BothWaysKeepPermissionsAndLinks) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        UseNamedTemporaries(named);
+        const fs::path old = dir / "old.qlt";
+        std::ofstream(old) << "old";
+        ASSERT_EQ(::chmod(old.c_str(), 0640), 0);
+        fs::create_symlink("old.qlt", dir / "link.qlt");
+        const auto write = [](ByteSink& sink) { return WriteText(sink, "new"); };
+        ASSERT_TRUE(ReplaceFile((dir / "link.qlt").string(), write).ok());
+        ASSERT_TRUE(ReplaceFile((dir / "fresh.qlt").string(), write).ok());
+        EXPECT_TRUE(fs::is_symlink(dir / "link.qlt"));
+        EXPECT_EQ(testing::FileContent(old), "new");
+        EXPECT_EQ(testing::FileContent(dir / "fresh.qlt"), "new");
+        struct stat st;
+        ASSERT_EQ(::stat(old.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ASSERT_EQ(::stat((dir / "fresh.qlt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"fresh.qlt", "link.qlt", "old.qlt"}));
+        fs::remove(dir / "fresh.qlt");
+        fs::remove(dir / "link.qlt");
+    }
+}
+
+// A process killed once the new file's last byte is written: an unnamed temporary goes with
+// it, a named one stays (nothing could remove it). The old file stays whole either way.
+TEST_F(FileReplacementTest, AKilledSaveLeavesNoTemporaryWhereItHadNoName) {
+    const fs::path path = dir / "keep.png";
+    std::ofstream(path, std::ios::binary) << "old";
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        int written[2];
+        ASSERT_EQ(::pipe(written), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UseNamedTemporaries(named);
+            ReplaceFile(path.string(), [&](ByteSink& sink) {
+                const IoStatus status = WriteText(sink, "the whole new picture");
+                char done = 1;
+                (void)!::write(written[1], &done, 1);
+                ::pause();
+                return status;
+            });
+            ::_exit(1);
+        }
+        ::close(written[1]);
+        char done = 0;
+        EXPECT_EQ(::read(written[0], &done, 1), 1);
+        ::close(written[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(testing::FileContent(path), "old");
+        EXPECT_EQ(Entries().size(), named ? 2u : 1u);
+    }
+}
+
+// The longest names a folder takes still fit once a temporary's suffix is added: the name is
+// shortened (at a character's start) for the temporary, never for the file.
+TEST_F(FileReplacementTest, NamesAtTheLengthLimitAreReplaced) {
+    std::string accents;  // eight two-byte characters, where the cut falls
+    for (int k = 0; k < 8; ++k) {
+        accents += "\xc3\xa9";
+    }
+    const std::vector<std::string> names = {
+        std::string(248, 'p') + ".png", std::string(248, 'q') + ".qlt",
+        std::string(248, 'n') + ".npy", std::string(236, 'u') + accents,
+        std::string(255, 'm'),
+    };
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        UseNamedTemporaries(named);
+        for (const std::string& name : names) {
+            for (const bool existing : {false, true}) {
+                std::vector<std::string> seen;
+                const IoStatus status = ReplaceFile((dir / name).string(), [&](ByteSink& sink) {
+                    seen = Entries();
+                    return WriteText(sink, existing ? "second" : "first");
+                });
+                ASSERT_TRUE(status.ok()) << name.size() << " " << DescribeStatus(status);
+                EXPECT_EQ(testing::FileContent(dir / name), existing ? "second" : "first");
+                EXPECT_EQ(Entries(), std::vector<std::string>{name});
+                for (const std::string& entry : seen) {
+                    EXPECT_LE(entry.size(), 255u);
+                    // Cut at a character's start: the last byte before the suffix begins none.
+                    const std::size_t suffix = entry.find(".tmp" + std::to_string(::getpid()));
+                    if (suffix != std::string::npos && entry != name) {
+                        EXPECT_EQ(name.compare(0, suffix, entry, 0, suffix), 0) << entry;
+                        EXPECT_NE(static_cast<unsigned char>(entry[suffix - 1]) & 0xC0, 0xC0u);
+                    }
+                }
+            }
+            fs::remove(dir / name);
+        }
+    }
 }
 
 }  // namespace

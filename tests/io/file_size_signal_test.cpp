@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/file_replacement.h"
 #include "io/session_file_access.h"
 #include "io/session_messages.h"
 #include "support/quilt_fixture.h"
@@ -73,13 +74,26 @@ class FileSizeSignalTest : public ::testing::Test {
 
 // Without the program's start-up call the system ends the program in the middle of the save,
 // without a message, and the temporary stays: the fault the call is there for.
+// (A temporary without a name goes with the killed program; a named one, on a file system
+// that has no unnamed files, stays.)
 TEST_F(FileSizeSignalTest, ASaveAboveTheLimitKillsTheProgramUnlessItIgnoresTheSignal) {
     const fs::path path = dir / "keep.qlt";
     std::ofstream(path, std::ios::binary) << "previous session";
-    const SaveInChild killed = SaveUnderSizeLimit(path, false);
-    ASSERT_TRUE(WIFSIGNALED(killed.status));
-    EXPECT_EQ(WTERMSIG(killed.status), SIGXFSZ);
-    EXPECT_EQ(scratch.Entries().size(), 2u);
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        UseNamedTemporaries(named);
+        const SaveInChild killed = SaveUnderSizeLimit(path, false);
+        UseNamedTemporaries(false);
+        ASSERT_TRUE(WIFSIGNALED(killed.status));
+        EXPECT_EQ(WTERMSIG(killed.status), SIGXFSZ);
+        EXPECT_EQ(scratch.Entries().size(), named ? 2u : 1u);
+        EXPECT_EQ(testing::FileContent(path), "previous session");
+        for (const std::string& name : scratch.Entries()) {
+            if (name != "keep.qlt") {
+                fs::remove(dir / name);
+            }
+        }
+    }
 }
 
 TEST_F(FileSizeSignalTest, IgnoredTheSaveFailsWithItsMessageAndChangesNothing) {

@@ -1,13 +1,17 @@
 #include "io/image_export.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "display/tiled_composition.h"
 #include "engine/hit_grid.h"
+#include "io/file_replacement.h"
 #include "io/png_writer.h"
+#include "support/file_size_limit.h"
 #include "support/quilt_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -111,6 +115,51 @@ TEST(ImageFormatTest, SizeLimitsFollowTheHeaderFields) {
     EXPECT_NE(PcxFormat().CheckSize(65536, 65536), "");
     EXPECT_EQ(BmpFormat().CheckSize(65520, 65520), "");  // 4292871478 bytes
     EXPECT_NE(BmpFormat().CheckSize(65536, 65536), "");
+}
+
+// A save that fails half-way (here at the file-size limit, as under `ulimit -f 20`) leaves an
+// old picture whole and makes no new one, in every format and with either kind of temporary.
+TEST_F(ImageExportTest, AFailedSaveLeavesTheOldPictureWhole) {
+    const std::string old(30000, 'o');
+    for (const bool named : {false, true}) {
+        UseNamedTemporaries(named);
+        for (const auto& [name, format] : std::vector<std::pair<std::string, const ImageFormat*>>{
+                 {"q.bmp", &bmp}, {"q.pcx", &pcx}, {"q.png", &png}}) {
+            SCOPED_TRACE(name + (named ? ", named temporary" : ", unnamed temporary"));
+            std::ofstream(dir / name, std::ios::binary) << old;
+            ImageSaveOutcome outcome;
+            {
+                testing::FileSizeLimit limit(20480);
+                outcome = ExportImage(s, *format, (dir / name).string());
+                EXPECT_EQ(ExportImage(s, *format, (dir / "new.img").string()).status,
+                          ImageSaveStatus::Failed);
+            }
+            EXPECT_EQ(outcome.status, ImageSaveStatus::Failed);
+            EXPECT_EQ(outcome.io.error, EFBIG);
+            EXPECT_EQ(testing::FileContent(dir / name), old);
+            EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
+            // Without the limit the same save replaces it.
+            EXPECT_EQ(ExportImage(s, *format, (dir / name).string()).status,
+                      ImageSaveStatus::Saved);
+            EXPECT_GT(fs::file_size(dir / name), 20480u);
+            fs::remove(dir / name);
+        }
+    }
+    UseNamedTemporaries(false);
+}
+
+// The longest legal name saves in every format, new or over an old file.
+TEST_F(ImageExportTest, ANameAtTheLengthLimitSavesInEveryFormat) {
+    for (const auto& [extension, format] : std::vector<std::pair<std::string, const ImageFormat*>>{
+             {".bmp", &bmp}, {".pcx", &pcx}, {".png", &png}}) {
+        const std::string name = std::string(248, 'l') + extension;
+        for (int save = 0; save < 2; ++save) {
+            const ImageSaveOutcome outcome = ExportImage(s, *format, (dir / name).string());
+            EXPECT_EQ(outcome.status, ImageSaveStatus::Saved) << extension << " " << save;
+        }
+        EXPECT_EQ(scratch.Entries(), std::vector<std::string>{name});
+        fs::remove(dir / name);
+    }
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ SessionChunkSearch Search(const Bytes& bytes) {
     return FindSessionChunk(source);
 }
 
-Bytes StoredSession(double salt) {
+Bytes StoredSession(double salt, std::uint16_t gridSize = 40) {
     QuiltState s{0.0};
-    testing::FillDistinct(s, 40, salt);
+    testing::FillDistinct(s, gridSize, salt);
     testing::FillPatternCounts(s);
     MemorySink sink;
     EXPECT_TRUE(StoreSession(s, sink).ok());
@@ -84,6 +84,15 @@ TEST(SessionChunk, TypeIsPrivateAncillaryAndSafeToCopy) {
 
 TEST(SessionChunk, FindsTheDataBeforeTheImageData) {
     const Bytes session = StoredSession(0.001);
+    const SessionChunkSearch found = Search(Picture(session));
+    ASSERT_EQ(found.status, SessionChunkStatus::Found);
+    EXPECT_EQ(found.session, session);
+}
+
+// The bound on the chunk's length is the largest session's size, which itself must pass.
+TEST(SessionChunk, FindsTheLargestSession) {
+    const Bytes session = StoredSession(0.002, kSessionMaxGridSize);
+    ASSERT_EQ(session.size(), kSessionMaxBytes);
     const SessionChunkSearch found = Search(Picture(session));
     ASSERT_EQ(found.status, SessionChunkStatus::Found);
     EXPECT_EQ(found.session, session);

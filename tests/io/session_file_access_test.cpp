@@ -90,6 +90,19 @@ TEST_F(SessionFileAccessTest, AFailedSaveIntoANewFileLeavesNoFile) {
     EXPECT_TRUE(Entries().empty());
 }
 
+// The longest legal name saves, and opens again, new or over an old session.
+TEST_F(SessionFileAccessTest, ANameAtTheLengthLimitSavesAndOpens) {
+    const fs::path path = dir / (std::string(248, 's') + ".qlt");
+    for (int save = 0; save < 2; ++save) {
+        const SessionOutcome saved = SaveSessionFile(s, path.string());
+        EXPECT_TRUE(saved.ok()) << save << " " << DescribeStatus(saved.io);
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{path.filename().string()});
+    QuiltState copy{0.0};
+    EXPECT_TRUE(LoadSessionFile(copy, path.string()).ok());
+    EXPECT_EQ(copy.m_nGridSize, 100);
+}
+
 TEST_F(SessionFileAccessTest, FailuresToReachTheFileCarryTheirCause) {
     EXPECT_EQ(SaveSessionFile(s, (dir / "missing" / "a.qlt").string()).io.cause, IoCause::NotFound);
     fs::create_directory(dir / "folder.qlt");

@@ -134,7 +134,9 @@ using testing::Join;
 // Above `ulimit -f` the system would end the renderer with SIGXFSZ in the middle of the write,
 // without a word; the renderer ignores the signal, so the write fails as a write.
 TEST_F(RenderProcessTest, AFileAboveTheSizeLimitFailsWithItsMessage) {
-    std::ofstream(dir / "old.qlt", std::ios::binary) << "previous session";
+    for (const char* name : {"old.qlt", "old.bmp", "old.pcx"}) {
+        std::ofstream(dir / name, std::ios::binary) << "previous " << name;
+    }
     const auto limit = [] {
         const rlimit small{8192, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &small);
@@ -146,6 +148,8 @@ TEST_F(RenderProcessTest, AFileAboveTheSizeLimitFailsWithItsMessage) {
         {{"--save-session", In("old.qlt")}, In("old.qlt")},
         {{"--save-session", In("new.qlt")}, In("new.qlt")},
         {{"-o", In("picture.bmp")}, In("picture.bmp")},
+        {{"-o", In("old.bmp")}, In("old.bmp")},
+        {{"-o", In("old.pcx")}, In("old.pcx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -156,10 +160,25 @@ TEST_F(RenderProcessTest, AFileAboveTheSizeLimitFailsWithItsMessage) {
                   std::string::npos)
             << render.err();
     }
-    // The sessions are replaced whole or not at all; the picture is written in place, and what
-    // was written before the limit stays, as after any failed picture write.
-    EXPECT_EQ(testing::FileContent(dir / "old.qlt"), "previous session");
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"old.qlt", "picture.bmp"}));
+    // Sessions and pictures are replaced whole or not at all.
+    for (const char* name : {"old.qlt", "old.bmp", "old.pcx"}) {
+        EXPECT_EQ(testing::FileContent(dir / name), std::string("previous ") + name);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"old.bmp", "old.pcx", "old.qlt"}));
+}
+
+// Whether the process holds a file of `folder` open that has no name there.
+bool HoldsUnnamedFileIn(pid_t pid, const fs::path& folder) {
+    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto& e : fs::directory_iterator(fds)) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(e.path(), error).string();
+        if (!error && target.rfind(folder.string() + "/", 0) == 0 && target.size() > 10 &&
+            target.compare(target.size() - 10, 10, " (deleted)") == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The renderer held inside the fsync of its temporary file: the new session is complete and
@@ -194,7 +213,9 @@ TEST_F(RenderProcessTest, InterruptedWhileTheSessionGoesToTheDiskKeepsTheOldFile
         ::close(arrive[0]);
         EXPECT_TRUE(arrived);
         if (arrived) {
-            EXPECT_EQ(EntriesOf(dir / "out").size(), 2u) << "no temporary yet";
+            // The temporary has no name: it shows only among the renderer's open files.
+            EXPECT_EQ(EntriesOf(dir / "out").size(), 1u);
+            EXPECT_TRUE(HoldsUnnamedFileIn(render.pid(), dir / "out")) << "no temporary yet";
             ::kill(render.pid(), signal);
         }
         ::close(release[1]);

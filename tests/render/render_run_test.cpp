@@ -1,5 +1,6 @@
 #include "render/render_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,14 +248,20 @@ TEST_F(RenderRunTest, ASavedSessionKeepsItsUseRandomFlagUnlessTheOptionSetsIt) {
 
 TEST_F(RenderRunTest, FileFailuresExitWithOneAndTheirCause) {
     fs::create_directory(dir / "folder.qlt");
+    fs::create_directory(dir / "folder.bmp");
+    ASSERT_EQ(::mkfifo((dir / "pipe.qlt").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         const char* cause;
     } cases[] = {
         {{"--session", In("absent.qlt")}, "not found"},
-        {{"--session", In("folder.qlt")}, "access denied"},
+        {{"--session", In("folder.qlt")}, ": is a folder (Is a directory)\n"},
+        {{"--session", In("pipe.qlt")}, ": not a plain file\n"},
         {{"-o", In("no/such/dir.png")}, "not found"},
-        {{"--save-session", In("folder.qlt")}, "access denied"},
+        {{"-o", In((std::string(256, 'n') + ".png").c_str())},
+         ": name too long (File name too long)\n"},
+        {{"--save-session", In("folder.qlt")}, ": is a folder (Is a directory)\n"},
+        {{"-o", In("folder.bmp")}, ": is a folder (Is a directory)\n"},
         {{"--period", "110", "--size", "299", "-o", In("wide.pcx")}, "65535"},
     };
     for (const auto& c : cases) {
