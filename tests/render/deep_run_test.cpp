@@ -1,5 +1,6 @@
 #include "render/deep_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,15 +206,61 @@ TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
 }
 
 TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
-    const RenderRun shown = Render(Join(kSmall, {"--progress"}), true);
+    const RenderRun shown = Render(Join(kSmall, {"--progress", "--info"}), true);
     ASSERT_EQ(shown.code, 0);
-    // 100 warm-ups of 3000 steps and the recorded steps.
-    EXPECT_NE(shown.err.find("100.0%  800037 of 800037 steps  "), std::string::npos) << shown.err;
+    // The recorded steps asked for: the 100 warm-ups of 3000 steps take time, but are not
+    // counted.
+    EXPECT_NE(shown.err.find("[1/1] growing  100.0%  500,037 of 500,037 steps  "),
+              std::string::npos)
+        << shown.err;
     EXPECT_NE(shown.err.find(" steps/s  0 s left"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find("800,037"), std::string::npos) << shown.err;
     EXPECT_EQ(shown.err.back(), '\n');
-    EXPECT_EQ(Render(Join(kSmall, {"--progress"}), false).err, "");
+    EXPECT_EQ(Render(Join(kSmall, {"--progress", "--info"}), false).err, "");
     EXPECT_EQ(ProgressBar::Line(50, 200, 2.0, ProgressBar::Style::Count),
               " 25.0%  50 of 200 steps  25 steps/s  6 s left");
+}
+
+// Each file written is a stage of the one line, the picture counted in rows from none to
+// all; the line ends once, after the last stage.
+TEST_F(DeepRunTest, ProgressGoesOnThroughTheFilesWritten) {
+    const RenderRun shown = Render(
+        Join(kSmall, {"--progress", "--counts", In("c.npy"), "-o", In("p.png"), "--info"}), true);
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    const std::string& err = shown.err;
+    const std::size_t grown = err.find("[1/3] growing  100.0%  500,037 of 500,037 steps");
+    const std::size_t counts = err.find("\r[2/3] writing " + In("c.npy") + "\x1b[K");
+    const std::size_t begun =
+        err.find("\r[3/3] writing " + In("p.png") + "    0.0%  0 of 128 rows");
+    const std::size_t done =
+        err.find("\r[3/3] writing " + In("p.png") + "  100.0%  128 of 128 rows");
+    ASSERT_NE(grown, std::string::npos) << err;
+    ASSERT_NE(counts, std::string::npos) << err;
+    ASSERT_NE(begun, std::string::npos) << err;
+    ASSERT_NE(done, std::string::npos) << err;
+    EXPECT_TRUE(grown < counts && counts < begun && begun < done) << err;
+    // --info has ended the growing's line; the writing takes a line of its own and ends it.
+    EXPECT_EQ(err.substr(done).find('\n'), err.size() - done - 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+// A message that comes while the line is drawn starts a line of its own: here a part that
+// is cut short, found as the merge reads it.
+TEST_F(DeepRunTest, AFailureWhileTheLineIsDrawnIsToldOnALineOfItsOwn) {
+    ASSERT_EQ(Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts", In("a.npy")})).code,
+              0);
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "50:100", "--counts", In("b.npy")})).code, 0);
+    fs::resize_file(dir / "b.npy", 200);
+    const RenderRun merged =
+        Render({"--progress", "--merge", In("a.npy"), In("b.npy"), "-o", In("m.png")}, true);
+    EXPECT_EQ(merged.code, 1);
+    EXPECT_NE(merged.err.find("\r[1/2] merging  "), std::string::npos) << merged.err;
+    EXPECT_NE(merged.err.find(" files  "), std::string::npos) << merged.err;
+    EXPECT_NE(merged.err.find("\x1b[K\nmosaikon-render: cannot merge " + In("b.npy")),
+              std::string::npos)
+        << merged.err;
+    EXPECT_FALSE(fs::exists(dir / "m.png"));
 }
 
 }  // namespace
