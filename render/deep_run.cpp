@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
@@ -14,6 +15,7 @@
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
 #include "io/counts_file.h"
+#include "io/file_replacement.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
 #include "records/crt_rand.h"
@@ -237,6 +239,37 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState
     return status;
 }
 
+// Why a file the job writes at its end cannot be written now; empty when it can. Asked before
+// any growing, as the Deep Picture dialog asks it of its file, so that hours of growing are
+// not lost to a missing folder.
+std::string WhyUnwritable(const std::string& path) {
+    if (CanReplaceFile(path)) {
+        return {};
+    }
+    if (const std::optional<FieldFailure> refused = CheckDeepPictureFolder(path)) {
+        return refused->message;
+    }
+    const WriteTarget target = ProbeTarget(path);
+    return target.status.ok() ? std::string() : DescribeStatus(target.status);
+}
+
+// The counts, their sidecar and the pictures, each refused as its write would refuse it.
+int CheckOutputPaths(const RenderOptions& o, std::ostream& err) {
+    std::vector<std::string> paths;
+    if (o.counts) {
+        paths = {*o.counts, SidecarPathOf(*o.counts)};
+    }
+    for (const RenderOutput& output : o.outputs) {
+        paths.push_back(output.path);
+    }
+    for (const std::string& path : paths) {
+        if (const std::string why = WhyUnwritable(path); !why.empty()) {
+            return Fail(err, 1, "cannot write " + path + ": " + why);
+        }
+    }
+    return 0;
+}
+
 // The state, the plan and the memory of the counts; a failure's exit status otherwise.
 struct DeepSetup {
     std::unique_ptr<QuiltState> state;
@@ -275,6 +308,9 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
             setup.exitCode =
                 Fail(err, 2, "--period " + std::to_string(setup.plan.period) + ": " + why);
         }
+    }
+    if (setup.exitCode == 0) {
+        setup.exitCode = CheckOutputPaths(o, err);
     }
     return setup;
 }

@@ -7,6 +7,8 @@
 #include <iterator>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "render/progress_bar.h"
@@ -147,6 +149,61 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
         EXPECT_EQ(run.err.rfind(std::string("mosaikon-render: ") + c.error, 0), 0u) << run.err;
     }
     EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// A file that could not be written at the end is refused before any growing, as the Deep
+// Picture dialog refuses it: no growing line is drawn, and nothing is left.
+TEST_F(DeepRunTest, AFileThatCannotBeWrittenIsRefusedBeforeTheGrowing) {
+    fs::create_directory(dir / "sub.png");
+    fs::create_directory(dir / "c.npy.json");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--counts", In("gone/x.npy")},
+         "cannot write " + In("gone/x.npy") + ": The folder " + In("gone") + " does not exist."},
+        {{"-o", In("gone/x.png")},
+         "cannot write " + In("gone/x.png") + ": The folder " + In("gone") + " does not exist."},
+        {{"--counts", In("d.npy"), "-o", In("sub.png")},
+         "cannot write " + In("sub.png") + ": " + In("sub.png") +
+             " is a folder. Please enter the name of a file."},
+        {{"--counts", In("c.npy")},
+         "cannot write " + In("c.npy.json") + ": " + In("c.npy.json") +
+             " is a folder. Please enter the name of a file."},
+    };
+    for (const auto& c : cases) {
+        const RenderRun run = Render(Join(kSmall, Join({"--progress"}, c.args)), true);
+        EXPECT_EQ(run.code, 1) << c.error;
+        EXPECT_EQ(run.err, "mosaikon-render: " + c.error + "\n");
+    }
+    // A merge is refused before it adds up its parts.
+    ASSERT_EQ(Render(Join(kSmall, {"--counts", In("whole.npy")})).code, 0);
+    const RenderRun merged =
+        Render({"--progress", "--merge", In("whole.npy"), "-o", In("gone/m.png")}, true);
+    EXPECT_EQ(merged.code, 1);
+    EXPECT_EQ(merged.err, "mosaikon-render: cannot write " + In("gone/m.png") + ": The folder " +
+                              In("gone") + " does not exist.\n");
+    EXPECT_EQ(scratch.Entries().size(), 4u);
+}
+
+TEST_F(DeepRunTest, AFolderWithoutTheRightToWriteIsRefusedBeforeTheGrowing) {
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    // Root writes every folder: the run is made as an ordinary user ("nobody") then, in a
+    // scratch folder that user may enter.
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    const bool switched = ::geteuid() == 0 && ::seteuid(65534) == 0;
+    const RenderRun run = Render(Join(kSmall, {"--progress", "-o", In("locked/p.png")}), true);
+    if (switched) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "mosaikon-render: cannot write " + In("locked/p.png") +
+                           ": No file can be written in the folder " + In("locked") + ".\n");
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
 TEST_F(DeepRunTest, DeepOptionsWithoutDeepAreRefused) {
