@@ -282,8 +282,11 @@ void RenderCommandLine::AddDeepGroup() {
     AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
     AddValue(m_app, "--counts", "FILE.npy",
-             "write the counts as a NumPy file, with FILE.npy.json beside it", m_options.counts,
-             Reader<std::string>(ReadCountsName));
+             "write the counts as a NumPy file, with FILE.npy.json beside it (once)",
+             m_options.counts, Reader<std::string>([this](const std::string& text, std::string& v) {
+                 m_countsGiven.push_back(text);
+                 return ReadCountsName(text, v);
+             }));
 }
 
 void RenderCommandLine::AddMachinesGroup() {
@@ -390,6 +393,9 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
         throw CommandLineRefusal{*brokenRule};
     }
     ReadByMeaning();
+    if (std::optional<CommandLineRefusal> ignored = IgnoredDeepRequest(m_options, m_countsGiven)) {
+        throw *ignored;
+    }
     return m_options;
 }
 

@@ -142,6 +142,12 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
          "--period 4: the picture would be 65536 pixels a side; a deep picture has at most 65535"},
         {{"--period", "0"}, "--period 0: Please enter an integer between 1 and 65535."},
         {{"--lambda", "5"}, "--lambda 5: Please enter a number between"},
+        {{"--counts", "a.npy", "--counts", "b.npy"},
+         "--counts b.npy: a deep picture writes one counts file"},
+        {{"--tone", "program", "--tone-gamma", "2", "--info"},
+         "--tone-gamma: the program tone takes no gamma"},
+        {{"--tone-gamma", "11"}, "--tone-gamma 11: Please enter a number between 0.1 and 10.\n"},
+        {{}, "--deep needs -o FILE.png, --counts FILE.npy or --info"},
     };
     for (const auto& c : cases) {
         const RenderRun run = Render(c.args);
@@ -223,7 +229,8 @@ TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("seed0.npy")})).code, 0);
     EXPECT_NE(fromSession.Info().at("lambda"),
               Render(Join(kSmall, {"--info"})).Info().at("lambda"));
-    const RenderRun merged = Render({"--merge", In("seed0.npy"), "--session", In("s.qlt")});
+    const RenderRun merged =
+        Render({"--merge", In("seed0.npy"), "--session", In("s.qlt"), "--info"});
     EXPECT_EQ(merged.code, 1);
     EXPECT_EQ(merged.err, "mosaikon-render: cannot merge: " + In("seed0.npy") +
                               " was grown with another quilt than " + In("s.qlt") + "\n");
