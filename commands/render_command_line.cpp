@@ -145,8 +145,9 @@ RenderCommandLine::RenderCommandLine()
         cells + " x " + cells +
         " cells of 64 bits, written as PNG (RGB, or the palette\n"
         "with --tone program). With --progress the steps done, the rate and the time left are "
-        "shown;\n"
-        "--info adds the deep figures. Ctrl+C stops a deep picture within a second and leaves no\n"
+        "shown,\n"
+        "then each file as it is written; --info adds the deep figures. The files are checked\n"
+        "before the growing begins. Ctrl+C stops a deep picture within a second and leaves no\n"
         "partial file.\n\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,\n"
         "130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being\n"
