@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace mosaikon {
 
@@ -47,7 +48,27 @@ std::string DurationText(double seconds) {
 }
 
 std::string StepsPerSecondText(double stepsPerSecond) {
-    return ShortAmount(stepsPerSecond) + " steps/s";
+    return PerSecondText(stepsPerSecond, "steps");
+}
+
+std::string PerSecondText(double perSecond, const std::string& unit) {
+    return ShortAmount(perSecond) + " " + unit + "/s";
+}
+
+std::string GroupedWhole(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, 1, ',');
+    }
+    return digits;
+}
+
+std::uint64_t ShareOfShown(std::uint64_t done, std::uint64_t total, std::uint64_t shown) {
+    if (total == 0 || done >= total) {
+        return shown;
+    }
+    // Both factors may come near 10^13: their product needs more than 64 bits.
+    return static_cast<std::uint64_t>(static_cast<unsigned __int128>(done) * shown / total);
 }
 
 std::string RateAndTimeLeft(std::uint64_t done, std::uint64_t total, double seconds,

@@ -15,6 +15,17 @@ std::string DurationText(double seconds);
 
 // "18.3 M steps/s": a rate of steps, where a line has little room for it.
 std::string StepsPerSecondText(double stepsPerSecond);
+// The same for any unit, named in the plural: "210 rows/s".
+std::string PerSecondText(double perSecond, const std::string& unit);
+
+// A whole number in full, its digits in groups of three: "3,000,000,000". Where the exact
+// number matters (the steps a user asked for), rather than its size.
+std::string GroupedWhole(std::uint64_t n);
+
+// `done` of `total` units of work as the same share of `shown` units, rounded down and
+// `shown` exactly when all is done: how a count that holds work nobody asked for (a deep
+// picture's warm-ups) is told in the units that were asked for (its recorded steps).
+std::uint64_t ShareOfShown(std::uint64_t done, std::uint64_t total, std::uint64_t shown);
 
 // "210 M steps a second, 3 min 20 s left" for `done` of `total` in `seconds`, the unit named
 // in the plural ("steps", "rows"). Before there is a rate to go by: "Working out the time

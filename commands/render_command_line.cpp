@@ -145,8 +145,9 @@ RenderCommandLine::RenderCommandLine()
         cells + " x " + cells +
         " cells of 64 bits, written as PNG (RGB, or the palette\n"
         "with --tone program). With --progress the steps done, the rate and the time left are "
-        "shown;\n"
-        "--info adds the deep figures. Ctrl+C stops a deep picture within a second and leaves no\n"
+        "shown,\n"
+        "then each file as it is written; --info adds the deep figures. The files are checked\n"
+        "before the growing begins. Ctrl+C stops a deep picture within a second and leaves no\n"
         "partial file.\n\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,\n"
         "130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being\n"
@@ -282,8 +283,11 @@ void RenderCommandLine::AddDeepGroup() {
     AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
     AddValue(m_app, "--counts", "FILE.npy",
-             "write the counts as a NumPy file, with FILE.npy.json beside it", m_options.counts,
-             Reader<std::string>(ReadCountsName));
+             "write the counts as a NumPy file, with FILE.npy.json beside it (once)",
+             m_options.counts, Reader<std::string>([this](const std::string& text, std::string& v) {
+                 m_countsGiven.push_back(text);
+                 return ReadCountsName(text, v);
+             }));
 }
 
 void RenderCommandLine::AddMachinesGroup() {
@@ -390,6 +394,9 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
         throw CommandLineRefusal{*brokenRule};
     }
     ReadByMeaning();
+    if (std::optional<CommandLineRefusal> ignored = IgnoredDeepRequest(m_options, m_countsGiven)) {
+        throw *ignored;
+    }
     return m_options;
 }
 

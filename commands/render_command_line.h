@@ -37,6 +37,7 @@ class RenderCommandLine {
     // --iterations and --period as typed, until the whole command line tells whether they
     // are a run's or a deep picture's.
     std::string m_iterations, m_period;
+    std::vector<std::string> m_countsGiven;  // every --counts, of which only one can be written
     CLI::App m_app;
     CLI::Option* m_deep = nullptr;
     std::vector<CLI::Option*> m_deepOptions;  // what only a deep picture takes, but --deep

@@ -121,4 +121,29 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
     return std::nullopt;
 }
 
+std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
+                                                     const std::vector<std::string>& countsGiven) {
+    if (!o.deep) {
+        return std::nullopt;
+    }
+    if (countsGiven.size() > 1) {
+        return CommandLineRefusal{"--counts " + countsGiven[1] +
+                                      ": a deep picture writes one counts file, and --counts " +
+                                      countsGiven[0] + " was given before",
+                                  false};
+    }
+    if (o.tone == Tone::ProgramRule && o.toneGamma) {
+        return CommandLineRefusal{
+            "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)",
+            false};
+    }
+    if (o.outputs.empty() && !o.counts && !o.info) {
+        return CommandLineRefusal{
+            "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
+            "would be grown, then neither written nor shown",
+            false};
+    }
+    return std::nullopt;
+}
+
 }  // namespace mosaikon

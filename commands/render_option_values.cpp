@@ -22,6 +22,21 @@ bool EndsWith(const std::string& text, const std::string& ending) {
            Lower(text.substr(text.size() - ending.size())) == ending;
 }
 
+// The range in the words of the program's range message, each bound written as short as it
+// reads ("10", where the program's form of a real writes "10." and the sentence would end
+// twice).
+std::string ToneGammaRangeMessage() {
+    const auto bound = [](double value) {
+        std::string text = FormatReal(value);
+        if (!text.empty() && text.back() == '.') {
+            text.pop_back();
+        }
+        return text;
+    };
+    return "Please enter a number between " + bound(kMinToneGamma) + " and " +
+           bound(kMaxToneGamma) + ".";
+}
+
 }  // namespace
 
 std::string ReadWholeIn(const std::string& text, std::int64_t low, std::int64_t high,
@@ -60,7 +75,7 @@ std::string ReadToneGamma(const std::string& text, double& value) {
         return kMsgNotNumber;
     }
     if (!(*g >= kMinToneGamma && *g <= kMaxToneGamma)) {
-        return RealRangeMessage(kMinToneGamma, kMaxToneGamma);
+        return ToneGammaRangeMessage();
     }
     value = *g;
     return {};

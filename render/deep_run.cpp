@@ -8,13 +8,16 @@
 #include <sstream>
 #include <system_error>
 
+#include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
+#include "commands/progress_text.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
 #include "io/counts_file.h"
+#include "io/file_replacement.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
 #include "records/crt_rand.h"
@@ -148,8 +151,12 @@ int TakeMergeQuilt(const RenderOptions& seeded, const CountsPart& first,
 }
 
 // The counts of the parts, added file by file.
-int MergeCounts(const std::vector<CountsPart>& parts, DeepCounts& counts, std::ostream& err) {
-    for (const CountsPart& part : parts) {
+int MergeCounts(const std::vector<CountsPart>& parts, DeepCounts& counts, ProgressBar& display,
+                std::ostream& err) {
+    display.BeginStage("merging", "files", parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const CountsPart& part = parts[k];
+        display.Update(k, parts.size());
         const CountsFileOutcome added = AddCountsFile(part, counts, &InterruptFlag());
         if (added.cancelled) {
             return Interrupted(err);
@@ -158,6 +165,7 @@ int MergeCounts(const std::vector<CountsPart>& parts, DeepCounts& counts, std::o
             return Unreadable(err, part.path, added);
         }
     }
+    display.Finish(parts.size(), parts.size());
     return 0;
 }
 
@@ -171,8 +179,9 @@ int NoMemory(std::ostream& err, std::uint32_t cells) {
 constexpr std::chrono::milliseconds kGrowthPoll{100};
 
 // Grows the job on the task's threads while this thread shows the progress and turns SIGINT
-// or SIGTERM into the task's cancel.
-int GrowCounts(const DeepPlan& plan, DeepCounts& counts, bool showProgress,
+// or SIGTERM into the task's cancel. The progress counts the recorded steps that were asked
+// for; the warm-ups take their share of the time.
+int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
                const RenderStreams& streams) {
     DeepPictureOrder order;
     order.job = plan.job;
@@ -183,7 +192,11 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, bool showProgress,
     } catch (const std::system_error&) {
         return Fail(streams.err, 1, "cannot start the threads");
     }
-    ProgressBar display(streams.err, showProgress, ProgressBar::Style::Count);
+    const std::uint64_t recorded = RecordedSteps(plan.job);
+    const auto recordedDone = [&] {
+        return ShareOfShown(task->StepsDone(), task->StepsTotal(), recorded);
+    };
+    display.BeginStage("growing", "steps", recorded);
     for (;;) {
         if (InterruptRequested()) {
             task->Cancel();
@@ -191,9 +204,9 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, bool showProgress,
         if (task->WaitForEnd(kGrowthPoll)) {
             break;
         }
-        display.Update(task->StepsDone(), task->StepsTotal());
+        display.Update(recordedDone(), recorded);
     }
-    display.Finish(task->StepsDone(), task->StepsTotal());
+    display.Finish(recordedDone(), recorded);
     const DeepTaskOutcome& outcome = task->Outcome();
     switch (outcome.result) {
         case DeepTaskResult::Cancelled:
@@ -223,8 +236,26 @@ int WriteCounts(const std::string& path, const DeepCounts& counts, const DeepJob
     return 0;
 }
 
+// The picture's rows, each counted on the progress line as the writer asks for it.
+class ShownRows : public PngRowSource {
+  public:
+    ShownRows(PngRowSource& rows, ProgressBar& display) : m_rows(rows), m_display(display) {}
+
+    std::uint64_t side() const override { return m_rows.side(); }
+    PngColour colour() const override { return m_rows.colour(); }
+    std::vector<Rgb> palette() const override { return m_rows.palette(); }
+    void ComposeRow(std::uint64_t y, std::uint8_t* out) override {
+        m_display.Update(y, side());
+        m_rows.ComposeRow(y, out);
+    }
+
+  private:
+    PngRowSource& m_rows;
+    ProgressBar& m_display;
+};
+
 int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
-                  const DeepCounts& counts, std::ostream& err) {
+                  const DeepCounts& counts, ProgressBar& display, std::ostream& err) {
     if (o.outputs.empty()) {
         return 0;
     }
@@ -234,17 +265,53 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState
     const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
+        DeepPngRows rows(counts, tone, plan.period);
+        ShownRows shown(rows, display);
+        display.BeginStage("writing " + output.path, "rows", rows.side());
         const DeepPngOutcome written =
-            WriteDeepPngFile(output.path, counts, tone, plan.period, extras, &InterruptFlag());
+            WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
         if (written.cancelled) {
             return Interrupted(err);
         }
         if (!written.ok()) {
             status =
                 Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
+        } else {
+            display.Finish(rows.side(), rows.side());
         }
     }
     return status;
+}
+
+// Why a file the job writes at its end cannot be written now; empty when it can. Asked before
+// any growing, as the Deep Picture dialog asks it of its file, so that hours of growing are
+// not lost to a missing folder.
+std::string WhyUnwritable(const std::string& path) {
+    if (CanReplaceFile(path)) {
+        return {};
+    }
+    if (const std::optional<FieldFailure> refused = CheckDeepPictureFolder(path)) {
+        return refused->message;
+    }
+    const WriteTarget target = ProbeTarget(path);
+    return target.status.ok() ? std::string() : DescribeStatus(target.status);
+}
+
+// The counts, their sidecar and the pictures, each refused as its write would refuse it.
+int CheckOutputPaths(const RenderOptions& o, std::ostream& err) {
+    std::vector<std::string> paths;
+    if (o.counts) {
+        paths = {*o.counts, SidecarPathOf(*o.counts)};
+    }
+    for (const RenderOutput& output : o.outputs) {
+        paths.push_back(output.path);
+    }
+    for (const std::string& path : paths) {
+        if (const std::string why = WhyUnwritable(path); !why.empty()) {
+            return Fail(err, 1, "cannot write " + path + ": " + why);
+        }
+    }
+    return 0;
 }
 
 // The state, the plan and the memory of the counts; a failure's exit status otherwise.
@@ -290,12 +357,24 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
                 Fail(err, 2, "--period " + std::to_string(setup.plan.period) + ": " + why);
         }
     }
+    if (setup.exitCode == 0) {
+        setup.exitCode = CheckOutputPaths(o, err);
+    }
     return setup;
+}
+
+// The stages the progress line shows: the growing or the merge, then each file written.
+int StagesOf(const RenderOptions& o) {
+    return 1 + (o.counts ? 1 : 0) + static_cast<int>(o.outputs.size());
 }
 
 }  // namespace
 
-int RunDeepRender(const RenderOptions& o, RenderStreams streams) {
+int RunDeepRender(const RenderOptions& o, RenderStreams given) {
+    ProgressBar display(given.err, o.progress && given.errIsTerminal, ProgressBar::Style::Count,
+                        StagesOf(o));
+    ProgressMessages messages(given.err, display);
+    const RenderStreams streams{given.out, messages, given.errIsTerminal};
     DeepSetup setup = SetUp(o, streams.err);
     if (setup.exitCode != 0) {
         return setup.exitCode;
@@ -312,22 +391,25 @@ int RunDeepRender(const RenderOptions& o, RenderStreams streams) {
         return NoMemory(streams.err, plan.job.cells);
     }
     DeepCounts& counts = *setup.counts;
-    const int grown = o.merge.empty()
-                          ? GrowCounts(plan, counts, o.progress && streams.errIsTerminal, streams)
-                          : MergeCounts(setup.parts, counts, streams.err);
+    const int grown = o.merge.empty() ? GrowCounts(plan, counts, display, streams)
+                                      : MergeCounts(setup.parts, counts, display, streams.err);
     if (grown != 0) {
         return grown;
     }
     if (o.info) {
+        // On a line of its own, when the progress shares the terminal.
+        display.EndLine();
         streams.out << FormatDeepInfo(plan.job, counts) << std::flush;
     }
     if (o.counts) {
+        display.BeginStage("writing " + *o.counts);
         if (const int written = WriteCounts(*o.counts, counts, plan.job, streams.err);
             written != 0) {
             return written;
         }
+        display.Finish(0, 0);
     }
-    return WritePictures(o, plan, s, counts, streams.err);
+    return WritePictures(o, plan, s, counts, display, streams.err);
 }
 
 }  // namespace mosaikon

@@ -2,34 +2,89 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "commands/progress_text.h"
 
 namespace mosaikon {
 
-ProgressBar::ProgressBar(std::ostream& out, bool enabled, Style style)
-    : m_out(out), m_enabled(enabled), m_style(style), m_start(Clock::now()), m_lastDraw(m_start) {}
+namespace {
+
+struct Pace {
+    double share = 1.0;
+    std::string rateAndLeft;
+};
+
+Pace PaceOf(std::uint64_t done, std::uint64_t total, double seconds, const std::string& unit) {
+    Pace pace;
+    if (total > 0) {
+        pace.share = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+    }
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+    const double left = rate > 0 ? static_cast<double>(total - std::min(done, total)) / rate : 0.0;
+    pace.rateAndLeft = PerSecondText(rate, unit) + "  " + DurationText(left) + " left";
+    return pace;
+}
+
+// " 25.0%  50 of 200 steps  25 steps/s  6 s left"
+std::string CountText(std::uint64_t done, std::uint64_t total, double seconds,
+                      const std::string& unit) {
+    const Pace pace = PaceOf(done, total, seconds, unit);
+    char share[16];
+    std::snprintf(share, sizeof share, "%5.1f%%", 100.0 * pace.share);
+    return std::string(share) + "  " + GroupedWhole(done) + " of " + GroupedWhole(total) + " " +
+           unit + "  " + pace.rateAndLeft;
+}
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::ostream& out, bool enabled, Style style, int stages)
+    : m_out(out),
+      m_enabled(enabled),
+      m_style(style),
+      m_stages(stages),
+      m_start(Clock::now()),
+      m_lastDraw(m_start) {}
+
+ProgressBar::~ProgressBar() {
+    EndLine();
+}
 
 std::string ProgressBar::Line(std::uint64_t done, std::uint64_t total, double seconds,
                               Style style) {
-    const double share =
-        total > 0 ? std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0)
-                  : 1.0;
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-    const double left = rate > 0 ? static_cast<double>(total - std::min(done, total)) / rate : 0.0;
-    const std::string rateAndLeft = StepsPerSecondText(rate) + "  " + DurationText(left) + " left";
-    char text[160];
     if (style == Style::Count) {
-        std::snprintf(text, sizeof text, "%5.1f%%  %llu of %llu steps  %s", 100.0 * share,
-                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total),
-                      rateAndLeft.c_str());
-        return text;
+        return CountText(done, total, seconds, "steps");
     }
+    const Pace pace = PaceOf(done, total, seconds, "steps");
     constexpr int kWidth = 30;
-    const int filled = static_cast<int>(share * kWidth);
+    const int filled = static_cast<int>(pace.share * kWidth);
+    char text[160];
     std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %s", std::string(filled, '#').c_str(),
-                  std::string(kWidth - filled, '-').c_str(), 100.0 * share, rateAndLeft.c_str());
+                  std::string(kWidth - filled, '-').c_str(), 100.0 * pace.share,
+                  pace.rateAndLeft.c_str());
     return text;
+}
+
+std::string ProgressBar::StageLine(int stage, int stages, const std::string& name,
+                                   const std::string& unit, std::uint64_t done, std::uint64_t total,
+                                   double seconds) {
+    char number[32];
+    std::snprintf(number, sizeof number, "[%d/%d] ", stage, stages);
+    std::string line = number;
+    line += name;
+    if (!unit.empty()) {
+        line += "  " + CountText(done, total, seconds, unit);
+    }
+    return line;
+}
+
+void ProgressBar::BeginStage(std::string name, std::string unit, std::uint64_t total) {
+    ++m_stage;
+    m_name = std::move(name);
+    m_unit = std::move(unit);
+    m_start = Clock::now();
+    m_drawn = false;
+    Update(0, total);
 }
 
 void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
@@ -42,25 +97,59 @@ void ProgressBar::Update(std::uint64_t done, std::uint64_t total) {
     }
     m_lastDraw = now;
     m_drawn = true;
-    Draw(done, total, now, "");
+    Draw(done, total, now);
 }
 
 void ProgressBar::Finish(std::uint64_t done, std::uint64_t total) {
     if (!m_enabled) {
         return;
     }
-    Draw(done, total, Clock::now(), "\n");
+    Draw(done, total, Clock::now());
+    if (std::max(m_stage, 1) >= m_stages) {
+        EndLine();
+    }
 }
 
-void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_point now,
-                       const char* end) {
+void ProgressBar::EndLine() {
+    if (m_lineOpen) {
+        m_lineOpen = false;
+        m_out << '\n' << std::flush;
+    }
+}
+
+void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_point now) {
     const double seconds = std::chrono::duration<double>(now - m_start).count();
-    m_out << '\r' << Line(done, total, seconds, m_style);
+    m_out << '\r'
+          << (m_stage > 0 ? StageLine(m_stage, m_stages, m_name, m_unit, done, total, seconds)
+                          : Line(done, total, seconds, m_style));
     // The counted line shrinks when the rate does, so it wipes what a longer one left behind.
     if (m_style == Style::Count) {
         m_out << "\x1b[K";
     }
-    m_out << end << std::flush;
+    m_out << std::flush;
+    m_lineOpen = true;
+}
+
+ProgressMessages::ProgressMessages(std::ostream& out, ProgressBar& bar)
+    : std::ostream(nullptr), m_buffer(out.rdbuf(), bar) {
+    rdbuf(&m_buffer);
+}
+
+ProgressMessages::Buffer::int_type ProgressMessages::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+        return traits_type::not_eof(c);
+    }
+    m_bar.EndLine();
+    return m_target->sputc(traits_type::to_char_type(c));
+}
+
+std::streamsize ProgressMessages::Buffer::xsputn(const char* text, std::streamsize count) {
+    m_bar.EndLine();
+    return m_target->sputn(text, count);
+}
+
+int ProgressMessages::Buffer::sync() {
+    return m_target->pubsync();
 }
 
 }  // namespace mosaikon

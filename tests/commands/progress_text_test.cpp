@@ -1,5 +1,7 @@
 #include "commands/progress_text.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace mosaikon {
@@ -41,6 +43,44 @@ TEST(ProgressText, StepsPerSecondInTheShortForm) {
     EXPECT_EQ(StepsPerSecondText(5e4), "50.0 k steps/s");
     EXPECT_EQ(StepsPerSecondText(18.34e6), "18.3 M steps/s");
     EXPECT_EQ(StepsPerSecondText(1.5e9), "1.50 G steps/s");
+}
+
+TEST(ProgressText, OtherUnitsPerSecondInTheShortForm) {
+    EXPECT_EQ(PerSecondText(210, "rows"), "210 rows/s");
+    EXPECT_EQ(PerSecondText(12345, "rows"), "12.3 k rows/s");
+}
+
+TEST(ProgressText, WholeNumbersInGroupsOfThreeDigits) {
+    const struct {
+        std::uint64_t n;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {500037, "500,037"},
+        {1'000'000, "1,000,000"},
+        {3'000'000'000, "3,000,000,000"},
+        {10'000'000'000'000, "10,000,000,000,000"},
+        {UINT64_MAX, "18,446,744,073,709,551,615"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(GroupedWhole(c.n), c.text) << c.n;
+    }
+}
+
+// A deep picture's map steps (3 000 of warm-up for each trajectory, then its recorded
+// steps) told as the recorded steps asked for.
+TEST(ProgressText, ShareOfShownKeepsTheShareInTheUnitsAskedFor) {
+    const std::uint64_t asked = 3'000'000'000, mapSteps = 3'003'072'000;
+    EXPECT_EQ(ShareOfShown(0, mapSteps, asked), 0u);
+    EXPECT_EQ(ShareOfShown(mapSteps / 2, mapSteps, asked), asked / 2);
+    EXPECT_EQ(ShareOfShown(mapSteps - 1, mapSteps, asked), asked - 1);
+    EXPECT_EQ(ShareOfShown(mapSteps, mapSteps, asked), asked);
+    EXPECT_EQ(ShareOfShown(mapSteps + 5, mapSteps, asked), asked);
+    // Near the largest job the product of the two passes 2^64.
+    const std::uint64_t most = 10'000'000'000'000, mostMap = most + 3000 * 16'777'216ull;
+    EXPECT_EQ(ShareOfShown(mostMap / 4, mostMap, most), most / 4);
 }
 
 TEST(ProgressText, RateAndTimeLeftOnceThereIsARate) {

@@ -66,7 +66,7 @@ const std::vector<std::string> kDeepOptions = {"--cells",
                                                "--threads",
                                                "3",
                                                "--tone",
-                                               "program",
+                                               "linear",
                                                "--tone-gamma",
                                                "2.5",
                                                "--dpi",
@@ -92,8 +92,10 @@ TEST(RenderOptionsTest, ReadsTheDeepOptions) {
     EXPECT_EQ(o.cells, 8192u);
     EXPECT_EQ(o.trajectories, 16777216u);
     EXPECT_EQ(o.threads, 3u);
-    EXPECT_EQ(o.tone, Tone::ProgramRule);
+    EXPECT_EQ(o.tone, Tone::Linear);
     EXPECT_EQ(o.toneGamma, 2.5);
+    EXPECT_EQ(ParseRenderOptions(Deep({"--tone", "program", "--info"})).options.tone,
+              Tone::ProgramRule);
     EXPECT_EQ(o.dpi, 300u);
     EXPECT_EQ(o.counts, "c.NPY");
     EXPECT_EQ(o.trajectoriesRange, (std::pair<std::uint64_t, std::uint64_t>{10, 20}));
@@ -175,11 +177,59 @@ TEST(RenderOptionsTest, RefusesOptionsThatDoNotGoTogether) {
 }
 
 // --iterations and --period are read once the whole command line tells their meaning.
+// What would be dropped without a word is refused, once the values have been read: the
+// first of two counts files, a gamma the program tone does not use, a whole deep picture
+// that nothing is made of.
+TEST(RenderOptionsTest, RefusesWhatADeepPictureWouldDropWithoutAWord) {
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--counts", "a.npy", "--counts", "b.npy"},
+         "--counts b.npy: a deep picture writes one counts file, and --counts a.npy was given "
+         "before"},
+        {{"--merge", "p.npy", "--counts", "a.npy", "--counts=b.npy", "--counts", "c.npy"},
+         "--counts b.npy: a deep picture writes one counts file, and --counts a.npy was given "
+         "before"},
+        {{"--tone", "program", "--tone-gamma", "2", "-o", "p.png"},
+         "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)"},
+        {{"--tone-gamma", "1", "--merge", "p.npy", "--tone", "program", "--info"},
+         "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)"},
+        {{},
+         "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
+         "would be grown, then neither written nor shown"},
+        {{"--merge", "p.npy", "--progress"}, "--deep needs -o FILE.png, --counts FILE.npy or"},
+        {{"--iterations", "0"}, "--iterations 0: Please enter an integer between 1 and"},
+    };
+    for (const auto& c : cases) {
+        const ParsedOptions p = ParseRenderOptions(Deep(c.args));
+        EXPECT_EQ(p.error.rfind(c.error, 0), 0u) << p.error;
+        EXPECT_FALSE(p.suggestHelp) << p.error;
+    }
+    // One sentence, one full stop; and a value refused as it is read comes first.
+    EXPECT_EQ(ParseRenderOptions(Deep({"--tone-gamma", "0.05"})).error,
+              "--tone-gamma 0.05: Please enter a number between 0.1 and 10.");
+    EXPECT_EQ(
+        ParseRenderOptions(Deep({"--tone-gamma", "20", "--counts", "a.npy", "--counts", "b.npy"}))
+            .error,
+        "--tone-gamma 20: Please enter a number between 0.1 and 10.");
+    for (const std::vector<std::string>& enough : {std::vector<std::string>{"-o", "p.png"},
+                                                   {"--counts", "c.npy"},
+                                                   {"--info"},
+                                                   {"--tone", "log", "--tone-gamma", "2", "--info"},
+                                                   {"--tone", "program", "--info"}}) {
+        EXPECT_EQ(ParseRenderOptions(Deep(enough)).error, "") << enough.front();
+    }
+    EXPECT_EQ(
+        ParseRenderOptions({"--help", "--deep", "--counts", "a.npy", "--counts", "b.npy"}).error,
+        "");
+}
+
 TEST(RenderOptionsTest, IterationsAndPeriodMeanWhatDeepMakesThem) {
     const ParsedOptions run = ParseRenderOptions({"--iterations", "200000", "--period", "70000"});
     EXPECT_EQ(run.error, "--period 70000: Please enter an integer.");
     const ParsedOptions deep =
-        ParseRenderOptions({"--iterations", "1000", "--period", "7", "--deep"});
+        ParseRenderOptions({"--iterations", "1000", "--period", "7", "--deep", "--info"});
     ASSERT_EQ(deep.error, "");
     EXPECT_EQ(deep.options.deepIterations, 1000u);
     EXPECT_EQ(deep.options.deepPeriod, 7u);

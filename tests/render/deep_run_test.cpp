@@ -1,10 +1,13 @@
 #include "render/deep_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,12 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
          "--period 4: the picture would be 65536 pixels a side; a deep picture has at most 65535"},
         {{"--period", "0"}, "--period 0: Please enter an integer between 1 and 65535."},
         {{"--lambda", "5"}, "--lambda 5: Please enter a number between"},
+        {{"--counts", "a.npy", "--counts", "b.npy"},
+         "--counts b.npy: a deep picture writes one counts file"},
+        {{"--tone", "program", "--tone-gamma", "2", "--info"},
+         "--tone-gamma: the program tone takes no gamma"},
+        {{"--tone-gamma", "11"}, "--tone-gamma 11: Please enter a number between 0.1 and 10.\n"},
+        {{}, "--deep needs -o FILE.png, --counts FILE.npy or --info"},
     };
     for (const auto& c : cases) {
         const RenderRun run = Render(c.args);
@@ -145,6 +154,61 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
         EXPECT_EQ(run.err.rfind(std::string("mosaikon-render: ") + c.error, 0), 0u) << run.err;
     }
     EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// A file that could not be written at the end is refused before any growing, as the Deep
+// Picture dialog refuses it: no growing line is drawn, and nothing is left.
+TEST_F(DeepRunTest, AFileThatCannotBeWrittenIsRefusedBeforeTheGrowing) {
+    fs::create_directory(dir / "sub.png");
+    fs::create_directory(dir / "c.npy.json");
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--counts", In("gone/x.npy")},
+         "cannot write " + In("gone/x.npy") + ": The folder " + In("gone") + " does not exist."},
+        {{"-o", In("gone/x.png")},
+         "cannot write " + In("gone/x.png") + ": The folder " + In("gone") + " does not exist."},
+        {{"--counts", In("d.npy"), "-o", In("sub.png")},
+         "cannot write " + In("sub.png") + ": " + In("sub.png") +
+             " is a folder. Please enter the name of a file."},
+        {{"--counts", In("c.npy")},
+         "cannot write " + In("c.npy.json") + ": " + In("c.npy.json") +
+             " is a folder. Please enter the name of a file."},
+    };
+    for (const auto& c : cases) {
+        const RenderRun run = Render(Join(kSmall, Join({"--progress"}, c.args)), true);
+        EXPECT_EQ(run.code, 1) << c.error;
+        EXPECT_EQ(run.err, "mosaikon-render: " + c.error + "\n");
+    }
+    // A merge is refused before it adds up its parts.
+    ASSERT_EQ(Render(Join(kSmall, {"--counts", In("whole.npy")})).code, 0);
+    const RenderRun merged =
+        Render({"--progress", "--merge", In("whole.npy"), "-o", In("gone/m.png")}, true);
+    EXPECT_EQ(merged.code, 1);
+    EXPECT_EQ(merged.err, "mosaikon-render: cannot write " + In("gone/m.png") + ": The folder " +
+                              In("gone") + " does not exist.\n");
+    EXPECT_EQ(scratch.Entries().size(), 4u);
+}
+
+TEST_F(DeepRunTest, AFolderWithoutTheRightToWriteIsRefusedBeforeTheGrowing) {
+    fs::create_directory(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+    // Root writes every folder: the run is made as an ordinary user ("nobody") then, in a
+    // scratch folder that user may enter.
+    fs::permissions(dir, fs::perms::others_exec, fs::perm_options::add);
+    const bool switched = ::geteuid() == 0 && ::seteuid(65534) == 0;
+    const RenderRun run = Render(Join(kSmall, {"--progress", "-o", In("locked/p.png")}), true);
+    if (switched) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "mosaikon-render: cannot write " + In("locked/p.png") +
+                           ": No file can be written in the folder " + In("locked") + ".\n");
+    EXPECT_TRUE(fs::is_empty(dir / "locked"));
 }
 
 TEST_F(DeepRunTest, DeepOptionsWithoutDeepAreRefused) {
@@ -164,7 +228,8 @@ TEST_F(DeepRunTest, ASessionGivesItsQuiltAndAMergeOfAnotherQuiltIsRefused) {
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("seed0.npy")})).code, 0);
     EXPECT_NE(fromSession.Info().at("lambda"),
               Render(Join(kSmall, {"--info"})).Info().at("lambda"));
-    const RenderRun merged = Render({"--merge", In("seed0.npy"), "--session", In("s.qlt")});
+    const RenderRun merged =
+        Render({"--merge", In("seed0.npy"), "--session", In("s.qlt"), "--info"});
     EXPECT_EQ(merged.code, 1);
     EXPECT_EQ(merged.err, "mosaikon-render: cannot merge: " + In("seed0.npy") +
                               " was grown with another quilt than " + In("s.qlt") + "\n");
@@ -204,15 +269,61 @@ TEST_F(DeepRunTest, APictureCarriesItsQuiltsSessionAlsoAfterAMerge) {
 }
 
 TEST_F(DeepRunTest, ProgressShowsTheStepsDoneTheRateAndTheTimeLeftOnATerminal) {
-    const RenderRun shown = Render(Join(kSmall, {"--progress"}), true);
+    const RenderRun shown = Render(Join(kSmall, {"--progress", "--info"}), true);
     ASSERT_EQ(shown.code, 0);
-    // 100 warm-ups of 3000 steps and the recorded steps.
-    EXPECT_NE(shown.err.find("100.0%  800037 of 800037 steps  "), std::string::npos) << shown.err;
+    // The recorded steps asked for: the 100 warm-ups of 3000 steps take time, but are not
+    // counted.
+    EXPECT_NE(shown.err.find("[1/1] growing  100.0%  500,037 of 500,037 steps  "),
+              std::string::npos)
+        << shown.err;
     EXPECT_NE(shown.err.find(" steps/s  0 s left"), std::string::npos) << shown.err;
+    EXPECT_EQ(shown.err.find("800,037"), std::string::npos) << shown.err;
     EXPECT_EQ(shown.err.back(), '\n');
-    EXPECT_EQ(Render(Join(kSmall, {"--progress"}), false).err, "");
+    EXPECT_EQ(Render(Join(kSmall, {"--progress", "--info"}), false).err, "");
     EXPECT_EQ(ProgressBar::Line(50, 200, 2.0, ProgressBar::Style::Count),
               " 25.0%  50 of 200 steps  25 steps/s  6 s left");
+}
+
+// Each file written is a stage of the one line, the picture counted in rows from none to
+// all; the line ends once, after the last stage.
+TEST_F(DeepRunTest, ProgressGoesOnThroughTheFilesWritten) {
+    const RenderRun shown = Render(
+        Join(kSmall, {"--progress", "--counts", In("c.npy"), "-o", In("p.png"), "--info"}), true);
+    ASSERT_EQ(shown.code, 0) << shown.err;
+    const std::string& err = shown.err;
+    const std::size_t grown = err.find("[1/3] growing  100.0%  500,037 of 500,037 steps");
+    const std::size_t counts = err.find("\r[2/3] writing " + In("c.npy") + "\x1b[K");
+    const std::size_t begun =
+        err.find("\r[3/3] writing " + In("p.png") + "    0.0%  0 of 128 rows");
+    const std::size_t done =
+        err.find("\r[3/3] writing " + In("p.png") + "  100.0%  128 of 128 rows");
+    ASSERT_NE(grown, std::string::npos) << err;
+    ASSERT_NE(counts, std::string::npos) << err;
+    ASSERT_NE(begun, std::string::npos) << err;
+    ASSERT_NE(done, std::string::npos) << err;
+    EXPECT_TRUE(grown < counts && counts < begun && begun < done) << err;
+    // --info has ended the growing's line; the writing takes a line of its own and ends it.
+    EXPECT_EQ(err.substr(done).find('\n'), err.size() - done - 1) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+}
+
+// A message that comes while the line is drawn starts a line of its own: here a part that
+// is cut short, found as the merge reads it.
+TEST_F(DeepRunTest, AFailureWhileTheLineIsDrawnIsToldOnALineOfItsOwn) {
+    ASSERT_EQ(Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts", In("a.npy")})).code,
+              0);
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "50:100", "--counts", In("b.npy")})).code, 0);
+    fs::resize_file(dir / "b.npy", 200);
+    const RenderRun merged =
+        Render({"--progress", "--merge", In("a.npy"), In("b.npy"), "-o", In("m.png")}, true);
+    EXPECT_EQ(merged.code, 1);
+    EXPECT_NE(merged.err.find("\r[1/2] merging  "), std::string::npos) << merged.err;
+    EXPECT_NE(merged.err.find(" files  "), std::string::npos) << merged.err;
+    EXPECT_NE(merged.err.find("\x1b[K\nmosaikon-render: cannot merge " + In("b.npy")),
+              std::string::npos)
+        << merged.err;
+    EXPECT_FALSE(fs::exists(dir / "m.png"));
 }
 
 }  // namespace
