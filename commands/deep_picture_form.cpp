@@ -88,6 +88,9 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
     if (UsesGamma(v.tone)) {
         if (auto f =
                 ReadRealField(kIdcDeepGamma, text.gamma, kMinToneGamma, kMaxToneGamma, v.gamma)) {
+            if (f->kind == FieldFailureKind::kRange) {
+                f->message = ToneGammaRangeMessage();
+            }
             return f;
         }
     }
@@ -107,6 +110,18 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
 
 std::string DeepPictureFilePath(const std::string& text) {
     return fs::path(text).has_extension() ? text : text + ".png";
+}
+
+std::string ToneGammaRangeMessage() {
+    const auto bound = [](double value) {
+        std::string text = FormatReal(value);
+        if (!text.empty() && text.back() == '.') {
+            text.pop_back();
+        }
+        return text;
+    };
+    return "Please enter a number between " + bound(kMinToneGamma) + " and " +
+           bound(kMaxToneGamma) + ".";
 }
 
 std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {

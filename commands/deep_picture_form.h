@@ -63,6 +63,11 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
 // The file as it will be written: a name without an extension gets ".png".
 std::string DeepPictureFilePath(const std::string& text);
 
+// The tone gamma's range in the words of the program's range message, each bound written as
+// short as it reads ("10", where the program's form of a real writes "10." and the sentence
+// would end twice). The renderer's --tone-gamma says the same.
+std::string ToneGammaRangeMessage();
+
 // Whether the file's folder takes a new file: checked before the growing starts, so an hour's
 // growing is not lost to a folder that is missing. Empty when it does, else the refusal of the
 // file field.

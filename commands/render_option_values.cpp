@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/deep_picture_form.h"
 #include "commands/small_forms.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
@@ -20,21 +21,6 @@ std::string Lower(std::string text) {
 bool EndsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() &&
            Lower(text.substr(text.size() - ending.size())) == ending;
-}
-
-// The range in the words of the program's range message, each bound written as short as it
-// reads ("10", where the program's form of a real writes "10." and the sentence would end
-// twice).
-std::string ToneGammaRangeMessage() {
-    const auto bound = [](double value) {
-        std::string text = FormatReal(value);
-        if (!text.empty() && text.back() == '.') {
-            text.pop_back();
-        }
-        return text;
-    };
-    return "Please enter a number between " + bound(kMinToneGamma) + " and " +
-           bound(kMaxToneGamma) + ".";
 }
 
 }  // namespace

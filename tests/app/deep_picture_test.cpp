@@ -341,7 +341,7 @@ class DeepPictureTest : public ProgramTest {
         QTest::newRow("period") << kIdcDeepPeriod << "1024"
                                 << "Please enter an integer between 1 and 1023." << warning;
         QTest::newRow("gamma") << kIdcDeepGamma << "0"
-                               << "Please enter a number between 0.1 and 10.." << warning;
+                               << "Please enter a number between 0.1 and 10." << warning;
         QTest::newRow("dpi") << kIdcDeepDpi << "100001"
                              << "Please enter an integer between 1 and 100000." << warning;
         QTest::newRow("no file") << kIdcDeepFile << ""

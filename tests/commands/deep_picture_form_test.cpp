@@ -94,7 +94,7 @@ TEST(DeepPictureForm, RefusesAFieldWithItsMessage) {
         {"period zero", [](DeepPictureText& t) { t.period = "0"; }, kIdcDeepPeriod,
          FieldFailureKind::kRange, "Please enter an integer between 1 and 31."},
         {"gamma below", [](DeepPictureText& t) { t.gamma = "0.09"; }, kIdcDeepGamma,
-         FieldFailureKind::kRange, "Please enter a number between 0.1 and 10.."},
+         FieldFailureKind::kRange, "Please enter a number between 0.1 and 10."},
         {"gamma no number", [](DeepPictureText& t) { t.gamma = "one"; }, kIdcDeepGamma,
          FieldFailureKind::kNotNumber, "Please enter a number."},
         {"gamma of the linear tone",
@@ -102,7 +102,7 @@ TEST(DeepPictureForm, RefusesAFieldWithItsMessage) {
              t.tone = Tone::Linear;
              t.gamma = "11";
          },
-         kIdcDeepGamma, FieldFailureKind::kRange, "Please enter a number between 0.1 and 10.."},
+         kIdcDeepGamma, FieldFailureKind::kRange, "Please enter a number between 0.1 and 10."},
         {"dpi zero", [](DeepPictureText& t) { t.dpi = "0"; }, kIdcDeepDpi, FieldFailureKind::kRange,
          "Please enter an integer between 1 and 100000."},
         {"file blank", [](DeepPictureText& t) { t.file = "  "; }, kIdcDeepFile,
