@@ -369,7 +369,9 @@ void CMoskApp::FinishDeepPicture() {
         m_pFrame->UpdateCommandStates();
     }
     if (DeepPictureCommand::EndFailed(outcome)) {
-        ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
+        ShowAppMessage(DialogOwner(),
+                       QString::fromStdString(DeepPictureCommand::EndMessage(outcome)),
+                       QMessageBox::Critical);
     }
 }
 

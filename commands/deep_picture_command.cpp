@@ -5,6 +5,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
+#include "io/image_export.h"
 #include "io/png_session_chunk.h"
 
 namespace mosaikon {
@@ -64,6 +65,18 @@ DeepPictureStart DeepPictureCommand::Start(const QuiltState& s, const DeepPictur
 
 bool DeepPictureCommand::EndFailed(const DeepTaskOutcome& outcome) {
     return outcome.result == DeepTaskResult::Failed;
+}
+
+std::string DeepPictureCommand::EndMessage(const DeepTaskOutcome& outcome) {
+    if (outcome.outOfThreads) {
+        return "The deep picture could not be grown: the system would not start the threads it "
+               "needs.\nClose some programs, or try fewer Cells, and then try again.";
+    }
+    if (outcome.outOfMemory) {
+        return "The deep picture could not be grown: there is not enough memory for its cells.\n"
+               "Try fewer Cells, or close some programs and then try again.";
+    }
+    return kCommandFailed;
 }
 
 }  // namespace mosaikon

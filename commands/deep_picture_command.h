@@ -14,7 +14,7 @@ namespace mosaikon {
 enum class DeepPictureStatus {
     Started,  // the work runs on its own threads: follow it, then ask EndFailed of its outcome
     Refused,  // the values make no picture: the message says why, as a warning
-    Failed,   // no thread could be had: the program's "Command failed."
+    Failed,   // the order could not be handed to the work: the program's "Command failed."
 };
 
 struct DeepPictureStart {
@@ -42,6 +42,9 @@ class DeepPictureCommand {
     DeepPictureStart Start(const QuiltState& s, const DeepPictureValues& values);
     // Whether the work's end is a failure to tell: a written or cancelled picture tells nothing.
     static bool EndFailed(const DeepTaskOutcome& outcome);
+    // What a failed end tells, with the stop icon: what ran short and what to try in the
+    // dialog, or the program's "Command failed." when the file failed.
+    static std::string EndMessage(const DeepTaskOutcome& outcome);
 
   private:
     DeepPictureValues m_values;

@@ -7,6 +7,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/fault_points.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {
@@ -15,8 +16,16 @@ DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCount
     : m_order(std::move(order)),
       m_stepsTotal(MapSteps(m_order.job)),
       m_rowsTotal(DeepPictureSide(m_order.job.cells, m_order.period)),
-      m_counts(std::move(counts)),
-      m_thread([this] { Run(); }) {}
+      m_counts(std::move(counts)) {
+    try {
+        PassThreadStart();
+        m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        FinishShort(false);
+    } catch (const std::bad_alloc&) {
+        FinishShort(true);
+    }
+}
 
 DeepPictureTask::~DeepPictureTask() {
     Cancel();
@@ -48,8 +57,14 @@ DeepCounts DeepPictureTask::TakeCounts() {
     return counts;
 }
 
-void DeepPictureTask::Finish(DeepTaskResult result, IoStatus io, bool outOfMemory) {
-    m_outcome = DeepTaskOutcome{result, io, outOfMemory};
+void DeepPictureTask::FinishShort(bool memory) {
+    DeepTaskOutcome outcome{DeepTaskResult::Failed, IoStatus::Failed(IoCause::Other)};
+    (memory ? outcome.outOfMemory : outcome.outOfThreads) = true;
+    Finish(outcome);
+}
+
+void DeepPictureTask::Finish(DeepTaskOutcome outcome) {
+    m_outcome = outcome;
     // Under the lock, so that a waiter cannot look just before the end and then sleep through
     // its notice.
     const std::lock_guard<std::mutex> lock(m_endMutex);
@@ -65,9 +80,18 @@ void DeepPictureTask::Run() {
         }
         const DeepControl control{
             .threads = m_order.threads, .cancel = &m_cancel, .progress = &m_steps};
-        if (GrowDeep(m_order.job, *m_counts, control) == DeepOutcome::Cancelled) {
-            Finish(DeepTaskResult::Cancelled);
-            return;
+        switch (GrowDeep(m_order.job, *m_counts, control)) {
+            case DeepOutcome::Done:
+                break;
+            case DeepOutcome::Cancelled:
+                Finish(DeepTaskResult::Cancelled);
+                return;
+            case DeepOutcome::OutOfThreads:
+                FinishShort(false);
+                return;
+            case DeepOutcome::OutOfMemory:
+                FinishShort(true);
+                return;
         }
         if (m_order.path.empty()) {
             Finish(DeepTaskResult::Grown);
@@ -84,7 +108,7 @@ void DeepPictureTask::Run() {
                    written.io);
         }
     } catch (const std::bad_alloc&) {
-        Finish(DeepTaskResult::Failed, IoStatus::Failed(IoCause::Other), true);
+        FinishShort(true);
     } catch (const std::exception&) {
         Finish(DeepTaskResult::Failed, IoStatus::Failed(IoCause::Other));
     }

@@ -38,20 +38,22 @@ enum class DeepTaskResult {
     Written,
     Grown,      // the counts of an order without a file, for TakeCounts
     Cancelled,  // nothing was written, and an existing file was left as it was
-    Failed,     // the memory, a thread or the file failed: see `io` and `outOfMemory`
+    Failed,     // the memory, a thread or the file failed: see `io`, `outOfMemory`, `outOfThreads`
 };
 
 struct DeepTaskOutcome {
     DeepTaskResult result = DeepTaskResult::Failed;
     IoStatus io;
-    bool outOfMemory = false;
+    bool outOfMemory = false;   // for the counts or the threads' buffers and queues
+    bool outOfThreads = false;  // the task's own thread or a grower could not be started
 };
 
 class DeepPictureTask {
   public:
-    // Starts the work at once; throws std::system_error when no thread can be had. Without
-    // `counts` (zeroed, of the job's cells) the work makes them on its own thread, so that
-    // whoever starts it never waits for the memory.
+    // Starts the work at once. When its thread cannot be started the work has ended already,
+    // failed with `outOfThreads`: every shortage comes as the outcome, never as a throw.
+    // Without `counts` (zeroed, of the job's cells) the work makes them on its own thread, so
+    // that whoever starts it never waits for the memory.
     explicit DeepPictureTask(DeepPictureOrder order,
                              std::optional<DeepCounts> counts = std::nullopt);
     // Cancels the work and waits for it: within a second, and no file is left.
@@ -82,7 +84,9 @@ class DeepPictureTask {
 
   private:
     void Run();
-    void Finish(DeepTaskResult result, IoStatus io = {}, bool outOfMemory = false);
+    void Finish(DeepTaskOutcome outcome);
+    void Finish(DeepTaskResult result, IoStatus io = {}) { Finish(DeepTaskOutcome{result, io}); }
+    void FinishShort(bool memory);
 
     const DeepPictureOrder m_order;
     const std::uint64_t m_stepsTotal;

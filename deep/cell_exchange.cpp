@@ -4,6 +4,8 @@
 #include <bit>
 #include <thread>
 
+#include "deep/fault_points.h"
+
 namespace mosaikon {
 
 namespace {
@@ -43,15 +45,16 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
     m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(1, kQueueEntriesInAll / pairs)),
                             kMinCapacity, kMaxCapacity);
     m_batch = std::min(kMaxBatch, m_capacity / 2);
-    m_queues = std::make_unique<Queue[]>(pairs);
+    constexpr FaultPoint kAt = FaultPoint::SharedMemory;
+    m_queues = NewArrayAt<Queue>(kAt, pairs);
     for (std::size_t q = 0; q < pairs; ++q) {
-        m_queues[q].entries = std::make_unique<std::uint32_t[]>(m_capacity);
+        m_queues[q].entries = NewArrayAt<std::uint32_t>(kAt, m_capacity);
     }
-    m_bands = std::make_unique<Band[]>(threads);
-    m_senders = std::make_unique<Sender[]>(threads);
+    m_bands = NewArrayAt<Band>(kAt, threads);
+    m_senders = NewArrayAt<Sender>(kAt, threads);
     for (unsigned t = 0; t < threads; ++t) {
-        m_senders[t].staged = std::make_unique<std::uint32_t[]>(std::size_t{threads} * m_batch);
-        m_senders[t].count = std::make_unique<std::size_t[]>(threads);
+        m_senders[t].staged = NewArrayAt<std::uint32_t>(kAt, std::size_t{threads} * m_batch);
+        m_senders[t].count = NewArrayAt<std::size_t>(kAt, threads);
     }
 }
 

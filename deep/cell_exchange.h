@@ -19,7 +19,8 @@ namespace mosaikon {
 // holds up nobody for long.
 class CellExchange {
   public:
-    // `counts` holds `counters` counters; cells at or past it are dropped.
+    // `counts` holds `counters` counters; cells at or past it are dropped. Takes all its memory
+    // here (std::bad_alloc when it cannot), so that the threads take none.
     CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads);
     ~CellExchange();
     CellExchange(const CellExchange&) = delete;
@@ -30,7 +31,8 @@ class CellExchange {
     bool Add(unsigned t, const std::uint32_t* cells, std::size_t n,
              const std::atomic<bool>* cancel);
     // Sends what thread `t` still holds and adds what arrives for its band until every thread
-    // has finished: then every cell is in the grid. False when cancelled on the way.
+    // has finished: then every cell is in the grid. False when cancelled on the way, which
+    // is the one way out while a thread that never started or has failed holds the others up.
     bool Finish(unsigned t, const std::atomic<bool>* cancel);
 
     // The bytes the queues and the threads' staging take, for the record of peak memory.

@@ -1,11 +1,14 @@
 #include "deep/deep_grow.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "deep/fault_points.h"
 #include "deep/lane_block.h"
 
 namespace mosaikon {
@@ -29,11 +32,15 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 // Hands out the job's trajectories in blocks, with their starts, and takes back the blocks a
 // thread paused. The threads take turns on the blocks a slice at a time, new blocks first while
 // fewer than `mostAtOnce` are under way: the blocks move on at about the same pace, so the
-// threads stay busy until the last slices, however the blocks divide among the threads.
+// threads stay busy until the last slices, however the blocks divide among the threads. The
+// paused blocks wait in a ring of `mostAtOnce` places, taken here: a thread takes no memory.
 class BlockQueue {
   public:
     BlockQueue(const DeepJob& job, std::size_t mostAtOnce)
-        : m_job(job), m_starts(job.seed), m_mostAtOnce(mostAtOnce) {}
+        : m_job(job),
+          m_starts(job.seed),
+          m_mostAtOnce(mostAtOnce),
+          m_paused(NewArrayAt<LaneBlock>(FaultPoint::SharedMemory, mostAtOnce)) {}
 
     // Moves the starts to the job's first trajectory; false when cancelled on the way.
     bool SkipToFirst(const std::atomic<bool>* cancel) {
@@ -56,17 +63,20 @@ class BlockQueue {
             ++m_underWay;
             return true;
         }
-        if (m_paused.empty()) {
+        if (m_pausedCount == 0) {
             return false;
         }
-        b = m_paused.front();
-        m_paused.pop_front();
+        b = m_paused[m_pausedFirst];
+        m_pausedFirst = (m_pausedFirst + 1) % m_mostAtOnce;
+        --m_pausedCount;
         return true;
     }
 
+    // Never more paused blocks than under way, so the ring has room.
     void PutBack(const LaneBlock& b) {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_paused.push_back(b);
+        m_paused[(m_pausedFirst + m_pausedCount) % m_mostAtOnce] = b;
+        ++m_pausedCount;
     }
 
     void Finished() {
@@ -101,7 +111,9 @@ class BlockQueue {
     TrajectoryStarts m_starts;
     const std::size_t m_mostAtOnce;
     std::size_t m_underWay = 0;  // blocks started and not finished
-    std::deque<LaneBlock> m_paused;
+    const std::unique_ptr<LaneBlock[]> m_paused;
+    std::size_t m_pausedFirst = 0;
+    std::size_t m_pausedCount = 0;
 };
 
 [[gnu::always_inline]] inline bool RunBlocks(const LaneQuilt& q, BlockQueue& queue,
@@ -119,7 +131,7 @@ class BlockQueue {
                 break;
         }
     }
-    return sink.exchange->Finish(sink.thread, sink.cancel);
+    return sink.exchange->Finish(sink.thread, sink.halt);
 }
 
 bool RunBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink,
@@ -146,46 +158,121 @@ unsigned DefaultDeepThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, kDeepMaxThreads);
 }
 
-DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
-    const std::uint64_t blocks = (job.last - job.first + kBlockLanes - 1) / kBlockLanes;
-    const unsigned wanted =
-        std::min(control.threads > 0 ? control.threads : DefaultDeepThreads(), kDeepMaxThreads);
-    const unsigned threads = static_cast<unsigned>(std::min<std::uint64_t>(wanted, blocks));
-    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * std::max(threads, 1u));
+unsigned DeepThreadsFor(const DeepJob& job, unsigned threads) {
+    const std::uint64_t blocks =
+        job.last > job.first ? (job.last - job.first + kBlockLanes - 1) / kBlockLanes : 0;
+    const unsigned wanted = std::min(threads > 0 ? threads : DefaultDeepThreads(), kDeepMaxThreads);
+    return static_cast<unsigned>(std::min<std::uint64_t>(wanted, blocks));
+}
+
+namespace {
+
+// What the threads of one growth share besides the work: how it ended, told by the first that
+// stopped for want of something.
+class GrowthEnd {
+  public:
+    std::atomic<bool> halt{false};
+
+    void Failed(DeepOutcome why) {
+        DeepOutcome none = DeepOutcome::Done;
+        m_failure.compare_exchange_strong(none, why);
+        halt.store(true);
+    }
+    void Stopped() { m_stopped.store(true); }
+    // Once every thread has been joined.
+    DeepOutcome Outcome() const {
+        const DeepOutcome failure = m_failure.load();
+        if (failure != DeepOutcome::Done) {
+            return failure;
+        }
+        return m_stopped.load() ? DeepOutcome::Cancelled : DeepOutcome::Done;
+    }
+
+  private:
+    std::atomic<DeepOutcome> m_failure{DeepOutcome::Done};
+    std::atomic<bool> m_stopped{false};
+};
+
+// One grower thread's work, from its own buffer to its last cell in the grid. Nothing leaves
+// it: a shortage stops every thread and becomes the outcome.
+void GrowOnThread(const LaneQuilt& quilt, BlockQueue& queue, CellSink sink, unsigned t,
+                  BlocksRunner run, std::uint64_t slice, GrowthEnd& end) noexcept {
+    try {
+        const auto buffer =
+            NewArrayAt<std::uint32_t>(FaultPoint::ThreadMemory, deep_detail::kChunkCells);
+        sink.thread = t;
+        sink.buffer = buffer.get();
+        if (!run(quilt, queue, sink, slice)) {
+            end.Stopped();
+        }
+    } catch (const std::bad_alloc&) {
+        end.Failed(DeepOutcome::OutOfMemory);
+    } catch (...) {
+        // Only the locks' system errors are left: the system ran short of what threads need.
+        end.Failed(DeepOutcome::OutOfThreads);
+    }
+}
+
+// Starts `threads` threads on `work` and waits for them. A thread that cannot be started stops
+// those that have: each waits for every other at its end, and one that never came would hold
+// them there for ever.
+template <class Work>
+void RunOnThreads(unsigned threads, const Work& work, GrowthEnd& end) {
+    std::vector<std::jthread> pool;
+    try {
+        pool.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            PassThreadStart();
+            pool.emplace_back(work, t);
+        }
+    } catch (const std::bad_alloc&) {
+        end.Failed(DeepOutcome::OutOfMemory);
+    } catch (const std::system_error&) {
+        end.Failed(DeepOutcome::OutOfThreads);
+    }
+}
+
+DeepOutcome Grow(const DeepJob& job, DeepCounts& counts, const DeepControl& control,
+                 unsigned threads) {
+    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads);
     if (!queue.SkipToFirst(control.cancel)) {
         return DeepOutcome::Cancelled;
     }
     const std::uint64_t slice = control.slice > 0 ? control.slice : kDeepSliceSteps;
     const LaneQuilt quilt(job.quilt);
     const BlocksRunner run = RunnerFor(control.kernel);
-    std::vector<std::vector<std::uint32_t>> buffers(
-        threads, std::vector<std::uint32_t>(deep_detail::kChunkCells));
     CellExchange exchange(counts.data(), counts.size(), threads);
+    GrowthEnd end;
     CellSink sink;
     sink.exchange = &exchange;
     sink.counters = static_cast<std::uint32_t>(counts.size());
     sink.cells = static_cast<std::int32_t>(counts.cells());
     sink.scale = static_cast<double>(counts.cells());
     sink.cancel = control.cancel;
+    sink.halt = &end.halt;
     sink.progress = control.progress;
-    std::atomic<bool> stopped{false};
-    const auto work = [&](unsigned t) {
-        CellSink own = sink;
-        own.thread = t;
-        own.buffer = buffers[t].data();
-        if (!run(quilt, queue, own, slice)) {
-            stopped.store(true);
-        }
-    };
-    if (threads <= 1) {
+    const auto work = [&](unsigned t) { GrowOnThread(quilt, queue, sink, t, run, slice, end); };
+    if (threads == 1) {
         work(0);
     } else {
-        std::vector<std::jthread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(work, t);
-        }
+        RunOnThreads(threads, work, end);
     }
-    return stopped.load() ? DeepOutcome::Cancelled : DeepOutcome::Done;
+    return end.Outcome();
+}
+
+}  // namespace
+
+DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
+    const unsigned threads = DeepThreadsFor(job, control.threads);
+    if (threads == 0) {
+        return DeepOutcome::Done;
+    }
+    try {
+        return Grow(job, counts, control, threads);
+    } catch (const std::bad_alloc&) {
+        // Only what the threads share is taken before they start, and nothing once they have.
+        return DeepOutcome::OutOfMemory;
+    }
 }
 
 namespace {

@@ -31,18 +31,29 @@ struct DeepControl {
     std::uint64_t slice = 0;  // steps per turn on a block; 0: kDeepSliceSteps
 };
 
-enum class DeepOutcome { Done, Cancelled };
+enum class DeepOutcome {
+    Done,
+    Cancelled,
+    OutOfThreads,  // a thread could not be started: the system allows no more
+    OutOfMemory,   // the buffers and queues of the threads could not be had
+};
 
 // Adds the counts of trajectories [job.first, job.last) to `counts`, which has job.cells
 // cells. The trajectories go to the threads in blocks of a few, a slice of steps at a turn,
 // and their cells to the thread that owns the cell's band of the grid (CellExchange), so the
 // counts are integer sums and do not depend on the threads, their number, their turns or the
-// split into ranges. Memory beyond the counts: a few megabytes of buffers and queues. A
-// cancelled job leaves `counts` partly grown.
+// split into ranges. Memory beyond the counts: a few megabytes of buffers and queues. Nothing
+// is thrown: when a thread cannot be started or memory cannot be had, every thread stops at
+// its next look at the cancel flag and the outcome says what ran short. A job that did not end
+// Done leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
 
 // The threads GrowDeep takes by default: one per core.
 unsigned DefaultDeepThreads();
+
+// The threads GrowDeep starts for `job` when asked for `threads` (0: one per core): no more
+// than it has blocks of trajectories to hand out.
+unsigned DeepThreadsFor(const DeepJob& job, unsigned threads);
 
 // Steps `count` points `steps` times with the deep renderer's lane kernel, for the tests
 // that hold it against the engine's MapStep.

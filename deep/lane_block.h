@@ -38,17 +38,28 @@ struct CellSink {
     std::uint32_t counters = 0;  // N * N: a counter at or past it lies outside the grid
     std::int32_t cells = 0;
     double scale = 0.0;
-    std::uint32_t* buffer = nullptr;  // kChunkCells entries
-    const std::atomic<bool>* cancel = nullptr;
+    std::uint32_t* buffer = nullptr;            // kChunkCells entries
+    const std::atomic<bool>* cancel = nullptr;  // the caller's
+    // Set by the first thread that stops, cancelled or short of something, so that every other
+    // stops too; the exchange looks at it while it waits. Never null.
+    std::atomic<bool>* halt = nullptr;
     std::atomic<std::uint64_t>* progress = nullptr;
 };
 
-// Reports `steps` map steps done and tells whether the caller asked to stop.
+// Reports `steps` map steps done and tells whether to go on: not once the caller asked to stop
+// or another thread stopped.
 [[gnu::always_inline]] inline bool ReportAndGoOn(const CellSink& sink, std::uint64_t steps) {
     if (sink.progress != nullptr) {
         sink.progress->fetch_add(steps, std::memory_order_relaxed);
     }
-    return sink.cancel == nullptr || !sink.cancel->load(std::memory_order_relaxed);
+    if (sink.halt->load(std::memory_order_relaxed)) {
+        return false;
+    }
+    if (sink.cancel != nullptr && sink.cancel->load(std::memory_order_relaxed)) {
+        sink.halt->store(true, std::memory_order_relaxed);
+        return false;
+    }
+    return true;
 }
 
 [[gnu::always_inline]] inline void StepBlock(const LaneQuilt& q, LaneBlock& b) {
@@ -82,7 +93,7 @@ template <bool kRecord>
         }
         if constexpr (kRecord) {
             const std::size_t recorded = static_cast<std::size_t>(out - sink.buffer);
-            if (!sink.exchange->Add(sink.thread, sink.buffer, recorded, sink.cancel)) {
+            if (!sink.exchange->Add(sink.thread, sink.buffer, recorded, sink.halt)) {
                 return false;
             }
         }

@@ -169,10 +169,33 @@ int MergeCounts(const std::vector<CountsPart>& parts, DeepCounts& counts, Progre
     return 0;
 }
 
+std::string CellsText(std::uint32_t cells) {
+    return std::to_string(cells) + " x " + std::to_string(cells) + " cells";
+}
+
 int NoMemory(std::ostream& err, std::uint32_t cells) {
     return Fail(err, 1,
-                "not enough memory for " + std::to_string(cells) + " x " + std::to_string(cells) +
-                    " cells");
+                "not enough memory for " + CellsText(cells) + ": try fewer cells with --cells");
+}
+
+// What ran short while growing, with what to try: the threads' stacks, buffers and queues grow
+// with their number, the counts with the cells.
+int GrowthFailed(std::ostream& err, const DeepTaskOutcome& outcome, const DeepPlan& plan) {
+    const unsigned count = DeepThreadsFor(plan.job, plan.threads);
+    const std::string threads =
+        count == 1 ? std::string("a thread") : std::to_string(count) + " threads";
+    if (outcome.outOfThreads) {
+        return Fail(err, 1,
+                    "cannot start " + threads +
+                        ": try fewer threads with --threads, or fewer cells with --cells to "
+                        "leave memory for their stacks");
+    }
+    if (outcome.outOfMemory) {
+        return Fail(err, 1,
+                    "not enough memory to grow " + CellsText(plan.job.cells) + " on " + threads +
+                        ": try fewer threads with --threads or fewer cells with --cells");
+    }
+    return Fail(err, 1, "cannot start the threads");
 }
 
 // How often the progress line is drawn and an interrupt passed on to the growing.
@@ -186,12 +209,9 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
     DeepPictureOrder order;
     order.job = plan.job;
     order.threads = plan.threads;
+    // A thread that cannot be started, here or in the growing, comes as the task's outcome.
     std::optional<DeepPictureTask> task;
-    try {
-        task.emplace(std::move(order), std::move(counts));
-    } catch (const std::system_error&) {
-        return Fail(streams.err, 1, "cannot start the threads");
-    }
+    task.emplace(std::move(order), std::move(counts));
     const std::uint64_t recorded = RecordedSteps(plan.job);
     const auto recordedDone = [&] {
         return ShareOfShown(task->StepsDone(), task->StepsTotal(), recorded);
@@ -212,8 +232,7 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
         case DeepTaskResult::Cancelled:
             return Interrupted(streams.err);
         case DeepTaskResult::Failed:
-            return outcome.outOfMemory ? NoMemory(streams.err, plan.job.cells)
-                                       : Fail(streams.err, 1, "cannot start the threads");
+            return GrowthFailed(streams.err, outcome, plan);
         case DeepTaskResult::Grown:
         case DeepTaskResult::Written:
             break;

@@ -28,6 +28,8 @@
 #include "app/mosk_app.h"
 #include "app_fixture.h"
 #include "commands/deep_picture_form.h"
+#include "deep/deep_grow.h"
+#include "deep/fault_points.h"
 #include "fake_dialogs.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
@@ -453,6 +455,54 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(FolderEntries(m_dir.path()), QStringList({"full.png"}));
         m_app->Idle().Resume();
         QVERIFY(m_app->Idle().IsActive());
+    }
+
+    // Made short on purpose: pass 0 of the thread starts is the work's own thread, pass 1 its
+    // first grower. The picture would grow for ever; the window closes, the message says what
+    // ran short and what to try, and the program goes on.
+    void aShortageClosesTheWindowWithItsMessage_data() {
+        QTest::addColumn<int>("point");
+        QTest::addColumn<int>("k");
+        QTest::addColumn<QString>("message");
+        const QString threads = QStringLiteral(
+            "The deep picture could not be grown: the system would not start the threads it "
+            "needs.\nClose some programs, or try fewer Cells, and then try again.");
+        const QString memory = QStringLiteral(
+            "The deep picture could not be grown: there is not enough memory for its cells.\n"
+            "Try fewer Cells, or close some programs and then try again.");
+        QTest::newRow("its own thread")
+            << static_cast<int>(FaultPoint::ThreadStart) << 0 << threads;
+        QTest::newRow("a grower") << static_cast<int>(FaultPoint::ThreadStart) << 1 << threads;
+        QTest::newRow("a grower's memory")
+            << static_cast<int>(FaultPoint::ThreadMemory) << 0 << memory;
+        QTest::newRow("the shared memory")
+            << static_cast<int>(FaultPoint::SharedMemory) << 0 << memory;
+    }
+    void aShortageClosesTheWindowWithItsMessage() {
+        QFETCH(int, point);
+        QFETCH(int, k);
+        QFETCH(QString, message);
+        if (point == static_cast<int>(FaultPoint::ThreadStart) && k > 0 &&
+            DefaultDeepThreads() < 2) {
+            QSKIP("one core: the work grows on its own thread and starts no other");
+        }
+        const ScopedFault fault(static_cast<FaultPoint>(point), static_cast<unsigned>(k));
+        ModalScript script;
+        Shown failed;
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("short.png"))), "OK");
+        AnswerMessage(script, failed);
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(m_app->DeepProgressWindow() == nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count, 1, kWaitMs);
+        QCOMPARE(failed.text, message);
+        QCOMPARE(failed.icon, QMessageBox::Critical);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(fault.Came());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+        QVERIFY(m_app->Idle().IsActive());
+        QVERIFY(Action(cmd::kDeepPicture)->isEnabled());
+        QVERIFY(Action(cmd::kRandomNewQuilt)->isEnabled());
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {

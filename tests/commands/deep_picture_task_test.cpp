@@ -17,6 +17,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/fault_points.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
@@ -157,6 +158,51 @@ TEST_F(DeepPictureTaskTest, AFileThatCannotBeWrittenFailsWithItsCause) {
     EXPECT_EQ(outcome.result, DeepTaskResult::Failed);
     EXPECT_EQ(outcome.io.cause, IoCause::NotFound);
     EXPECT_FALSE(outcome.outOfMemory);
+    EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// A thread or memory that runs short, made so on purpose: pass 0 of the thread starts is the
+// task's own thread, passes 1 to 3 its three growers. The order grows for ever unless the
+// shortage stops it; nothing is written and an old file stays.
+TEST_F(DeepPictureTaskTest, AShortageEndsTheWorkAsAFailureThatSaysWhatRanShort) {
+    const struct {
+        FaultPoint point;
+        unsigned k;
+        bool memory;
+    } cases[] = {
+        {FaultPoint::ThreadStart, 0, false}, {FaultPoint::ThreadStart, 1, false},
+        {FaultPoint::ThreadStart, 3, false}, {FaultPoint::ThreadMemory, 0, true},
+        {FaultPoint::ThreadMemory, 2, true}, {FaultPoint::SharedMemory, 0, true},
+    };
+    std::ofstream(In("old.png")) << "the picture before";
+    for (const auto& c : cases) {
+        const std::string name =
+            std::to_string(static_cast<int>(c.point)) + "/" + std::to_string(c.k);
+        const ScopedFault fault(c.point, c.k);
+        DeepPictureTask task(Order(64, kDeepMaxIterations, "old.png"));
+        WaitForEnd(task);
+        const DeepTaskOutcome& outcome = task.Outcome();
+        EXPECT_EQ(outcome.result, DeepTaskResult::Failed) << name;
+        EXPECT_EQ(outcome.outOfMemory, c.memory) << name;
+        EXPECT_EQ(outcome.outOfThreads, !c.memory) << name;
+        EXPECT_TRUE(fault.Came()) << name;
+    }
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"old.png"});
+    const Bytes old = FileBytes(In("old.png"));
+    EXPECT_EQ(std::string(old.begin(), old.end()), "the picture before");
+}
+
+// Without a thread of its own the task has ended before its constructor returns: whoever
+// follows it sees the end at its first look, and its counts come back untouched.
+TEST_F(DeepPictureTaskTest, NoThreadOfItsOwnIsAnEndAtOnce) {
+    DeepPictureOrder order = Order(24, 30000, "none.png");
+    order.path.clear();
+    const ScopedFault fault(FaultPoint::ThreadStart, 0);
+    DeepPictureTask task(order, DeepCounts(24));
+    EXPECT_TRUE(task.Ended());
+    EXPECT_TRUE(task.WaitForEnd(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(task.Outcome().outOfThreads);
+    EXPECT_EQ(task.StepsDone(), 0u);
     EXPECT_TRUE(scratch.Entries().empty());
 }
 

@@ -1,0 +1,113 @@
+// The deep renderer when its threads or their memory run short, made so on purpose: exit 1, a
+// message that says what ran short and what to try, and no file.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "deep/fault_points.h"
+#include "render_fixture.h"
+#include "support/scratch_dir.h"
+
+namespace mosaikon {
+namespace {
+
+using testing::Join;
+using testing::RenderRun;
+
+constexpr const char* kThreadsShort =
+    ": try fewer threads with --threads, or fewer cells with --cells to leave memory for their "
+    "stacks";
+constexpr const char* kMemoryShort =
+    ": try fewer threads with --threads or fewer cells with --cells";
+
+// Grows for ever unless the shortage stops it, into a counts file and a picture.
+std::vector<std::string> EndlessRun(const testing::ScratchDir& scratch, const char* threads) {
+    return {"--deep",
+            "--seed",
+            "0",
+            "--cells",
+            "64",
+            "--iterations",
+            "10000000000000",
+            "--threads",
+            threads,
+            "--counts",
+            (scratch.path / "c.npy").string(),
+            "-o",
+            (scratch.path / "p.png").string()};
+}
+
+// Pass 0 of the thread starts is the task's own thread, passes 1 to 4 its four growers.
+TEST(DeepShortage, EndsWithExitOneAMessageAndNoFile) {
+    const struct {
+        FaultPoint point;
+        unsigned k;
+        const char* threads;
+        std::string message;
+    } cases[] = {
+        {FaultPoint::ThreadStart, 0, "4", std::string("cannot start 4 threads") + kThreadsShort},
+        {FaultPoint::ThreadStart, 1, "4", std::string("cannot start 4 threads") + kThreadsShort},
+        {FaultPoint::ThreadStart, 2, "4", std::string("cannot start 4 threads") + kThreadsShort},
+        {FaultPoint::ThreadStart, 4, "4", std::string("cannot start 4 threads") + kThreadsShort},
+        {FaultPoint::ThreadStart, 0, "1", std::string("cannot start a thread") + kThreadsShort},
+        {FaultPoint::ThreadMemory, 0, "4",
+         std::string("not enough memory to grow 64 x 64 cells on 4 threads") + kMemoryShort},
+        {FaultPoint::ThreadMemory, 3, "4",
+         std::string("not enough memory to grow 64 x 64 cells on 4 threads") + kMemoryShort},
+        {FaultPoint::ThreadMemory, 0, "1",
+         std::string("not enough memory to grow 64 x 64 cells on a thread") + kMemoryShort},
+        {FaultPoint::SharedMemory, 0, "4",
+         std::string("not enough memory to grow 64 x 64 cells on 4 threads") + kMemoryShort},
+    };
+    for (const auto& c : cases) {
+        testing::ScratchDir scratch{"mosaikon_deep_shortage_"};
+        const ScopedFault fault(c.point, c.k);
+        const RenderRun run = testing::Render(EndlessRun(scratch, c.threads));
+        EXPECT_EQ(run.code, 1) << c.message;
+        EXPECT_EQ(run.err, "mosaikon-render: " + c.message + "\n");
+        EXPECT_TRUE(fault.Came()) << c.message;
+        EXPECT_TRUE(scratch.Entries().empty()) << c.message;
+    }
+}
+
+// Runs the renderer with 256 MB more address space than the process has mapped now, half what
+// the largest grid's counts need, and ends the process with its exit status and message.
+[[noreturn]] void RenderWithLittleMemory(const std::vector<std::string>& args) {
+    long pages = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
+        std::_Exit(100);
+    }
+    std::fclose(statm);
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                         (rlim_t{256} << 20);
+    const rlimit bound{limit, limit};
+    if (::setrlimit(RLIMIT_AS, &bound) != 0) {
+        std::_Exit(101);
+    }
+    const RenderRun run = testing::Render(args);
+    std::fputs(run.err.c_str(), stderr);
+    std::_Exit(run.code);
+}
+
+TEST(DeepShortage, NoMemoryForTheCountsSaysToTryFewerCells) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the limit would leave";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::ScratchDir scratch{"mosaikon_deep_shortage_"};
+    std::vector<std::string> args = EndlessRun(scratch, "4");
+    args[4] = "8192";
+    EXPECT_EXIT(RenderWithLittleMemory(args), ::testing::ExitedWithCode(1),
+                "^mosaikon-render: not enough memory for 8192 x 8192 cells: try fewer cells "
+                "with --cells\n$");
+    EXPECT_TRUE(scratch.Entries().empty());
+#endif
+}
+
+}  // namespace
+}  // namespace mosaikon
