@@ -83,7 +83,8 @@ void CDeepProgressDlg::ShowProgress() {
         m_pBar->setValue(PerMille(done, total));
         m_pRate->setText(Text(RateAndTimeLeft(done, total, seconds, "rows")));
     } else {
-        const std::uint64_t done = m_task.StepsDone(), total = m_task.StepsTotal();
+        // Told in the recorded steps that were asked for; the warm-ups take their share of time.
+        const std::uint64_t done = m_task.RecordedDone(), total = m_task.RecordedTotal();
         m_pPhase->setText(Text("Growing the quilt: " + ShortAmount(static_cast<double>(done)) +
                                " of " + ShortAmount(static_cast<double>(total)) + " steps"));
         m_pBar->setValue(PerMille(done, total));

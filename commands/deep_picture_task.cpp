@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "commands/progress_text.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
@@ -15,6 +16,7 @@ namespace mosaikon {
 DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCounts> counts)
     : m_order(std::move(order)),
       m_stepsTotal(MapSteps(m_order.job)),
+      m_recordedTotal(RecordedSteps(m_order.job)),
       m_rowsTotal(DeepPictureSide(m_order.job.cells, m_order.period)),
       m_counts(std::move(counts)) {
     try {
@@ -25,6 +27,10 @@ DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCount
     } catch (const std::bad_alloc&) {
         FinishShort(true);
     }
+}
+
+std::uint64_t DeepPictureTask::RecordedDone() const {
+    return ShareOfShown(StepsDone(), m_stepsTotal, m_recordedTotal);
 }
 
 DeepPictureTask::~DeepPictureTask() {

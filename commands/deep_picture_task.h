@@ -73,6 +73,10 @@ class DeepPictureTask {
     // The map steps grown so far, of StepsTotal(), warm-up included.
     std::uint64_t StepsDone() const { return m_steps.load(std::memory_order_relaxed); }
     std::uint64_t StepsTotal() const { return m_stepsTotal; }
+    // The same progress told in the recorded steps the order asked for, the warm-ups left out
+    // of the numbers (they take their share of the time): what a user is shown.
+    std::uint64_t RecordedDone() const;
+    std::uint64_t RecordedTotal() const { return m_recordedTotal; }
     // The picture's rows written so far, of Rows().
     std::uint64_t RowsDone() const { return m_rows.load(std::memory_order_relaxed); }
     std::uint64_t Rows() const { return m_rowsTotal; }
@@ -90,6 +94,7 @@ class DeepPictureTask {
 
     const DeepPictureOrder m_order;
     const std::uint64_t m_stepsTotal;
+    const std::uint64_t m_recordedTotal;
     const std::uint64_t m_rowsTotal;
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_steps{0};

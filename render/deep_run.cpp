@@ -212,10 +212,7 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
     // A thread that cannot be started, here or in the growing, comes as the task's outcome.
     std::optional<DeepPictureTask> task;
     task.emplace(std::move(order), std::move(counts));
-    const std::uint64_t recorded = RecordedSteps(plan.job);
-    const auto recordedDone = [&] {
-        return ShareOfShown(task->StepsDone(), task->StepsTotal(), recorded);
-    };
+    const std::uint64_t recorded = task->RecordedTotal();
     display.BeginStage("growing", "steps", recorded);
     for (;;) {
         if (InterruptRequested()) {
@@ -224,9 +221,9 @@ int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
         if (task->WaitForEnd(kGrowthPoll)) {
             break;
         }
-        display.Update(recordedDone(), recorded);
+        display.Update(task->RecordedDone(), recorded);
     }
-    display.Finish(recordedDone(), recorded);
+    display.Finish(task->RecordedDone(), recorded);
     const DeepTaskOutcome& outcome = task->Outcome();
     switch (outcome.result) {
         case DeepTaskResult::Cancelled:

@@ -79,6 +79,9 @@ TEST_F(DeepPictureTaskTest, WritesThePictureTheRendererMakes) {
     EXPECT_TRUE(outcome.io.ok());
     EXPECT_EQ(task.StepsDone(), task.StepsTotal());
     EXPECT_EQ(task.StepsTotal(), MapSteps(order.job));
+    // What a user is shown: the recorded steps asked for, all of them once done.
+    EXPECT_EQ(task.RecordedTotal(), 30000u);
+    EXPECT_EQ(task.RecordedDone(), 30000u);
     EXPECT_EQ(task.RowsDone(), 96u);
     EXPECT_EQ(task.Rows(), 96u);
 
@@ -136,6 +139,7 @@ TEST_F(DeepPictureTaskTest, ACancelLeavesNoFileAndKeepsAnOldOne) {
     WaitForEnd(task);
     EXPECT_EQ(task.Outcome().result, DeepTaskResult::Cancelled);
     EXPECT_LT(task.StepsDone(), task.StepsTotal());
+    EXPECT_LT(task.RecordedDone(), task.RecordedTotal());
     EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"old.png"});
     const Bytes old = FileBytes(In("old.png"));
     EXPECT_EQ(std::string(old.begin(), old.end()), "the picture before");
