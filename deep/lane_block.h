@@ -20,7 +20,10 @@ constexpr int kBlockLanes = 4 * kBlockQuads;
 constexpr std::uint64_t kChunkSteps = 512;
 constexpr std::size_t kChunkCells = kChunkSteps * kBlockLanes;
 
-struct LaneBlock {
+// Aligned for the widest path: the AVX2 path moves the lanes with aligned 32-byte loads and
+// stores, while code built for plain x86-64 gives the vectors only 16 bytes, so a block on the
+// heap or in a baseline frame would otherwise sit where those moves fault.
+struct alignas(32) LaneBlock {
     Quad x[kBlockQuads];
     Quad y[kBlockQuads];
     Int32Quad live[kBlockQuads];   // all ones in the lanes that hold a trajectory
