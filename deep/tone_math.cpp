@@ -1,11 +1,33 @@
 #include "deep/tone_math.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace mosaikon {
 
 namespace {
+
+// x = m 2^e, m in [1/2, 1), for x > 0 finite, as frexp gives it, read off the bits.
+double MantissaAndExponent(double x, int& e) {
+    auto bits = std::bit_cast<std::uint64_t>(x);
+    int bias = 1022;
+    if (bits >> 52 == 0) {  // subnormal: made normal, exactly
+        bits = std::bit_cast<std::uint64_t>(x * 0x1p54);
+        bias += 54;
+    }
+    e = static_cast<int>(bits >> 52) - bias;
+    return std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3fe0000000000000ull);
+}
+
+// y 2^k, exact while the result is a normal double: a product with 2^k built from its bits.
+double TimesPowerOfTwo(double y, int k) {
+    if (k < -1021 || k > 1023) {
+        return std::ldexp(y, k);
+    }
+    return y * std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
 
 // hi + lo, |lo| at most half a unit in the last place of hi: some 106 bits.
 struct Wide {
@@ -47,6 +69,15 @@ constexpr double kSqrtHalf = 0x1.6a09e667f3bcdp-1;
 // Adding 1.5 x 2^52 rounds to a whole number (to nearest) and leaves it in the low bits.
 constexpr double kRoundMagic = 0x1.8p52;
 
+// 1/(2k + 1) for k from 1 to 11.
+constexpr std::array<double, 11> kOddInverses = [] {
+    std::array<double, 11> inverse{};
+    for (int k = 1; k <= 11; ++k) {
+        inverse[k - 1] = 1.0 / (2 * k + 1);
+    }
+    return inverse;
+}();
+
 // log m = 2 atanh s, s = (m - 1) / (m + 1), for m in [sqrt(1/2), sqrt(2)), so |s| < 0.1716
 // and z = s^2 < 0.0295: 2 s + 2 s^3 (1/3 + z/5 + ... + z^10/23), the series cut where its
 // next term falls below 2^-66 of log m's size. The tail past 2 s is under 1% of the whole,
@@ -58,17 +89,21 @@ Wide LogOfMantissa(double m) {
     const Wide sDen = TwoProduct(s, den.hi);
     const double sLo = (((num - sDen.hi) - sDen.lo) - s * den.lo) / den.hi;
     const double z = s * s;
-    double series = 1.0 / 23.0;
-    for (int k = 10; k >= 1; --k) {
-        series = series * z + 1.0 / (2 * k + 1);
-    }
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double z8 = z4 * z4;
+    const auto& c = kOddInverses;
+    // Paired terms (Estrin's scheme), so the additions need not wait one for another.
+    const double series = ((c[0] + c[1] * z) + (c[2] + c[3] * z) * z2) +
+                          ((c[4] + c[5] * z) + (c[6] + c[7] * z) * z2) * z4 +
+                          ((c[8] + c[9] * z) + c[10] * z2) * z8;
     return QuickTwoSum(2.0 * s, 2.0 * sLo + 2.0 * s * z * series);
 }
 
 // log x for x > 0 finite: x = m 2^e, log x = e log 2 + log m.
 Wide WideLog(double x) {
     int e = 0;
-    double m = std::frexp(x, &e);
+    double m = MantissaAndExponent(x, e);
     if (m < kSqrtHalf) {
         m *= 2.0;
         --e;
@@ -96,13 +131,17 @@ double WideExp(Wide t) {
     const double k = (t.hi * kInvLn2 + kRoundMagic) - kRoundMagic;
     const double rHi = t.hi - k * kLn2Hi;  // exact: the two lie within a factor 2
     const Wide r = QuickTwoSum(rHi, t.lo - k * kLn2Lo);
-    double series = kInverseFactorials.back();
-    for (int n = 13; n >= 2; --n) {
-        series = series * r.hi + kInverseFactorials[n - 2];
-    }
-    const double tail = r.hi * r.hi * series + r.lo * (1.0 + r.hi);
+    const double r1 = r.hi;
+    const double r2 = r1 * r1;
+    const double r4 = r2 * r2;
+    const double r8 = r4 * r4;
+    const auto& c = kInverseFactorials;
+    const double series = ((c[0] + c[1] * r1) + (c[2] + c[3] * r1) * r2) +
+                          ((c[4] + c[5] * r1) + (c[6] + c[7] * r1) * r2) * r4 +
+                          (((c[8] + c[9] * r1) + (c[10] + c[11] * r1) * r2) + c[12] * r4) * r8;
+    const double tail = r2 * series + r.lo * (1.0 + r.hi);
     const Wide oneAndR = QuickTwoSum(1.0, r.hi);
-    return std::ldexp(oneAndR.hi + (oneAndR.lo + tail), static_cast<int>(k));
+    return TimesPowerOfTwo(oneAndR.hi + (oneAndR.lo + tail), static_cast<int>(k));
 }
 
 }  // namespace

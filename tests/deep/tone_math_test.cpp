@@ -38,8 +38,9 @@ TEST(ToneMath, ExactCasesStayExact) {
     EXPECT_EQ(LogOnePlus(1e-20), 1e-20);
     const struct {
         double x, y, power;
-    } cases[] = {{1.0, 1.0 / 2.2, 1.0},    {1.0, 10.0, 1.0}, {0.25, 0.5, 0.5}, {0.5, 2.0, 0.25},
-                 {0x1p-40, 0.25, 0x1p-10}, {0.75, 0.0, 1.0}, {0.0, 2.2, 0.0}};
+    } cases[] = {{1.0, 1.0 / 2.2, 1.0},      {1.0, 10.0, 1.0},         {0.25, 0.5, 0.5},
+                 {0.5, 2.0, 0.25},           {0x1p-40, 0.25, 0x1p-10}, {0.75, 0.0, 1.0},
+                 {0x1p-1060, 0.5, 0x1p-530}, {0.0, 2.2, 0.0}};
     for (const auto& c : cases) {
         EXPECT_EQ(PowerOf(c.x, c.y), c.power) << c.x << " ^ " << c.y;
     }
