@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deep/tone_math.h"
 #include "display/image_composition.h"
 #include "display/palette_rgb.h"
 
@@ -49,7 +50,7 @@ DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const Palett
       m_palette(PaletteColours(palette)),
       m_highest(counts.Highest()),
       m_lowest(counts.Lowest()) {
-    m_logHighest = std::log1p(static_cast<double>(m_highest));
+    m_logHighest = LogOnePlus(static_cast<double>(m_highest));
     const std::uint64_t span = m_highest - m_lowest;
     m_indexScale = CountToIndexScale(static_cast<std::uint16_t>(std::min(span, kIndexedHighest)));
     if (indexed()) {
@@ -65,9 +66,10 @@ DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const Palett
 
 double DeepTone::ShareOf(std::uint64_t count) const {
     const double c = static_cast<double>(count);
-    const double share = m_settings.tone == Tone::Log ? std::log1p(c) / m_logHighest
+    // The tone's own logarithm and power: the library's give other bits on other machines.
+    const double share = m_settings.tone == Tone::Log ? LogOnePlus(c) / m_logHighest
                                                       : c / static_cast<double>(m_highest);
-    return m_settings.gamma == 1.0 ? share : std::pow(share, 1.0 / m_settings.gamma);
+    return m_settings.gamma == 1.0 ? share : PowerOf(share, 1.0 / m_settings.gamma);
 }
 
 Rgb DeepTone::Interpolate(double position) const {
