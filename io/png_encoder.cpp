@@ -26,9 +26,9 @@ constexpr std::size_t kMaxIdatBytes = std::size_t{1} << 30;
 
 // Deep pictures are noise to a row filter: with no filter at level 1 they come out half the
 // size of the adaptive filters' at level 6, and compress three times as fast. The program's
-// palette pictures have always been written unfiltered, at zlib's default level.
+// palette pictures have always been written unfiltered, at zlib's default level, 6.
 int LevelOf(PngColour colour) {
-    return colour == PngColour::Rgb8 ? 1 : Z_DEFAULT_COMPRESSION;
+    return colour == PngColour::Rgb8 ? 1 : 6;
 }
 
 bool IsLower(char c) {
