@@ -1,4 +1,5 @@
-// PngEncoder: writes a PNG file to a byte sink row by row, with palette, pHYs and private chunks.
+// PngEncoder: writes a PNG file to a byte sink row by row, with palette, pHYs and private chunks,
+// its rows compressed in bands on many threads.
 #pragma once
 
 #include <array>
@@ -28,14 +29,19 @@ struct PngHeader {
     std::vector<PngChunk> chunks;
 };
 
-// The encoder holds one row and the compressor's window, never the picture, so a picture's
-// size is bounded by the format alone (2^31 - 1 pixels a side). Every failure, of the header,
-// of the calls' order or of the sink, comes back as an IoStatus: a sink's failure with that
-// sink's cause. After the first failure every call returns it again and writes nothing. The
-// sink is not closed: its owner does that.
+// The rows are cut into bands of about a megabyte, fixed by the picture's width and colour;
+// each band is deflated on its own thread into a piece of the one zlib stream, so the file's
+// bytes are the same for any number of threads. The encoder holds a few bands per thread,
+// never the picture, so a picture's size is bounded by the format alone (2^31 - 1 pixels a
+// side). Every failure, of the header, of the calls' order or of the sink, comes back as an
+// IoStatus: a sink's failure with that sink's cause. After the first failure every call
+// returns it again and writes nothing. The sink is written on the caller's thread only, and
+// not closed: its owner does that.
 class PngEncoder {
   public:
-    PngEncoder(ByteSink& sink, const PngHeader& header);
+    // `threads`: the threads that deflate the bands, 0 for one per core; with 1 the caller's
+    // own thread deflates them.
+    PngEncoder(ByteSink& sink, const PngHeader& header, unsigned threads = 0);
     ~PngEncoder();
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;

@@ -59,6 +59,31 @@ inline PngChunk CaseChunk(std::array<char, 4> type, std::size_t bytes) {
     return chunk;
 }
 
+// Pictures of several bands of rows (a band holds 2^20 filtered bytes, or one row when a row
+// is longer): 1023 palette pixels make 1024 rows a band, 349 RGB pixels 1000.
+inline void AddBandCases(std::vector<PngCase>& cases) {
+    PngHeader h;
+    h.width = 1023;
+    h.height = 3072;
+    h.palette = CasePalette(256);
+    cases.push_back({"indexed_three_whole_bands", h});
+    PngHeader rgb;
+    rgb.colour = PngColour::Rgb8;
+    rgb.width = 349;
+    rgb.height = 2500;
+    rgb.pixelsPerMetre = 11811;
+    rgb.chunks = {CaseChunk({'q', 'l', 'T', 's'}, 50)};
+    cases.push_back({"rgb_bands_and_a_half_band", rgb});
+    rgb.width = 5000;
+    rgb.height = 1;
+    rgb.pixelsPerMetre = 0;
+    rgb.chunks.clear();
+    cases.push_back({"rgb_one_row", rgb});
+    rgb.width = 400000;
+    rgb.height = 3;
+    cases.push_back({"rgb_rows_longer_than_a_band", rgb});
+}
+
 // Indexed and RGB, with and without pHYs and private chunks; sizes from one pixel wide to
 // pictures whose compressed data spans many IDAT chunks and output buffers.
 inline std::vector<PngCase> PngCases() {
@@ -90,12 +115,14 @@ inline std::vector<PngCase> PngCases() {
     rgb.pixelsPerMetre = 0;
     rgb.chunks = {CaseChunk({'q', 'l', 'T', 's'}, 100000), CaseChunk({'p', 'r', 'V', 'T'}, 3)};
     cases.push_back({"rgb_noise_chunks", rgb});
+    AddBandCases(cases);
     return cases;
 }
 
-// The whole case through the encoder: the first failure, or the success of Finish.
-inline IoStatus EncodeCase(const PngCase& c, ByteSink& sink) {
-    PngEncoder encoder(sink, c.header);
+// The whole case through the encoder on `threads` threads (0: one per core): the first
+// failure, or the success of Finish.
+inline IoStatus EncodeCase(const PngCase& c, ByteSink& sink, unsigned threads = 0) {
+    PngEncoder encoder(sink, c.header, threads);
     if (IoStatus status = encoder.Begin(); !status.ok()) {
         return status;
     }

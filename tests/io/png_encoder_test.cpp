@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
@@ -29,6 +30,53 @@ bool EndsWithIend(const std::vector<std::uint8_t>& bytes) {
 void ExpectSame(const IoStatus& got, const IoStatus& want, const std::string& where) {
     EXPECT_EQ(got.cause, want.cause) << where;
     EXPECT_EQ(got.error, want.error) << where;
+}
+
+// The pixels as libpng reads them, red, green and blue, top row first; empty when it cannot.
+std::vector<std::uint8_t> DecodedRgb(const std::vector<std::uint8_t>& bytes, const PngHeader& h) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) == 0) {
+        return {};
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool read = image.width == h.width && image.height == h.height &&
+                      png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read ? pixels : std::vector<std::uint8_t>{};
+}
+
+std::vector<std::uint8_t> MeantRgb(const PngCase& c) {
+    std::vector<std::uint8_t> pixels;
+    for (std::uint32_t y = 0; y < c.header.height; ++y) {
+        const std::vector<std::uint8_t> row = testing::CaseRow(c, y);
+        if (c.header.colour == PngColour::Rgb8) {
+            pixels.insert(pixels.end(), row.begin(), row.end());
+            continue;
+        }
+        for (std::uint8_t index : row) {
+            const Rgb& e = c.header.palette[index];
+            pixels.insert(pixels.end(), {e.red, e.green, e.blue});
+        }
+    }
+    return pixels;
+}
+
+// The bands are the picture's, not the threads': one thread, two, and more threads than the
+// picture has bands write the same bytes, which libpng reads as the pixels meant, whether
+// the bands divide the rows evenly or not, for one row, one band or rows longer than a band.
+TEST(PngEncoderTest, AnyNumberOfThreadsWritesTheSameFileThatLibpngReads) {
+    for (const PngCase& c : testing::PngCases()) {
+        MemorySink one;
+        ASSERT_TRUE(testing::EncodeCase(c, one, 1).ok()) << c.name;
+        EXPECT_EQ(DecodedRgb(one.bytes(), c.header), MeantRgb(c)) << c.name;
+        for (unsigned threads : {2u, 7u, 0u}) {
+            MemorySink many;
+            ASSERT_TRUE(testing::EncodeCase(c, many, threads).ok()) << c.name;
+            EXPECT_EQ(many.bytes(), one.bytes()) << c.name << " on " << threads << " threads";
+        }
+    }
 }
 
 // The disk fills at every kind of place: in the signature, in a header chunk, between two

@@ -1,0 +1,35 @@
+// PngBand: one band of a PNG picture's filtered rows, deflated apart from the others.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace mosaikon {
+
+// The bytes a band's compressor may match against: the decoder's window when it reaches the
+// band, the last 32 KB of the filtered rows before it.
+constexpr std::size_t kPngWindowBytes = 32768;
+
+// A band's filtered rows and, once deflated, its piece of the picture's one zlib stream: every
+// piece but the last ends its last block with a sync flush, on a byte boundary, so the pieces
+// join end to end.
+struct PngBand {
+    std::vector<std::uint8_t> dictionary;  // the filtered bytes just before the band, at most 32 KB
+    std::vector<std::uint8_t> filtered;    // each row behind its filter byte
+    bool first = false;                    // starts the zlib stream with its header
+    bool last = false;                     // ends the deflate stream; the Adler-32 follows it
+    int level = 1;                         // zlib's compression level
+
+    // Eight bytes left for the chunk's length and type ("IDAT"), then the compressed bytes.
+    std::vector<std::uint8_t> chunk;
+    std::uint32_t crc = 0;    // of the type and the compressed bytes
+    std::uint32_t adler = 0;  // of the filtered rows
+    int error = 0;  // 0: deflated; else an errno value (ENOMEM), or -1 for zlib's own failure
+    bool deflated = false;  // set, under their lock, by the workers that deflate it
+};
+
+// Deflates the band's rows into its chunk, with the chunk's CRC and the rows' Adler-32.
+void DeflateBand(PngBand& band);
+
+}  // namespace mosaikon
