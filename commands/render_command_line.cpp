@@ -10,6 +10,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_png.h"
+#include "display/colour_maps.h"
 
 namespace mosaikon {
 
@@ -102,6 +103,14 @@ constexpr const char* kMachinesGroup =
 
 std::string Whole(std::uint64_t n) {
     return std::to_string(n);
+}
+
+std::string MapNames() {
+    std::string names;
+    for (const BuiltInColourMap& map : BuiltInColourMaps()) {
+        names += (names.empty() ? "" : ", ") + std::string(map.name);
+    }
+    return names;
 }
 
 // Each option with the name of its value; the rules between options are told in their
@@ -280,6 +289,17 @@ void RenderCommandLine::AddDeepGroup() {
     AddValue(m_app, "--tone-gamma", "G",
              "the log and linear tones raised to 1/G (0.1 to 10; default 1)", m_options.toneGamma,
              Reader<double>(ReadToneGamma));
+    AddValue(m_app, "--colours", "NAME",
+             "the log and linear tones' colours: a map (" + MapNames() + "; default " +
+                 kDefaultDeepColours +
+                 "),\nquilt (the quilt's own palette, as the program's pictures),\nor a "
+                 "colour map file (.ggr, or .map of 256 \"r g b\" lines)",
+             m_options.colours, Reader<DeepColours>(ReadColours));
+    AddValue(m_app, "--background", "COLOUR",
+             "the empty cells' colour: a name (black, white, gray, ...), #rrggbb,\nor "
+             "transparent for an RGBA picture (default black; with\n--colours quilt the "
+             "palette's entry 0)",
+             m_options.background, Reader<Background>(ReadBackground));
     AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
     AddValue(m_app, "--counts", "FILE.npy",

@@ -134,8 +134,10 @@ bool PngEncoder::Impl::Create() {
 
 void PngEncoder::Impl::WriteInfo() {
     const bool indexed = header.colour == PngColour::Indexed8;
-    png_set_IHDR(png, info, header.width, header.height, 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    const int type = indexed                             ? PNG_COLOR_TYPE_PALETTE
+                     : header.colour == PngColour::Rgba8 ? PNG_COLOR_TYPE_RGB_ALPHA
+                                                         : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, header.width, header.height, 8, type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (indexed) {
         png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
