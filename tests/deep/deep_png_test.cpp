@@ -104,7 +104,8 @@ TEST_F(DeepPngTest, PillowDecodesATransparentPictureInARampsColours) {
     ToneSettings settings(Tone::Log, 1.0);
     settings.ramp.emplace();
     for (int k = 0; k < 256; ++k) {
-        (*settings.ramp)[k] = Rgb{static_cast<std::uint8_t>(255 - k), 3, static_cast<std::uint8_t>(k)};
+        (*settings.ramp)[k] =
+            Rgb{static_cast<std::uint8_t>(255 - k), 3, static_cast<std::uint8_t>(k)};
     }
     settings.background = Background{Background::Kind::Transparent, {}};
     const DeepTone tone(counts, settings, Colours());
