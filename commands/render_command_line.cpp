@@ -10,6 +10,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_png.h"
+#include "display/colour_maps.h"
 
 namespace mosaikon {
 
@@ -104,6 +105,18 @@ std::string Whole(std::uint64_t n) {
     return std::to_string(n);
 }
 
+// The built-in maps' names, seven to a line of the help.
+std::string MapNames() {
+    std::string names;
+    std::size_t k = 0;
+    for (const BuiltInColourMap& map : BuiltInColourMaps()) {
+        names += k == 0 ? "" : k % 7 == 0 ? ",\n" : ", ";
+        names += map.name;
+        ++k;
+    }
+    return names;
+}
+
 // Each option with the name of its value; the rules between options are told in their
 // descriptions.
 class HelpFormatter : public CLI::Formatter {
@@ -143,12 +156,16 @@ RenderCommandLine::RenderCommandLine()
         "Deep pictures (--deep) grow many trajectories of the quilt on every core, counted in a\n"
         "grid of up to " +
         cells + " x " + cells +
-        " cells of 64 bits, written as PNG (RGB, or the palette\n"
-        "with --tone program). With --progress the steps done, the rate and the time left are "
-        "shown,\n"
-        "then each file as it is written; --info adds the deep figures. The files are checked\n"
-        "before the growing begins. Ctrl+C stops a deep picture within a second and leaves no\n"
-        "partial file.\n\n"
+        " cells of 64 bits, written as PNG (RGB, RGBA on a\n"
+        "transparent background, or the palette with --tone program). --merge of one counts "
+        "file\n"
+        "colours it anew without growing. With --progress the steps done, the rate and the "
+        "time\n"
+        "left are shown, then each file as it is written; --info adds the deep figures. The "
+        "files\n"
+        "are checked before the growing begins. Ctrl+C stops a deep picture within a second "
+        "and\n"
+        "leaves no partial file.\n\n"
         "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,\n"
         "130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being\n"
         "saved keeps the file it would have replaced).");
@@ -280,6 +297,17 @@ void RenderCommandLine::AddDeepGroup() {
     AddValue(m_app, "--tone-gamma", "G",
              "the log and linear tones raised to 1/G (0.1 to 10; default 1)", m_options.toneGamma,
              Reader<double>(ReadToneGamma));
+    AddValue(m_app, "--colours", "NAME",
+             "the log and linear tones' colours: a map, one of\n" + MapNames() + "\n(default " +
+                 kDefaultDeepColours +
+                 "); quilt (the quilt's own palette, as the\nprogram's pictures); or a colour "
+                 "map file (.ggr, or .map of\n256 \"r g b\" lines)",
+             m_options.colours, Reader<DeepColours>(ReadColours));
+    AddValue(m_app, "--background", "COLOUR",
+             "the empty cells' colour: a name (black, white, gray, ...), #rrggbb,\nor "
+             "transparent for an RGBA picture (default black; with\n--colours quilt the "
+             "palette's entry 0)",
+             m_options.background, Reader<Background>(ReadBackground));
     AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
     AddValue(m_app, "--counts", "FILE.npy",

@@ -137,6 +137,18 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
             "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)",
             false};
     }
+    if (o.tone == Tone::ProgramRule && o.colours && o.colours->kind != DeepColours::Kind::Quilt) {
+        return CommandLineRefusal{"--colours " + o.colours->name +
+                                      ": the program tone takes the quilt's own palette (its "
+                                      "pictures hold the palette's indices)",
+                                  false};
+    }
+    if (o.tone == Tone::ProgramRule && o.background) {
+        return CommandLineRefusal{
+            "--background: the program tone gives the empty cells their palette index as the "
+            "program's own picture does",
+            false};
+    }
     if (o.outputs.empty() && !o.counts && !o.info) {
         return CommandLineRefusal{
             "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "

@@ -29,9 +29,9 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
                                                    const RenderOptions& o);
 
 // What a deep picture's command line asks for that would otherwise go without a word: a
-// second counts file (`countsGiven` holds each --counts in turn), a gamma for the program's
-// tone, which takes none, and a job that writes and prints nothing. Told once the values are
-// read.
+// second counts file (`countsGiven` holds each --counts in turn), a gamma, a map or a
+// background for the program's tone, which takes none of them, and a job that writes and
+// prints nothing. Told once the values are read.
 std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
                                                      const std::vector<std::string>& countsGiven);
 

@@ -7,6 +7,7 @@
 #include "commands/small_forms.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
+#include "display/colour_maps.h"
 
 namespace mosaikon {
 
@@ -64,6 +65,41 @@ std::string ReadToneGamma(const std::string& text, double& value) {
         return ToneGammaRangeMessage();
     }
     value = *g;
+    return {};
+}
+
+std::string ReadColours(const std::string& text, DeepColours& value) {
+    const auto endsIn = [&text](std::string_view ending) {
+        return text.size() > ending.size() && text.ends_with(ending);
+    };
+    if (text == "quilt") {
+        value = {DeepColours::Kind::Quilt, text};
+    } else if (FindColourMap(text) != nullptr) {
+        value = {DeepColours::Kind::Map, text};
+    } else if (endsIn(".ggr") || endsIn(".map")) {
+        value = {DeepColours::Kind::File, text};
+    } else {
+        std::string names;
+        for (const BuiltInColourMap& map : BuiltInColourMaps()) {
+            names += std::string(map.name) + ", ";
+        }
+        return "the colours are quilt (the quilt's palette), a map (" +
+               names.substr(0, names.size() - 2) + ") or a file ending in .ggr or .map";
+    }
+    return {};
+}
+
+std::string ReadBackground(const std::string& text, Background& value) {
+    const std::optional<Background> background = BackgroundNamed(text);
+    if (!background) {
+        std::string names;
+        for (std::string_view name : BackgroundColourNames()) {
+            names += std::string(name) + ", ";
+        }
+        return "the background is a colour's name (" + names.substr(0, names.size() - 2) +
+               "), #rrggbb in hexadecimal, or transparent";
+    }
+    value = *background;
     return {};
 }
 

@@ -17,7 +17,21 @@ inline constexpr std::uint32_t kDefaultCells = 1024;
 inline constexpr std::uint64_t kDefaultTrajectories = 1024;
 inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 
+// The colours of a deep picture when --colours does not name them: a perceptual map, whose
+// neighbouring entries differ little and evenly, so a smooth density prints smooth.
+inline constexpr const char* kDefaultDeepColours = "magma";
+
 enum class OutputKind { Bmp, Pcx, Png };
+
+// --colours of a deep picture: the quilt's own palette, a built-in map, or a colour map file
+// (read once the command line is).
+struct DeepColours {
+    enum class Kind { Quilt, Map, File };
+    Kind kind = Kind::Quilt;
+    std::string name;  // the map's name, or the file's path
+
+    friend bool operator==(const DeepColours&, const DeepColours&) = default;
+};
 
 struct RenderOutput {
     std::string path;
@@ -57,6 +71,8 @@ struct RenderOptions {
     std::optional<unsigned> threads;
     std::optional<Tone> tone;
     std::optional<double> toneGamma;
+    std::optional<DeepColours> colours;
+    std::optional<Background> background;
     std::optional<std::uint32_t> dpi;
     std::optional<std::string> counts;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> trajectoriesRange;

@@ -30,7 +30,7 @@ class DeepPictureRows {
     std::uint64_t side() const { return m_side; }
     std::size_t RowBytes() const { return static_cast<std::size_t>(m_side) * m_bytesPerPixel; }
 
-    // Writes row y (0 to side - 1), RowBytes() bytes: RGB, or palette indices.
+    // Writes row y (0 to side - 1), RowBytes() bytes: RGB, RGBA or palette indices.
     void ComposeRow(std::uint64_t y, std::uint8_t* out);
 
   private:

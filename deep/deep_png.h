@@ -14,7 +14,8 @@
 namespace mosaikon {
 
 // The rows of the counts in the tone, repeated `period` times each way: RGB for the log and
-// linear tones, the palette's indices for the program's rule.
+// linear tones (RGBA on a transparent background), the palette's indices for the program's
+// rule.
 class DeepPngRows : public PngRowSource {
   public:
     DeepPngRows(const DeepCounts& counts, const DeepTone& tone, std::uint32_t period)
@@ -22,7 +23,9 @@ class DeepPngRows : public PngRowSource {
 
     std::uint64_t side() const override { return m_rows.side(); }
     PngColour colour() const override {
-        return m_tone.indexed() ? PngColour::Indexed8 : PngColour::Rgb8;
+        return m_tone.indexed()       ? PngColour::Indexed8
+               : m_tone.transparent() ? PngColour::Rgba8
+                                      : PngColour::Rgb8;
     }
     std::vector<Rgb> palette() const override { return m_tone.Colours(); }
     void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }

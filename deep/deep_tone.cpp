@@ -1,7 +1,10 @@
 #include "deep/deep_tone.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 #include "deep/tone_math.h"
 #include "display/image_composition.h"
@@ -18,7 +21,84 @@ std::uint8_t Channel(double from, double to, double f) {
     return static_cast<std::uint8_t>(std::lround(from + (to - from) * f));
 }
 
+// The colours' values as the common web colours have them.
+struct NamedColour {
+    std::string_view name;
+    Rgb colour;
+};
+constexpr NamedColour kNamedColours[] = {
+    {"black", {0, 0, 0}},      {"white", {255, 255, 255}},  {"gray", {128, 128, 128}},
+    {"grey", {128, 128, 128}}, {"silver", {192, 192, 192}}, {"red", {255, 0, 0}},
+    {"green", {0, 128, 0}},    {"blue", {0, 0, 255}},       {"yellow", {255, 255, 0}},
+    {"cyan", {0, 255, 255}},   {"magenta", {255, 0, 255}},  {"navy", {0, 0, 128}},
+    {"maroon", {128, 0, 0}},   {"ivory", {255, 255, 240}},
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
+
+std::optional<Rgb> HexColour(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') {
+        return std::nullopt;
+    }
+    std::uint8_t channels[3];
+    for (int k = 0; k < 3; ++k) {
+        const char* first = text.data() + 1 + 2 * k;
+        const auto [end, error] = std::from_chars(first, first + 2, channels[k], 16);
+        if (error != std::errc() || end != first + 2) {
+            return std::nullopt;
+        }
+    }
+    return Rgb{channels[0], channels[1], channels[2]};
+}
+
+std::array<Rgb, 256> RampOf(const ToneSettings& settings, const PaletteTable& palette) {
+    const bool own = settings.ramp && settings.tone != Tone::ProgramRule;
+    return own ? *settings.ramp : PaletteColours(palette);
+}
+
+Rgb EmptyColour(const Background& background, const std::array<Rgb, 256>& ramp) {
+    switch (background.kind) {
+        case Background::Kind::Colour:
+            return background.colour;
+        case Background::Kind::Transparent:
+            return Rgb{0, 0, 0};
+        case Background::Kind::FirstEntry:
+            break;
+    }
+    return ramp[0];
+}
+
 }  // namespace
+
+std::optional<Background> BackgroundNamed(std::string_view name) {
+    const std::string lower = Lower(name);
+    if (lower == "transparent") {
+        return Background{Background::Kind::Transparent, {}};
+    }
+    for (const NamedColour& named : kNamedColours) {
+        if (lower == named.name) {
+            return Background{Background::Kind::Colour, named.colour};
+        }
+    }
+    if (const std::optional<Rgb> hex = HexColour(lower)) {
+        return Background{Background::Kind::Colour, *hex};
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> BackgroundColourNames() {
+    std::vector<std::string_view> names;
+    for (const NamedColour& named : kNamedColours) {
+        names.push_back(named.name);
+    }
+    return names;
+}
 
 std::optional<Tone> ToneNamed(std::string_view name) {
     if (name == "log") {
@@ -47,7 +127,8 @@ const char* NameOfTone(Tone tone) {
 
 DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette)
     : m_settings(settings),
-      m_palette(PaletteColours(palette)),
+      m_palette(RampOf(settings, palette)),
+      m_empty(indexed() ? m_palette[0] : EmptyColour(settings.background, m_palette)),
       m_highest(counts.Highest()),
       m_lowest(counts.Lowest()) {
     m_logHighest = LogOnePlus(static_cast<double>(m_highest));
@@ -86,7 +167,7 @@ Rgb DeepTone::Interpolate(double position) const {
 
 Rgb DeepTone::ComputeColour(std::uint64_t count) const {
     if (count == 0) {
-        return m_palette[0];
+        return m_empty;
     }
     return Interpolate(1.0 + 254.0 * ShareOf(count));
 }
@@ -117,6 +198,9 @@ void DeepTone::Put(std::uint64_t count, std::uint8_t* out) const {
     out[0] = c.red;
     out[1] = c.green;
     out[2] = c.blue;
+    if (transparent()) {
+        out[3] = count == 0 ? 0 : 255;
+    }
 }
 
 std::vector<Rgb> DeepTone::Colours() const {

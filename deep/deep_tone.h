@@ -18,9 +18,38 @@ namespace mosaikon {
 // CountToIndex on the counts scaled into 16 bits, giving palette indices.
 enum class Tone { Log, Linear, ProgramRule };
 
+// What the empty cells of a log or linear picture show: the ramp's entry 0 (the quilt's
+// palette's, as the program's own pictures show them), a colour, or nothing at all (an RGBA
+// picture whose empty cells have alpha 0 and every other pixel 255).
+struct Background {
+    enum class Kind { FirstEntry, Colour, Transparent };
+    Kind kind = Kind::FirstEntry;
+    Rgb colour;  // Colour's
+
+    friend bool operator==(const Background&, const Background&) = default;
+};
+
+// The background named on the command line: "transparent", "#rrggbb" or a colour's name
+// (black, white, gray or grey, and a few more), in any case.
+std::optional<Background> BackgroundNamed(std::string_view name);
+// The colour names BackgroundNamed takes, in the order they are told.
+std::vector<std::string_view> BackgroundColourNames();
+
+// A ramp of 256 colours, from the lowest count to the highest.
+using ToneRamp = std::array<Rgb, 256>;
+
+// How a picture turns counts into colours. The defaults make the pictures the program has
+// always made: the quilt's palette as the ramp, its entry 0 on the empty cells. The program's
+// rule takes neither a ramp nor a background: its indices are the palette's.
 struct ToneSettings {
+    ToneSettings() = default;
+    // A tone and gamma on the quilt's palette.
+    ToneSettings(Tone t, double g) : tone(t), gamma(g) {}
+
     Tone tone = Tone::Log;
     double gamma = 1.0;
+    std::optional<ToneRamp> ramp;  // none: the palette the tone is made with
+    Background background;
 };
 
 constexpr double kMinToneGamma = 0.1;
@@ -36,20 +65,25 @@ class DeepTone {
     DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette);
 
     bool indexed() const { return m_settings.tone == Tone::ProgramRule; }
-    std::size_t BytesPerPixel() const { return indexed() ? 1 : 3; }
+    // An RGBA picture: the log and linear tones on a transparent background.
+    bool transparent() const {
+        return !indexed() && m_settings.background.kind == Background::Kind::Transparent;
+    }
+    std::size_t BytesPerPixel() const { return indexed() ? 1 : transparent() ? 4 : 3; }
 
-    // Log and Linear: an empty cell takes palette entry 0; a count c >= 1 lands at position
-    // 1 + 254 v of the palette, v its share in [0, 1], between two neighbouring entries, so a
-    // cell hit once is never entry 0's colour by rounding.
+    // Log and Linear: an empty cell takes the background (black when transparent); a count
+    // c >= 1 lands at position 1 + 254 v of the ramp, v its share in [0, 1], between two
+    // neighbouring entries, so a cell hit once is never entry 0's colour by rounding.
     Rgb ColourOf(std::uint64_t count) const;
     // ProgramRule: the lowest count is subtracted as the program's rebuild does, counts whose
     // highest passes 65535 are scaled to it (rounded down), and CountToIndex maps them. The
     // count is one of the counts the tone was made from (never below their lowest).
     std::uint8_t IndexOf(std::uint64_t count) const;
-    // Writes the pixel of `count` in the tone's form: 3 bytes, or 1.
+    // Writes the pixel of `count` in the tone's form: 3 bytes, 4 (alpha 0 for an empty cell,
+    // else 255) or 1.
     void Put(std::uint64_t count, std::uint8_t* out) const;
 
-    // The palette's 256 colours, for an indexed picture's colour table.
+    // The ramp's 256 colours: the palette's, for an indexed picture's colour table.
     std::vector<Rgb> Colours() const;
 
   private:
@@ -60,6 +94,7 @@ class DeepTone {
 
     ToneSettings m_settings;
     std::array<Rgb, 256> m_palette;
+    Rgb m_empty;
     std::uint64_t m_highest = 0;
     std::uint64_t m_lowest = 0;
     double m_logHighest = 0.0;

@@ -26,7 +26,9 @@ IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& e
     if (IoStatus st = encoder.Begin(); !st.ok()) {
         return st;
     }
-    const std::size_t bytesPerPixel = header.colour == PngColour::Indexed8 ? 1 : 3;
+    const std::size_t bytesPerPixel = header.colour == PngColour::Indexed8 ? 1
+                                      : header.colour == PngColour::Rgba8  ? 4
+                                                                           : 3;
     std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.side()) * bytesPerPixel);
     for (std::uint64_t y = 0; y < rows.side(); ++y) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {

@@ -35,8 +35,8 @@ class PngRowSource {
     virtual PngColour colour() const = 0;
     // Indexed8: the colour table.
     virtual std::vector<Rgb> palette() const = 0;
-    // Writes row y (0 to side - 1): side bytes of indices (Indexed8) or 3 side of red, green
-    // and blue (Rgb8).
+    // Writes row y (0 to side - 1): side bytes of indices (Indexed8), 3 side of red, green
+    // and blue (Rgb8), or 4 side of red, green, blue and alpha (Rgba8).
     virtual void ComposeRow(std::uint64_t y, std::uint8_t* out) = 0;
 };
 

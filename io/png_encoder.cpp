@@ -25,10 +25,36 @@ constexpr std::size_t kInFlightBytes = std::size_t{64} << 20;
 constexpr std::size_t kMaxIdatBytes = std::size_t{1} << 30;
 
 // Deep pictures are noise to a row filter: with no filter at level 1 they come out half the
-// size of the adaptive filters' at level 6, and compress three times as fast. The program's
-// palette pictures have always been written unfiltered, at zlib's default level, 6.
+// size of the adaptive filters' at level 6, and compress three times as fast (with alpha as
+// without). The program's palette pictures have always been written unfiltered, at zlib's
+// default level, 6.
 int LevelOf(PngColour colour) {
-    return colour == PngColour::Rgb8 ? 1 : 6;
+    return colour == PngColour::Indexed8 ? 6 : 1;
+}
+
+// IHDR's colour type and the bytes of one pixel.
+std::uint8_t ColourType(PngColour colour) {
+    switch (colour) {
+        case PngColour::Indexed8:
+            return 3;
+        case PngColour::Rgb8:
+            return 2;
+        case PngColour::Rgba8:
+            break;
+    }
+    return 6;
+}
+
+std::size_t PixelBytes(PngColour colour) {
+    switch (colour) {
+        case PngColour::Indexed8:
+            return 1;
+        case PngColour::Rgb8:
+            return 3;
+        case PngColour::Rgba8:
+            break;
+    }
+    return 4;
 }
 
 bool IsLower(char c) {
@@ -89,8 +115,8 @@ std::vector<std::uint8_t> HeaderBytes(const PngHeader& h) {
     PutU32(ihdr, h.width);
     PutU32(ihdr, h.height);
     const bool indexed = h.colour == PngColour::Indexed8;
-    // 8 bits, palette or RGB, deflate, the adaptive filter method, no interlace.
-    ihdr.insert(ihdr.end(), {8, static_cast<std::uint8_t>(indexed ? 3 : 2), 0, 0, 0});
+    // 8 bits, palette, RGB or RGBA, deflate, the adaptive filter method, no interlace.
+    ihdr.insert(ihdr.end(), {8, ColourType(h.colour), 0, 0, 0});
     PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
     if (indexed) {
         std::vector<std::uint8_t> plte;
@@ -146,7 +172,7 @@ struct PngEncoder::Impl {
 };
 
 void PngEncoder::Impl::Plan() {
-    rowBytes = std::size_t{header.width} * (header.colour == PngColour::Rgb8 ? 3 : 1);
+    rowBytes = std::size_t{header.width} * PixelBytes(header.colour);
     const std::size_t bandBytes = kBandBytes / (rowBytes + 1) * (rowBytes + 1);
     bandRows = std::max<std::size_t>(1, kBandBytes / (rowBytes + 1));
     const std::size_t bands = (header.height + bandRows - 1) / bandRows;

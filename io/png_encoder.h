@@ -12,7 +12,7 @@
 
 namespace mosaikon {
 
-enum class PngColour { Indexed8, Rgb8 };
+enum class PngColour { Indexed8, Rgb8, Rgba8 };
 
 // A private ancillary chunk, written before the first IDAT. Its type must say so: first letter
 // lower case (ancillary), second lower case (private), third upper case (the reserved bit).
@@ -51,7 +51,8 @@ class PngEncoder {
     // chunk type that is not private and ancillary) fails with EINVAL before anything is
     // written.
     IoStatus Begin();
-    // The next row, top row first: width bytes (Indexed8) or 3 x width (Rgb8, red green blue).
+    // The next row, top row first: width bytes (Indexed8), 3 x width (Rgb8, red green blue) or
+    // 4 x width (Rgba8, then alpha).
     // A row beyond the height fails with EINVAL.
     IoStatus WriteRow(const std::uint8_t* row);
     // The rest of the compressed data and IEND; fails with EINVAL while rows are missing.

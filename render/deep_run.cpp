@@ -15,7 +15,9 @@
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "display/colour_maps.h"
 #include "display/palette_builders.h"
+#include "io/colour_map_file.h"
 #include "io/counts_file.h"
 #include "io/file_replacement.h"
 #include "io/io_status.h"
@@ -61,6 +63,38 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.tone = ToneSettings{o.tone.value_or(Tone::Log), o.toneGamma.value_or(1.0)};
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
+}
+
+// The tone's ramp and background from --colours and --background: a map on black unless told
+// otherwise, and for --colours quilt the quilt's palette with its entry 0 on the empty cells,
+// as the program's pictures have them. A file is read now, before anything grows.
+int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& err) {
+    if (tone.tone == Tone::ProgramRule) {
+        return 0;
+    }
+    const DeepColours colours =
+        o.colours.value_or(DeepColours{DeepColours::Kind::Map, kDefaultDeepColours});
+    switch (colours.kind) {
+        case DeepColours::Kind::Quilt:
+            tone.background = o.background.value_or(Background{});
+            return 0;
+        case DeepColours::Kind::Map:
+            tone.ramp = FindColourMap(colours.name)->colours;
+            break;
+        case DeepColours::Kind::File: {
+            const ColourMapFileRead file = ReadColourMapFile(colours.name);
+            if (!file.io.ok()) {
+                return Fail(err, 1, "cannot read " + colours.name + ": " + DescribeStatus(file.io));
+            }
+            if (!file.read.colours) {
+                return Fail(err, 2, "--colours " + colours.name + ": " + file.read.error);
+            }
+            tone.ramp = *file.read.colours;
+            break;
+        }
+    }
+    tone.background = o.background.value_or(Background{Background::Kind::Colour, Rgb{0, 0, 0}});
+    return 0;
 }
 
 double ClockSeed() {
@@ -372,6 +406,9 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
             setup.exitCode =
                 Fail(err, 2, "--period " + std::to_string(setup.plan.period) + ": " + why);
         }
+    }
+    if (setup.exitCode == 0) {
+        setup.exitCode = ReadToneColours(o, setup.plan.tone, err);
     }
     if (setup.exitCode == 0) {
         setup.exitCode = CheckOutputPaths(o, err);

@@ -18,6 +18,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
 #include "deep/fault_points.h"
+#include "display/colour_maps.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
@@ -95,6 +96,27 @@ TEST_F(DeepPictureTaskTest, WritesThePictureTheRendererMakes) {
     const SessionChunkSearch found = FindSessionChunk(source);
     ASSERT_EQ(found.status, SessionChunkStatus::Found);
     EXPECT_EQ(found.session, EncodeSession(quilt));
+}
+
+// The order's ramp and background reach the file: an RGBA picture in the map's colours, as
+// the tone writes it directly.
+TEST_F(DeepPictureTaskTest, WritesTheOrdersMapOnItsBackground) {
+    DeepPictureOrder order = Order(24, 30000, "map.png");
+    order.tone.ramp = FindColourMap("inferno")->colours;
+    order.tone.background = Background{Background::Kind::Transparent, {}};
+    DeepPictureTask task(order);
+    WaitForEnd(task);
+    ASSERT_EQ(task.Outcome().result, DeepTaskResult::Written);
+
+    DeepCounts counts(24);
+    ASSERT_EQ(GrowDeep(order.job, counts, {.threads = 1}), DeepOutcome::Done);
+    const DeepTone tone(counts, order.tone, order.palette);
+    ASSERT_TRUE(tone.transparent());
+    ASSERT_TRUE(WriteDeepPngFile(In("direct.png"), counts, tone, 2, order.extras).ok());
+    EXPECT_EQ(FileBytes(In("map.png")), FileBytes(In("direct.png")));
+    const DeepTone quilts(counts, ToneSettings(Tone::Linear, 1.5), order.palette);
+    ASSERT_TRUE(WriteDeepPngFile(In("quilt.png"), counts, quilts, 2, order.extras).ok());
+    EXPECT_NE(FileBytes(In("map.png")), FileBytes(In("quilt.png")));
 }
 
 // Without a file the renderer gets the counts themselves: the same bits on any number of

@@ -110,6 +110,39 @@ TEST(RenderOptionsTest, ReadsTheDeepOptions) {
     EXPECT_EQ(ParseRenderOptions({"--deep", "--info"}).error, "");
 }
 
+TEST(RenderOptionsTest, ReadsTheColoursAndTheBackground) {
+    using Kind = DeepColours::Kind;
+    const struct {
+        const char* text;
+        DeepColours want;
+    } colours[] = {
+        {"quilt", {Kind::Quilt, "quilt"}},
+        {"magma", {Kind::Map, "magma"}},
+        {"twilight", {Kind::Map, "twilight"}},
+        {"maps/sunset.ggr", {Kind::File, "maps/sunset.ggr"}},
+        {"quilt.map", {Kind::File, "quilt.map"}},
+    };
+    for (const auto& c : colours) {
+        const ParsedOptions p = ParseRenderOptions(Deep({"--colours", c.text, "--info"}));
+        ASSERT_EQ(p.error, "") << c.text;
+        EXPECT_EQ(p.options.colours, c.want) << c.text;
+    }
+    const ParsedOptions p = ParseRenderOptions(Deep({"--background", "#FF8000", "--info"}));
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.background, (Background{Background::Kind::Colour, Rgb{255, 128, 0}}));
+    EXPECT_EQ(
+        ParseRenderOptions(Deep({"--background", "transparent", "--info"})).options.background,
+        (Background{Background::Kind::Transparent, {}}));
+    const RenderOptions none = ParseRenderOptions(Deep({"--info"})).options;
+    EXPECT_FALSE(none.colours || none.background);
+    EXPECT_EQ(ParseRenderOptions({"--colours", "magma"}).error, "option '--colours' needs --deep");
+    EXPECT_EQ(ParseRenderOptions({"--background", "white"}).error,
+              "option '--background' needs --deep");
+    // The program's tone takes the quilt's palette, named or not.
+    EXPECT_EQ(ParseRenderOptions(Deep({"--tone", "program", "--colours", "quilt", "--info"})).error,
+              "");
+}
+
 TEST(RenderOptionsTest, RefusesDeepValuesOutOfTheirRanges) {
     const struct {
         std::vector<std::string> args;
@@ -133,6 +166,15 @@ TEST(RenderOptionsTest, RefusesDeepValuesOutOfTheirRanges) {
         {{"--trajectories-range", "1:x"}, "--trajectories-range 1:x: the range is A:B"},
         {{"--merge"}, "option '--merge' needs the counts files"},
         {{"--merge", "--info"}, "option '--merge' needs the counts files"},
+        {{"--colours", "jet"},
+         "--colours jet: the colours are quilt (the quilt's palette), a map (viridis, magma, "
+         "inferno, plasma, cividis, twilight, fire, bmy, bmw, bgyw, kbc, kgy, gray) or a file "
+         "ending in .ggr or .map"},
+        {{"--colours", "sunset.GGR"}, "--colours sunset.GGR: the colours are quilt"},
+        {{"--colours", ""}, "--colours : the colours are quilt"},
+        {{"--background", "#abc"},
+         "--background #abc: the background is a colour's name (black, white, gray, grey, "},
+        {{"--background", "clear"}, "--background clear: the background is"},
     };
     for (const auto& c : cases) {
         const std::string error = ParseRenderOptions(c.args).error;
@@ -195,6 +237,12 @@ TEST(RenderOptionsTest, RefusesWhatADeepPictureWouldDropWithoutAWord) {
          "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)"},
         {{"--tone-gamma", "1", "--merge", "p.npy", "--tone", "program", "--info"},
          "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)"},
+        {{"--colours", "a.map", "--tone", "program", "--info"},
+         "--colours a.map: the program tone takes the quilt's own palette (its pictures hold "
+         "the palette's indices)"},
+        {{"--tone", "program", "--background", "black", "--info"},
+         "--background: the program tone gives the empty cells their palette index as the "
+         "program's own picture does"},
         {{},
          "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
          "would be grown, then neither written nor shown"},
@@ -292,12 +340,14 @@ TEST(RenderOptionsTest, ArgumentsThatAreNoOptionsAreRefusedInTheirOrder) {
 TEST(RenderOptionsTest, TheHelpListsEveryOptionInItsGroup) {
     const std::string help = RenderUsage();
     const char* const options[] = {
-        "-h,--help",  "--version",      "--seed",       "--session",      "--alpha",
-        "--beta",     "--gamma",        "--lambda",     "--omega",        "--size",
-        "--emm",      "--offset",       "--use-random", "--iterations",   "--steps",
-        "--period",   "--palette-seed", "-o FILE",      "--save-session", "--info",
-        "--progress", "--deep",         "--cells",      "--trajectories", "--threads",
-        "--tone",     "--tone-gamma",   "--dpi",        "--counts",       "--trajectories-range",
+        "-h,--help",      "--version",    "--seed",         "--session",
+        "--alpha",        "--beta",       "--gamma",        "--lambda",
+        "--omega",        "--size",       "--emm",          "--offset",
+        "--use-random",   "--iterations", "--steps",        "--period",
+        "--palette-seed", "-o FILE",      "--save-session", "--info",
+        "--progress",     "--deep",       "--cells",        "--trajectories",
+        "--threads",      "--tone",       "--tone-gamma",   "--colours",
+        "--background",   "--dpi",        "--counts",       "--trajectories-range",
         "--merge"};
     for (const char* option : options) {
         EXPECT_NE(help.find(std::string("\n  ") + option + ' '), std::string::npos) << option;

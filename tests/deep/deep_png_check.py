@@ -1,12 +1,17 @@
 """Decodes a deep picture with Pillow and checks it, independently of the program's code.
 
   deep_png_check.py picture PICTURE.png EXPECTED
-      EXPECTED holds: width, height (32-bit little-endian), the mode ('RGB' or 'P' padded to
-      4 bytes), the density in dots per inch (32-bit, 0 for none), the rows top row first, and
+      EXPECTED holds: width, height (32-bit little-endian), the mode ('RGB', 'RGBA' or 'P'
+      padded to 4 bytes), the density in dots per inch (32-bit, 0 for none), the rows top row first, and
       for 'P' the 768 palette bytes. The file must decode to exactly that.
   deep_png_check.py counts PICTURE.png COUNTS.npy PERIOD DPI
       The picture must be the mirrored tile of the counts repeated PERIOD times each way: one
       colour for every empty cell, and a pixel of every cell where the tile puts it.
+  deep_png_check.py colours PICTURE.png COUNTS.npy MAP BACKGROUND
+      A log-tone picture of period 1 in the colours of MAP (a .map file: 256 lines "r g b"):
+      every hit cell's colour lies where the tone puts its count on the map, and every empty
+      cell shows BACKGROUND, "rrggbb" in an RGB picture or "transparent" in an RGBA one whose
+      other pixels are opaque.
 """
 import struct
 import sys
@@ -38,7 +43,7 @@ def picture(path, expected_path):
     width, height = struct.unpack_from("<II", data)
     mode = data[8:12].rstrip(b" ").decode()
     (dpi,) = struct.unpack_from("<I", data, 12)
-    channels = 3 if mode == "RGB" else 1
+    channels = {"RGB": 3, "RGBA": 4}.get(mode, 1)
     pixels = data[16:16 + width * height * channels]
     with Image.open(path) as image:
         image.load()
@@ -84,11 +89,62 @@ def counts(path, counts_path, period, dpi):
         fail("the cells of the highest count have more than one colour")
 
 
+def tile_cells(pixels, n):
+    """The tile's quarter that shows the cells, indexed [x, y] as the counts are."""
+    return pixels[:n, n:2 * n].transpose(1, 0, 2)
+
+
+def log_tone(grid, ramp):
+    # v = log(1 + c) / log(1 + H), at position 1 + 254 v between two entries; each channel
+    # rounded, halves away from zero.
+    share = numpy.log1p(grid.astype(numpy.float64)) / numpy.log1p(float(grid.max()))
+    position = 1.0 + 254.0 * share
+    below = numpy.minimum(numpy.floor(position).astype(numpy.int64), 254)
+    f = (position - below)[..., None]
+    a = ramp[below].astype(numpy.float64)
+    b = ramp[below + 1].astype(numpy.float64)
+    return numpy.floor(a + (b - a) * f + 0.5).astype(numpy.int64)
+
+
+def colours(path, counts_path, map_path, background):
+    grid = numpy.load(counts_path)
+    n = grid.shape[0]
+    with open(map_path) as f:
+        ramp = numpy.array([[int(v) for v in line.split()[:3]] for line in f if line.strip()])
+    if ramp.shape != (256, 3):
+        fail("%s holds %s colours, not 256" % (map_path, ramp.shape))
+    with Image.open(path) as image:
+        image.load()
+        want = "RGBA" if background == "transparent" else "RGB"
+        if image.mode != want or image.size != (2 * n, 2 * n):
+            fail("%s %s, not %s of %d cells" % (image.mode, image.size, want, n))
+        cells = tile_cells(numpy.asarray(image).astype(numpy.int64), n)
+    hit = grid > 0
+    if want == "RGBA":
+        if not (cells[..., 3][~hit] == 0).all() or not (cells[..., 3][hit] == 255).all():
+            fail("an empty cell is not transparent or a hit cell not opaque")
+        if not (numpy.asarray(image)[..., 3] % 255 == 0).all():
+            fail("a pixel is partly transparent")
+    else:
+        colour = [int(background[k:k + 2], 16) for k in (0, 2, 4)]
+        if not (cells[~hit] == colour).all():
+            fail("an empty cell is not %s" % background)
+    # The logarithm of another library may differ from the program's in its last bit, which
+    # can move a channel by one across a rounding.
+    off = numpy.abs(cells[..., :3] - log_tone(grid, ramp))[hit]
+    if off.max() > 1:
+        fail("a hit cell's colour is %d from where the tone puts it on the map" % off.max())
+    if (cells[..., :3][grid == grid.max()] != ramp[255]).any():
+        fail("the highest count is not the map's last colour")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "picture":
         picture(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 6 and sys.argv[1] == "counts":
         counts(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+    elif len(sys.argv) == 6 and sys.argv[1] == "colours":
+        colours(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5])
     else:
         sys.exit(__doc__)
 

@@ -50,7 +50,7 @@ void WriteExpected(const std::string& path, const DeepCounts& counts, const Deep
     std::ofstream out(path, std::ios::binary);
     PutU32(out, static_cast<std::uint32_t>(rows.side()));
     PutU32(out, static_cast<std::uint32_t>(rows.side()));
-    out.write(tone.indexed() ? "P   " : "RGB ", 4);
+    out.write(tone.indexed() ? "P   " : tone.transparent() ? "RGBA" : "RGB ", 4);
     PutU32(out, dpi);
     std::vector<std::uint8_t> row(rows.RowBytes());
     for (std::uint64_t y = 0; y < rows.side(); ++y) {
@@ -97,6 +97,21 @@ TEST_F(DeepPngTest, PillowDecodesTheRgbAndTheIndexedPicturesAsComposed) {
         WriteExpected(In(name + ".expected"), counts, tone, c.period, c.dpi);
         EXPECT_EQ(PillowCheck("picture " + In(name) + " " + In(name + ".expected")), 0) << name;
     }
+}
+
+// On a transparent background the picture is RGBA, in the ramp's colours.
+TEST_F(DeepPngTest, PillowDecodesATransparentPictureInARampsColours) {
+    ToneSettings settings(Tone::Log, 1.0);
+    settings.ramp.emplace();
+    for (int k = 0; k < 256; ++k) {
+        (*settings.ramp)[k] =
+            Rgb{static_cast<std::uint8_t>(255 - k), 3, static_cast<std::uint8_t>(k)};
+    }
+    settings.background = Background{Background::Kind::Transparent, {}};
+    const DeepTone tone(counts, settings, Colours());
+    ASSERT_TRUE(WriteDeepPngFile(In("rgba.png"), counts, tone, 2, {0, {}}).ok());
+    WriteExpected(In("rgba.png.expected"), counts, tone, 2, 0);
+    EXPECT_EQ(PillowCheck("picture " + In("rgba.png") + " " + In("rgba.png.expected")), 0);
 }
 
 // A deep picture of a quilt carries the quilt, so the picture opens as the session it was

@@ -142,5 +142,112 @@ TEST(Tones, OfAnEmptyGridPaintEntryZero) {
     }
 }
 
+// Entry k is (7, k, 255 - k): unlike the palette, a position shows in the green channel.
+ToneRamp GreenRamp() {
+    ToneRamp ramp;
+    for (int k = 0; k < 256; ++k) {
+        ramp[k] = Rgb{7, static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(255 - k)};
+    }
+    return ramp;
+}
+
+ToneSettings OnRamp(Tone t, Background background) {
+    ToneSettings settings(t, 1.0);
+    settings.ramp = GreenRamp();
+    settings.background = background;
+    return settings;
+}
+
+constexpr Background kIvory{Background::Kind::Colour, Rgb{255, 255, 240}};
+constexpr Background kTransparent{Background::Kind::Transparent, {}};
+
+// The ramp takes the palette's place at the same positions; the empty cells take the
+// background, not the ramp's entry 0.
+TEST(RampTone, PutsCountsOnTheRampAndEmptyCellsOnTheBackground) {
+    const DeepCounts counts = CountsOf({0, 1, 2, 3, 4, 0, 0, 0, 0});
+    const DeepTone palette(counts, {Tone::Linear, 1.0}, Ramp());
+    const DeepTone ramp(counts, OnRamp(Tone::Linear, kIvory), Ramp());
+    for (const std::uint64_t c : {1, 2, 3, 4}) {
+        EXPECT_EQ(ramp.ColourOf(c).green, palette.ColourOf(c).red) << c;
+        EXPECT_EQ(ramp.ColourOf(c).blue, palette.ColourOf(c).green) << c;
+        EXPECT_EQ(ramp.ColourOf(c).red, 7) << c;
+    }
+    EXPECT_EQ(ramp.ColourOf(4), (Rgb{7, 255, 0}));
+    EXPECT_EQ(ramp.ColourOf(0), kIvory.colour);
+    EXPECT_EQ(ramp.BytesPerPixel(), 3u);
+    EXPECT_FALSE(ramp.transparent());
+    // The background's first entry is the ramp's.
+    const DeepTone first(counts, OnRamp(Tone::Log, Background{}), Ramp());
+    EXPECT_EQ(first.ColourOf(0), (Rgb{7, 0, 255}));
+    const ToneRamp green = GreenRamp();
+    EXPECT_EQ(first.Colours(), std::vector<Rgb>(green.begin(), green.end()));
+}
+
+TEST(RampTone, OnATransparentBackgroundWritesAlphaZeroOnlyOnEmptyCells) {
+    const DeepCounts counts = CountsOf({0, 1, 7, 0, 0, 0, 0, 0, 0});
+    const DeepTone tone(counts, OnRamp(Tone::Log, kTransparent), Ramp());
+    EXPECT_TRUE(tone.transparent());
+    EXPECT_EQ(tone.BytesPerPixel(), 4u);
+    for (const std::uint64_t c : {0, 1, 7}) {
+        std::uint8_t pixel[5] = {9, 9, 9, 9, 9};
+        tone.Put(c, pixel);
+        const Rgb colour = tone.ColourOf(c);
+        EXPECT_EQ(pixel[0], colour.red) << c;
+        EXPECT_EQ(pixel[1], colour.green) << c;
+        EXPECT_EQ(pixel[2], colour.blue) << c;
+        EXPECT_EQ(pixel[3], c == 0 ? 0 : 255) << c;
+        EXPECT_EQ(pixel[4], 9) << c;
+    }
+    EXPECT_EQ(tone.ColourOf(7), (Rgb{7, 255, 0}));
+}
+
+// The program's rule holds the palette's indices: neither a ramp nor a background changes
+// its picture.
+TEST(RampTone, TheProgramRuleKeepsThePaletteAndItsIndices) {
+    const DeepCounts counts = CountsOf({0, 1, 2, 3, 49, 48, 7, 0, 0});
+    const DeepTone plain(counts, {Tone::ProgramRule, 1.0}, Ramp());
+    for (const Background background : {kIvory, kTransparent}) {
+        const DeepTone tone(counts, OnRamp(Tone::ProgramRule, background), Ramp());
+        EXPECT_FALSE(tone.transparent());
+        EXPECT_EQ(tone.BytesPerPixel(), 1u);
+        EXPECT_EQ(tone.Colours(), plain.Colours());
+        for (const std::uint64_t c : {0, 1, 2, 3, 7, 48, 49}) {
+            EXPECT_EQ(tone.IndexOf(c), plain.IndexOf(c)) << c;
+        }
+    }
+}
+
+TEST(BackgroundNames, AreColourNamesHexTriplesOrTransparent) {
+    const struct {
+        const char* text;
+        std::optional<Background> want;
+    } cases[] = {
+        {"black", Background{Background::Kind::Colour, {0, 0, 0}}},
+        {"White", Background{Background::Kind::Colour, {255, 255, 255}}},
+        {"gray", Background{Background::Kind::Colour, {128, 128, 128}}},
+        {"GREY", Background{Background::Kind::Colour, {128, 128, 128}}},
+        {"#0a7FfE", Background{Background::Kind::Colour, {10, 127, 254}}},
+        {"#000000", Background{Background::Kind::Colour, {0, 0, 0}}},
+        {"transparent", kTransparent},
+        {"", std::nullopt},
+        {"blak", std::nullopt},
+        {"#12345", std::nullopt},
+        {"#1234567", std::nullopt},
+        {"#12345g", std::nullopt},
+        {"#+12345", std::nullopt},
+        {"#-1-2-3", std::nullopt},
+        {"123456", std::nullopt},
+        {"# 12345", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BackgroundNamed(c.text), c.want) << c.text;
+    }
+    for (const std::string_view name : BackgroundColourNames()) {
+        const std::optional<Background> named = BackgroundNamed(name);
+        ASSERT_TRUE(named) << name;
+        EXPECT_EQ(named->kind, Background::Kind::Colour) << name;
+    }
+}
+
 }  // namespace
 }  // namespace mosaikon

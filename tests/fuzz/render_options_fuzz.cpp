@@ -8,13 +8,14 @@
 
 #include "commands/quilt_form.h"
 #include "commands/render_options.h"
+#include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
+#include "display/colour_maps.h"
 #include "engine/hit_grid.h"
 #include "fuzz_check.h"
 #include "params/random_new_quilt.h"
-#include "commands/small_forms.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
@@ -58,6 +59,16 @@ void CheckBounds(const RenderOptions& o) {
                   "a run's limits are read only without --deep");
         FuzzCheck((!o.deepIterations && !o.deepPeriod) || o.deep,
                   "a deep picture's limits are read only with --deep");
+        FuzzCheck(!o.colours ||
+                      (o.colours->kind == DeepColours::Kind::Quilt) == (o.colours->name == "quilt"),
+                  "only --colours quilt takes the quilt's palette");
+        FuzzCheck(!o.colours || o.colours->kind != DeepColours::Kind::Map ||
+                      FindColourMap(o.colours->name) != nullptr,
+                  "an accepted map is a built-in one");
+        FuzzCheck(
+            o.tone != Tone::ProgramRule ||
+                (!o.background && (!o.colours || o.colours->kind == DeepColours::Kind::Quilt)),
+            "the program tone takes neither a map nor a background");
         FuzzCheck(!o.trajectoriesRange ||
                       o.trajectoriesRange->second <= o.trajectories.value_or(kDefaultTrajectories),
                   "an accepted range lies within the trajectories");
