@@ -15,6 +15,30 @@ constexpr std::size_t kQueueEntriesInAll = std::size_t{1} << 22;
 constexpr std::size_t kMinCapacity = 64;
 constexpr std::size_t kMaxCapacity = 8192;
 constexpr std::size_t kMaxBatch = 2048;
+// How many cells ahead of its add a counter's line is fetched: the adds land all over a grid
+// far larger than the caches, and each would otherwise wait for its line in turn.
+constexpr std::size_t kPrefetchAhead = 16;
+
+// Adds one to the counter of each of `n` cells, fetching the counters a few cells ahead.
+// `cellAt(k)` gives the k-th cell, `keep(cell)` whether it lies in the grid.
+template <class CellAt, class Keep>
+[[gnu::always_inline]] inline void AddCells(std::uint64_t* counts, std::size_t n,
+                                            const CellAt& cellAt, const Keep& keep) {
+    std::size_t k = 0;
+    for (; k + kPrefetchAhead < n; ++k) {
+        __builtin_prefetch(counts + cellAt(k + kPrefetchAhead), 1);
+        const std::uint32_t cell = cellAt(k);
+        if (keep(cell)) {
+            ++counts[cell];
+        }
+    }
+    for (; k < n; ++k) {
+        const std::uint32_t cell = cellAt(k);
+        if (keep(cell)) {
+            ++counts[cell];
+        }
+    }
+}
 
 }  // namespace
 
@@ -80,9 +104,10 @@ void CellExchange::DrainLocked(unsigned band) {
         const std::uint64_t head = q.head.load(std::memory_order_relaxed);
         const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
         const std::uint32_t* const entries = q.entries.get();
-        for (std::uint64_t k = head; k < tail; ++k) {
-            ++counts[entries[k & mask]];
-        }
+        AddCells(
+            counts, static_cast<std::size_t>(tail - head),
+            [&](std::size_t k) { return entries[(head + k) & mask]; },
+            [](std::uint32_t) { return true; });
         q.head.store(tail, std::memory_order_release);
     }
 }
@@ -129,12 +154,9 @@ bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
     // Locals, not members, in the loops (see DrainLocked).
     const std::uint32_t counters = m_counters;
     if (m_threads == 1) {
-        std::uint64_t* const counts = m_counts;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (cells[k] < counters) {
-                ++counts[cells[k]];
-            }
-        }
+        AddCells(
+            m_counts, n, [&](std::size_t k) { return cells[k]; },
+            [&](std::uint32_t cell) { return cell < counters; });
         return true;
     }
     Sender& s = m_senders[t];

@@ -112,6 +112,17 @@ TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
     EXPECT_TRUE(split == one);
 }
 
+// A grid of several huge pages and a part of one, whose counters the threads' adds fetch ahead
+// of them: the same counts as the engine's, on any number of threads.
+TEST(GrowDeep, CountsIntoABigGridAreTheEnginesOnAnyThreads) {
+    const DeepJob job = SmallJob(testing::SeedZeroQuilt(), 700, 45, 300'007, 0.0);
+    const DeepCounts engine = EngineCounts(job);
+    EXPECT_EQ(engine.Total(), job.iterations);
+    for (const unsigned threads : {1u, 4u, 0u}) {
+        EXPECT_TRUE(Grow(job, {.threads = threads}) == engine) << threads << " threads";
+    }
+}
+
 TEST(GrowDeep, ReportsEveryMapStepAsProgress) {
     const DeepJob job = SmallJob(testing::ReferenceQuilt(), 20, 13, 100'000);
     for (const std::uint64_t slice : {0u, 999u}) {
