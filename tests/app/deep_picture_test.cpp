@@ -566,7 +566,17 @@ class DeepPictureTest : public ProgramTest {
         qInfo("the preview's first picture came %lld ms after the dialog opened", firstPictureMs);
         QVERIFY(!first.isNull());
         QVERIFY(first != second);
-        QVERIFY(second != transparent);
+        // Viridis has no black: the black pixels of the preview on black are its empty cells,
+        // which a transparent background must show otherwise. A quilt may leave none empty.
+        bool anyEmpty = false;
+        for (int y = 0; y < second.height() && !anyEmpty; ++y) {
+            for (int x = 0; x < second.width() && !anyEmpty; ++x) {
+                anyEmpty = (second.pixel(x, y) & 0xFFFFFF) == 0;
+            }
+        }
+        if (anyEmpty) {
+            QVERIFY(second != transparent);
+        }
         QVERIFY(stripMagma != stripViridis);
         QVERIFY(!grewAgain);
     }
