@@ -2,14 +2,22 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "app/dialog_layout.h"
 #include "app/dialog_port.h"
 #include "app/message_box.h"
+#include "commands/deep_colours.h"
+#include "deep/deep_picture_rows.h"
+#include "display/colour_maps.h"
+#include "display/palette_rgb.h"
 
 namespace mosaikon {
 
@@ -26,12 +34,71 @@ const struct {
 };
 
 constexpr int kLabelX = 7, kLabelWidth = 70, kFieldX = 80;
+constexpr int kPreviewX = 252, kPreviewSide = 122;
+
+// The background choices with what --background takes for each; the ramp's entry 0 has none.
+const struct {
+    const char* label;
+    const char* text;
+} kBackgrounds[] = {
+    {"Black", "#000000"},
+    {"White", "#ffffff"},
+    {"Transparent", "transparent"},
+    {"The palette's entry 0", ""},
+};
+// The last entries of the boxes, which ask for a file and for a colour.
+const QString kAskFile = QStringLiteral("File...");
+const QString kAskColour = QStringLiteral("Colour...");
+const QString kAskData = QStringLiteral("?");
+
+QImage StripOf(const ToneRamp& colours) {
+    QImage strip(256, 1, QImage::Format_RGB888);
+    for (int k = 0; k < 256; ++k) {
+        strip.setPixelColor(k, 0, QColor(colours[k].red, colours[k].green, colours[k].blue));
+    }
+    return strip;
+}
+
+// The picture of one period, in the tone's own form; a transparent one laid on a chequer, so
+// that its empty cells show as such.
+QImage PictureOf(const DeepCounts& counts, const DeepTone& tone) {
+    DeepPictureRows rows(counts, tone, 1);
+    const int side = static_cast<int>(rows.side());
+    const QImage::Format format = tone.indexed()       ? QImage::Format_Indexed8
+                                  : tone.transparent() ? QImage::Format_RGBA8888
+                                                       : QImage::Format_RGB888;
+    QImage image(side, side, format);
+    if (tone.indexed()) {
+        QList<QRgb> table;
+        for (const Rgb& c : tone.Colours()) {
+            table.append(qRgb(c.red, c.green, c.blue));
+        }
+        image.setColorTable(table);
+    }
+    for (int y = 0; y < side; ++y) {
+        rows.ComposeRow(static_cast<std::uint64_t>(y), image.scanLine(y));
+    }
+    if (!tone.transparent()) {
+        return image;
+    }
+    QImage laid(side, side, QImage::Format_RGB888);
+    QPainter painter(&laid);
+    const int square = std::max(1, side / 16);
+    for (int y = 0; y < side; y += square) {
+        for (int x = 0; x < side; x += square) {
+            painter.fillRect(x, y, square, square,
+                             ((x + y) / square) % 2 ? QColor(204, 204, 204) : Qt::white);
+        }
+    }
+    painter.drawImage(0, 0, image);
+    return laid;
+}
 
 }  // namespace
 
 CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     : TemplateDialog(QStringLiteral("Deep Picture"), DialogFont(QStringLiteral("MS Sans Serif"), 8),
-                     QRect(30, 20, 250, 150), parent),
+                     QRect(30, 20, 380, 186), parent),
       m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CDeepPictureDlg"));
     AddButton(kIdOk, QStringLiteral("OK"), QRect(193, 6, 50, 14), true);
@@ -46,6 +113,8 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
         {kIdcDeepPeriod, "Period", 50},
         {kIdcDeepTone, "Tone", 0},
         {kIdcDeepGamma, "Gamma (0.1 to 10)", 50},
+        {kIdcDeepColours, "Colours", 0},
+        {kIdcDeepBackground, "Background", 0},
         {kIdcDeepDpi, "DPI", 50},
     };
     int y = 7;
@@ -53,7 +122,9 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
         AddLabel(QString::fromLatin1(field.label), QRect(kLabelX, y + 2, kLabelWidth, 10));
         if (field.id == kIdcDeepTone) {
             AddToneBox(QRect(kFieldX, y, 105, 12));
-        } else {
+        } else if (field.id == kIdcDeepColours) {
+            AddColourBoxes(y);  // with the background's on the next row
+        } else if (field.id != kIdcDeepBackground) {
             connect(AddEdit(field.id, QRect(kFieldX, y, field.width, 12)), &QLineEdit::textChanged,
                     this, &CDeepPictureDlg::UpdateSize);
         }
@@ -66,6 +137,179 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     connect(m_pBrowse, &QPushButton::clicked, this, &CDeepPictureDlg::Browse);
     m_pSize = AddLabel(QString(), QRect(kLabelX, y + 19, 236, 20));
     m_pSize->setObjectName(kDeepSizeLabelName);
+    connect(Edit(kIdcDeepGamma), &QLineEdit::textChanged, this, &CDeepPictureDlg::UpdateColours);
+    AddPreview();
+}
+
+CDeepPictureDlg::~CDeepPictureDlg() = default;
+
+void CDeepPictureDlg::AddColourBoxes(int y) {
+    m_pColours = new QComboBox(this);
+    m_pColours->setObjectName(ControlName(kIdcDeepColours));
+    for (const BuiltInColourMap& map : BuiltInColourMaps()) {
+        m_pColours->addItem(QString::fromLatin1(map.name), QString::fromLatin1(map.name));
+    }
+    m_pColours->addItem(QStringLiteral("Quilt palette"), QStringLiteral("quilt"));
+    m_pColours->addItem(kAskFile, kAskData);
+    PlaceControl(*m_pColours, Units(), kFieldX, y, 105, 12);
+    m_pBackground = new QComboBox(this);
+    m_pBackground->setObjectName(ControlName(kIdcDeepBackground));
+    for (const auto& b : kBackgrounds) {
+        m_pBackground->addItem(QString::fromLatin1(b.label), QString::fromLatin1(b.text));
+    }
+    m_pBackground->addItem(kAskColour, kAskData);
+    PlaceControl(*m_pBackground, Units(), kFieldX, y + 16, 105, 12);
+    connect(m_pColours, &QComboBox::currentIndexChanged, this, &CDeepPictureDlg::ColoursChosen);
+    connect(m_pBackground, &QComboBox::currentIndexChanged, this,
+            &CDeepPictureDlg::BackgroundChosen);
+}
+
+void CDeepPictureDlg::AddPreview() {
+    const QRect area = Units().Rect(kPreviewX, 7, kPreviewSide, kPreviewSide);
+    const int side = std::min(area.width(), area.height());
+    m_pPreview = new QLabel(this);
+    m_pPreview->setObjectName(kDeepPreviewName);
+    m_pPreview->setGeometry(area.x(), area.y(), side, side);
+    m_pPreview->setAlignment(Qt::AlignCenter);
+    m_pPreview->setText(QStringLiteral("Growing a preview..."));
+    m_pPreview->setFrameShape(QFrame::Box);
+    const QRect strip = Units().Rect(kPreviewX, 7 + kPreviewSide + 4, kPreviewSide, 8);
+    m_pStrip = new QLabel(this);
+    m_pStrip->setObjectName(kDeepStripName);
+    m_pStrip->setGeometry(strip.x(), strip.y(), side, strip.height());
+    m_pStrip->setScaledContents(true);
+    m_previewPoll.setInterval(20);
+    connect(&m_previewPoll, &QTimer::timeout, this, &CDeepPictureDlg::LookForPreview);
+}
+
+void CDeepPictureDlg::StartPreview(DeepPictureOrder order) {
+    m_palette = order.palette;
+    m_previewCounts.reset();
+    m_pPreviewTask = std::make_unique<DeepPictureTask>(std::move(order));
+    m_previewPoll.start();
+    UpdateColours();
+}
+
+void CDeepPictureDlg::LookForPreview() {
+    if (!m_pPreviewTask || !m_pPreviewTask->Ended()) {
+        return;
+    }
+    m_previewPoll.stop();
+    if (m_pPreviewTask->Outcome().result == DeepTaskResult::Grown) {
+        m_previewCounts = m_pPreviewTask->TakeCounts();
+    } else {
+        m_pPreview->setText(QStringLiteral("No preview"));
+    }
+    m_pPreviewTask.reset();
+    UpdateColours();
+}
+
+DeepColourChoice CDeepPictureDlg::Choice() const {
+    DeepColourChoice choice;
+    if (const auto colours = DeepColoursNamed(m_pColours->currentData().toString().toStdString())) {
+        choice.colours = *colours;
+    }
+    if (choice.colours.kind == DeepColours::Kind::File) {
+        choice.fileColours = m_fileColours;
+    }
+    const std::string background = m_pBackground->currentData().toString().toStdString();
+    if (background.empty()) {
+        choice.background = Background{};
+    } else if (const auto named = BackgroundNamed(background)) {
+        choice.background = *named;
+    }
+    return choice;
+}
+
+void CDeepPictureDlg::ColoursChosen() {
+    if (m_pColours->currentData().toString() == kAskData && !ChooseColoursFile()) {
+        const QSignalBlocker quiet(m_pColours);
+        m_pColours->setCurrentIndex(m_nColours);
+    }
+    m_nColours = m_pColours->currentIndex();
+    UpdateColours();
+}
+
+void CDeepPictureDlg::BackgroundChosen() {
+    if (m_pBackground->currentData().toString() == kAskData && !ChooseBackgroundColour()) {
+        const QSignalBlocker quiet(m_pBackground);
+        m_pBackground->setCurrentIndex(m_nBackground);
+    }
+    m_nBackground = m_pBackground->currentIndex();
+    UpdateColours();
+}
+
+bool CDeepPictureDlg::ChooseColoursFile() {
+    FileDialogRequest request;
+    request.filters = {QStringLiteral("Colour maps (*.ggr *.map)")};
+    const std::optional<QString> path = m_dialogs.GetOpenFileName(request);
+    if (!path) {
+        return false;
+    }
+    const std::string name = path->toStdString();
+    const std::optional<DeepColours> colours = DeepColoursNamed(name);
+    if (!colours || colours->kind != DeepColours::Kind::File) {
+        ShowAppMessage(this, QString::fromStdString(name + ": " + DeepColoursChoices() + "."));
+        return false;
+    }
+    const DeepColoursFile read = ReadDeepColoursFile(name);
+    if (!read.colours) {
+        ShowAppMessage(this, QString::fromStdString(read.why));
+        return false;
+    }
+    m_fileColours = read.colours;
+    const QSignalBlocker quiet(m_pColours);
+    const int ask = m_pColours->count() - 1;
+    if (DeepColoursNamed(m_pColours->itemData(ask - 1).toString().toStdString())->kind ==
+        DeepColours::Kind::File) {
+        m_pColours->removeItem(ask - 1);
+    }
+    m_pColours->insertItem(m_pColours->count() - 1, QFileInfo(*path).fileName(), *path);
+    m_pColours->setCurrentIndex(m_pColours->count() - 2);
+    return true;
+}
+
+bool CDeepPictureDlg::ChooseBackgroundColour() {
+    const Background now = Choice().background;
+    const std::optional<Rgb> colour = m_dialogs.ChooseColor(
+        now.kind == Background::Kind::Colour ? std::optional(now.colour) : std::nullopt);
+    if (!colour) {
+        return false;
+    }
+    const QString text =
+        QString::fromStdString(BackgroundText(Background{Background::Kind::Colour, *colour}));
+    const QSignalBlocker quiet(m_pBackground);
+    int index = m_pBackground->findData(text);
+    if (index < 0) {
+        const int first = static_cast<int>(std::size(kBackgrounds));
+        if (m_pBackground->count() > first + 1) {
+            m_pBackground->removeItem(first);
+        }
+        m_pBackground->insertItem(first, text, text);
+        index = first;
+    }
+    m_pBackground->setCurrentIndex(index);
+    return true;
+}
+
+void CDeepPictureDlg::UpdateColours() {
+    if (!m_palette) {
+        return;
+    }
+    DeepPictureValues values = m_values;
+    values.tone = static_cast<Tone>(m_pTone->currentData().toInt());
+    values.colour = Choice();
+    const std::optional<double> gamma = ParseReal(EditText(kIdcDeepGamma));
+    values.gamma = gamma && *gamma >= kMinToneGamma && *gamma <= kMaxToneGamma ? *gamma : 1.0;
+    const ToneSettings settings = DeepPictureTone(values);
+    m_pStrip->setPixmap(
+        QPixmap::fromImage(StripOf(settings.ramp.value_or(PaletteColours(*m_palette)))));
+    if (m_previewCounts) {
+        const DeepTone tone(*m_previewCounts, settings, *m_palette);
+        m_pPreview->setPixmap(
+            QPixmap::fromImage(PictureOf(*m_previewCounts, tone))
+                .scaled(m_pPreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
 }
 
 void CDeepPictureDlg::AddToneBox(const QRect& du) {
@@ -75,7 +319,25 @@ void CDeepPictureDlg::AddToneBox(const QRect& du) {
         m_pTone->addItem(QString::fromLatin1(t.label), static_cast<int>(t.tone));
     }
     PlaceControl(*m_pTone, Units(), du.x(), du.y(), du.width(), du.height());
-    connect(m_pTone, &QComboBox::currentIndexChanged, this, &CDeepPictureDlg::UpdateGamma);
+    connect(m_pTone, &QComboBox::currentIndexChanged, this, &CDeepPictureDlg::ToneChosen);
+}
+
+void CDeepPictureDlg::LoadColours(const DeepColourChoice& choice) {
+    const QSignalBlocker quietColours(m_pColours);
+    const QSignalBlocker quietBackground(m_pBackground);
+    const QString colours = QString::fromStdString(choice.colours.name);
+    if (choice.colours.kind == DeepColours::Kind::File && choice.fileColours) {
+        m_fileColours = choice.fileColours;
+        m_pColours->insertItem(m_pColours->count() - 1, QFileInfo(colours).fileName(), colours);
+    }
+    m_pColours->setCurrentIndex(std::max(0, m_pColours->findData(colours)));
+    const QString background = QString::fromStdString(BackgroundText(choice.background));
+    if (m_pBackground->findData(background) < 0) {
+        m_pBackground->insertItem(m_pBackground->count() - 1, background, background);
+    }
+    m_pBackground->setCurrentIndex(m_pBackground->findData(background));
+    m_nColours = m_pColours->currentIndex();
+    m_nBackground = m_pBackground->currentIndex();
 }
 
 void CDeepPictureDlg::Load(const DeepPictureValues& values) {
@@ -88,8 +350,10 @@ void CDeepPictureDlg::Load(const DeepPictureValues& values) {
     SetEditText(kIdcDeepDpi, text.dpi);
     SetEditText(kIdcDeepFile, text.file);
     m_pTone->setCurrentIndex(m_pTone->findData(static_cast<int>(text.tone)));
+    LoadColours(values.colour);
     UpdateGamma();
     UpdateSize();
+    UpdateColours();
 }
 
 DeepPictureText CDeepPictureDlg::Text() const {
@@ -101,6 +365,7 @@ DeepPictureText CDeepPictureDlg::Text() const {
     t.gamma = EditText(kIdcDeepGamma);
     t.dpi = EditText(kIdcDeepDpi);
     t.file = EditText(kIdcDeepFile);
+    t.colour = Choice();
     return t;
 }
 
@@ -111,6 +376,21 @@ void CDeepPictureDlg::UpdateSize() {
 void CDeepPictureDlg::UpdateGamma() {
     // The palette's own rule has no gamma to lift the faint cells with.
     Edit(kIdcDeepGamma)->setEnabled(Text().tone != Tone::ProgramRule);
+}
+
+void CDeepPictureDlg::ToneChosen() {
+    // The program's rule gives the palette's indices: it comes with the palette and its entry 0,
+    // and refuses other colours chosen after it, as the renderer does.
+    if (Text().tone == Tone::ProgramRule) {
+        const QSignalBlocker quietColours(m_pColours);
+        const QSignalBlocker quietBackground(m_pBackground);
+        m_pColours->setCurrentIndex(m_pColours->findData(QStringLiteral("quilt")));
+        m_pBackground->setCurrentIndex(m_pBackground->findData(QString()));
+        m_nColours = m_pColours->currentIndex();
+        m_nBackground = m_pBackground->currentIndex();
+    }
+    UpdateGamma();
+    UpdateColours();
 }
 
 void CDeepPictureDlg::Browse() {

@@ -1,11 +1,16 @@
-// CDeepPictureDlg: "Deep Picture", the cells, steps, period, tone, gamma, density and file of a
-// deep picture of the current quilt, with the picture's size as the fields change.
+// CDeepPictureDlg: "Deep Picture", the cells, steps, period, tone, gamma, colours, background,
+// density and file of a deep picture of the current quilt, with the picture's size as the fields
+// change, a strip of the colours and a small preview of the quilt in them.
 #pragma once
 
 #include <QString>
+#include <QTimer>
+#include <memory>
+#include <optional>
 
 #include "app/template_dialog.h"
 #include "commands/deep_picture_form.h"
+#include "commands/deep_picture_task.h"
 
 class QComboBox;
 class QLabel;
@@ -17,12 +22,20 @@ class DialogPort;
 
 // The object name of the label that shows the picture's size.
 inline const QString kDeepSizeLabelName = QStringLiteral("deepPictureSize");
+// The object names of the colours' strip and of the preview.
+inline const QString kDeepStripName = QStringLiteral("deepColourStrip");
+inline const QString kDeepPreviewName = QStringLiteral("deepPreview");
 
 class CDeepPictureDlg : public TemplateDialog {
     Q_OBJECT
   public:
     // Browse asks for the file through `dialogs`.
     explicit CDeepPictureDlg(DialogPort& dialogs, QWidget* parent = nullptr);
+    ~CDeepPictureDlg() override;
+
+    // Grows the preview's counts on the task's threads; the window's thread only looks, now
+    // and then, whether they have come, then tones them whenever a colour setting changes.
+    void StartPreview(DeepPictureOrder order);
 
     void Load(const DeepPictureValues& values);
     // The values as OK read them (only meaningful after OK).
@@ -32,6 +45,10 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* ToneBox() const { return m_pTone; }
     QLabel* SizeLabel() const { return m_pSize; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
+    QComboBox* ColoursBox() const { return m_pColours; }
+    QComboBox* BackgroundBox() const { return m_pBackground; }
+    QLabel* StripLabel() const { return m_pStrip; }
+    QLabel* PreviewLabel() const { return m_pPreview; }
 
   public slots:
     // Reads and checks the fields in order, then the file's folder, then asks before an
@@ -40,9 +57,20 @@ class CDeepPictureDlg : public TemplateDialog {
 
   private:
     void AddToneBox(const QRect& du);
+    void AddColourBoxes(int y);
+    void LoadColours(const DeepColourChoice& choice);
+    void AddPreview();
+    void ColoursChosen();
+    void BackgroundChosen();
+    bool ChooseColoursFile();
+    bool ChooseBackgroundColour();
+    DeepColourChoice Choice() const;
+    void UpdateColours();
+    void LookForPreview();
     void Browse();
     void UpdateSize();
     void UpdateGamma();
+    void ToneChosen();
     bool ConfirmReplace(const QString& path);
 
     DialogPort& m_dialogs;
@@ -50,6 +78,18 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* m_pTone = nullptr;
     QLabel* m_pSize = nullptr;
     QPushButton* m_pBrowse = nullptr;
+    QComboBox* m_pColours = nullptr;
+    QComboBox* m_pBackground = nullptr;
+    QLabel* m_pStrip = nullptr;
+    QLabel* m_pPreview = nullptr;
+    // The choices before the last one, for a file or colour dialog that is cancelled.
+    int m_nColours = 0;
+    int m_nBackground = 0;
+    std::optional<ToneRamp> m_fileColours;
+    std::unique_ptr<DeepPictureTask> m_pPreviewTask;
+    std::optional<DeepCounts> m_previewCounts;
+    std::optional<PaletteTable> m_palette;
+    QTimer m_previewPoll;
     // The file the save dialog confirmed, replacement included.
     QString m_strConfirmed;
 };

@@ -16,8 +16,10 @@
 #include "app/quilt_view.h"
 #include "app/set_quilt_dlg.h"
 #include "app/status_dlg.h"
+#include "commands/deep_colours.h"
 #include "commands/deep_picture_task.h"
 #include "commands/palette_command_run.h"
+#include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
@@ -33,6 +35,11 @@ CMoskApp* g_pTheApp = nullptr;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPagesKey = QStringLiteral("PreviewPages");
 const QString kLivePictureKey = QStringLiteral("LivePicture");
+// The Deep Picture dialog's last colours and background, as the renderer's --colours and
+// --background take them (an empty background: the palette's entry 0).
+const QString kDeepSection = QStringLiteral("Deep Picture");
+const QString kDeepColoursKey = QStringLiteral("Colours");
+const QString kDeepBackgroundKey = QStringLiteral("Background");
 
 }  // namespace
 
@@ -131,6 +138,35 @@ void CMoskApp::LoadProfile() {
     m_nPreviewPages = profile.GetInt(kSettingsSection, kPreviewPagesKey, 0);
     m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
+    LoadDeepColours(profile);
+}
+
+void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
+    const QString colours = profile.GetString(kDeepSection, kDeepColoursKey);
+    m_bDeepColoursInProfile = !colours.isEmpty();
+    if (!m_bDeepColoursInProfile) {
+        return;
+    }
+    // What no longer reads (a file since changed or gone) leaves the first start's choice.
+    DeepColourChoice choice;
+    DeepColours named;
+    if (ReadColours(colours.toStdString(), named).empty()) {
+        if (named.kind != DeepColours::Kind::File) {
+            choice.colours = named;
+        } else if (DeepColoursFile file = ReadDeepColoursFile(named.name); file.colours) {
+            choice.colours = named;
+            choice.fileColours = file.colours;
+        }
+    }
+    const std::string background =
+        profile.GetString(kDeepSection, kDeepBackgroundKey).toStdString();
+    Background read;
+    if (background.empty()) {
+        choice.background = Background{};
+    } else if (ReadBackground(background, read).empty()) {
+        choice.background = read;
+    }
+    m_deepPicture.TakeColour(std::move(choice));
 }
 
 void CMoskApp::SaveProfile() const {
@@ -143,6 +179,15 @@ void CMoskApp::SaveProfile() const {
     m_recentFiles.Save(profile);
     if (m_nPreviewPages != 0) {
         profile.WriteString(kSettingsSection, kPreviewPagesKey, QString::number(m_nPreviewPages));
+    }
+    const DeepColourChoice& deep = m_deepPicture.LastColour();
+    const DeepColourChoice first;
+    if (m_bDeepColoursInProfile || deep.colours != first.colours ||
+        deep.background != first.background) {
+        profile.WriteString(kDeepSection, kDeepColoursKey,
+                            QString::fromStdString(deep.colours.name));
+        profile.WriteString(kDeepSection, kDeepBackgroundKey,
+                            QString::fromStdString(BackgroundText(deep.background)));
     }
     if (IsLivePicture() || m_bLivePictureInProfile) {
         profile.WriteString(kSettingsSection, kLivePictureKey,
@@ -327,6 +372,7 @@ void CMoskApp::MakeDeepPicture() {
     CDeepPictureDlg dialog(Dialogs(), DialogOwner());
     dialog.Load(m_deepPicture.Proposal(QString::fromUtf8(m_szQuiltName).toStdString(),
                                        QDir::homePath().toStdString()));
+    dialog.StartPreview(DeepPreviewOrderOf(*this));
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }

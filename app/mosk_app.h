@@ -17,6 +17,7 @@ class QWidget;
 
 namespace mosaikon {
 
+class ProfileFile;
 class CDeepProgressDlg;
 class CMainFrame;
 class CMoskDoc;
@@ -117,6 +118,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SetStartDefaults();
     void LoadProfile();
     void SaveProfile() const;
+    void LoadDeepColours(const ProfileFile& profile);
     void SaveImageAs(const ImageFormat& format);
     void RunPalette(PaletteCommand command);
     // Paints the stored picture again, as it is: no composition.
@@ -138,6 +140,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     int m_nPreviewPages = 0;
     // Whether the profile holds the live picture's key: only then is it written when off.
     bool m_bLivePictureInProfile = false;
+    bool m_bDeepColoursInProfile = false;
     QString m_strProfilePath;
     std::unique_ptr<QtDialogPort> m_pQtDialogs;
     DialogPort* m_pDialogs = nullptr;

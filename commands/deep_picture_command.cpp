@@ -13,7 +13,7 @@ namespace mosaikon {
 DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues& v) {
     DeepPictureOrder order;
     order.job = DeepPictureJob(s, v);
-    order.tone = ToneSettings{v.tone, v.gamma};
+    order.tone = DeepPictureTone(v);
     order.palette = s.m_palette;
     order.period = v.period;
     // The picture carries the quilt as it stands now: the stepping stays paused until the end.
@@ -21,6 +21,22 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
     order.path = v.file;
     order.threads = DefaultDeepThreads();
     return order;
+}
+
+DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
+    DeepPictureValues values;
+    values.cells = kDeepPreviewCells;
+    values.iterations = kDeepPreviewIterations;
+    DeepJob job = DeepPictureJob(s, values);
+    job.trajectories = kDeepPreviewTrajectories;
+    job.last = job.trajectories;
+    return DeepPictureOrder{.job = job,
+                            .tone = DeepPictureTone(values),
+                            .palette = s.m_palette,
+                            .period = 1,
+                            .extras = {},
+                            .path = {},
+                            .threads = DefaultDeepThreads()};
 }
 
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {

@@ -2,8 +2,10 @@
 // of the quilt, the work started on it, and what the work's end tells the user.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
@@ -27,6 +29,15 @@ struct DeepPictureStart {
 // the palette, the period, the density and the quilt's session in the file, on every core.
 DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues& v);
 
+// The Deep Picture dialog's preview: a small picture of the quilt, grown in well under a second
+// on every core, whose counts the dialog tones in the colours chosen.
+inline constexpr std::uint32_t kDeepPreviewCells = 128;
+inline constexpr std::uint64_t kDeepPreviewTrajectories = 64;
+inline constexpr std::uint64_t kDeepPreviewIterations = 4'000'000;
+// Its counts, with no file; the quilt's palette copied (the order is made without drawing a
+// palette of its own from the program's random numbers).
+DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s);
+
 // Why the order makes no picture, as the message says it; empty when it makes one.
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order);
 
@@ -45,6 +56,10 @@ class DeepPictureCommand {
     // What a failed end tells, with the stop icon: what ran short and what to try in the
     // dialog, or the program's "Command failed." when the file failed.
     static std::string EndMessage(const DeepTaskOutcome& outcome);
+
+    // The last colours and background, which the profile keeps from one start to the next.
+    const DeepColourChoice& LastColour() const { return m_values.colour; }
+    void TakeColour(DeepColourChoice colour) { m_values.colour = std::move(colour); }
 
   private:
     DeepPictureValues m_values;

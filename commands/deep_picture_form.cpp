@@ -1,10 +1,12 @@
 #include "commands/deep_picture_form.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "commands/deep_colours.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "io/file_replacement.h"
@@ -58,6 +60,7 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.gamma = FormatReal(v.gamma);
     t.dpi = FormatWhole(v.dpi);
     t.file = v.file;
+    t.colour = v.colour;
     return t;
 }
 
@@ -94,6 +97,21 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
             return f;
         }
     }
+    if (v.tone == Tone::ProgramRule) {
+        const auto sentence = [](std::string reason) {
+            reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+            return reason + ".";
+        };
+        if (text.colour.colours.kind != DeepColours::Kind::Quilt) {
+            return Refusal(kIdcDeepColours, FieldFailureKind::kRange,
+                           sentence(ProgramToneColoursReason()));
+        }
+        if (text.colour.background.kind != Background::Kind::FirstEntry) {
+            return Refusal(kIdcDeepBackground, FieldFailureKind::kRange,
+                           sentence(ProgramToneBackgroundReason()));
+        }
+    }
+    v.colour = text.colour;
     if (auto f = ReadUInt64Field(kIdcDeepDpi, text.dpi, kDeepMinDpi, kDeepMaxDpi, n)) {
         return f;
     }
@@ -166,6 +184,17 @@ std::string DeepPictureSizeText(const DeepPictureText& text) {
     }
     const std::uint64_t countBytes = *cells * *cells * sizeof(std::uint64_t);
     return size + "\nThe counts take " + MemorySize(countBytes) + " of memory.";
+}
+
+ToneSettings DeepPictureTone(const DeepPictureValues& v) {
+    const DeepColourChoice& c = v.colour;
+    // The ramp's entry 0 is what the renderer gives the quilt's palette without --background.
+    const std::optional<Background> background =
+        c.background.kind == Background::Kind::FirstEntry &&
+                c.colours.kind == DeepColours::Kind::Quilt
+            ? std::nullopt
+            : std::optional(c.background);
+    return DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
 }
 
 DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {

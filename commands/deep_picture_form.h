@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "commands/render_options.h"
 #include "deep/deep_job.h"
 #include "deep/deep_tone.h"
 #include "engine/quilt_state.h"
@@ -21,12 +22,26 @@ inline constexpr int kIdcDeepTone = 153;
 inline constexpr int kIdcDeepGamma = 154;
 inline constexpr int kIdcDeepDpi = 155;
 inline constexpr int kIdcDeepFile = 156;
+inline constexpr int kIdcDeepColours = 157;
+inline constexpr int kIdcDeepBackground = 158;
 
 // Every deep picture of the program grows the renderer's default number of trajectories from
 // seed 0: the same quilt and values always give the same picture, the one that
 // `mosaikon-render --deep --session FILE --seed 0` gives with the same values.
 inline constexpr std::uint64_t kDeepPictureTrajectories = 1024;
 inline constexpr double kDeepPictureSeed = 0.0;
+
+// The colours of a first picture: the renderer's default map on black.
+inline const Background kDeepDefaultBackground{Background::Kind::Colour, Rgb{0, 0, 0}};
+
+// The choices of the colours and the background, passed through the form as they are. A
+// background of the ramp's entry 0 is the quilt palette's own, as the renderer gives it without
+// --background; `fileColours` holds a file's map, read when it was chosen.
+struct DeepColourChoice {
+    DeepColours colours{DeepColours::Kind::Map, kDefaultDeepColours};
+    std::optional<ToneRamp> fileColours;
+    Background background = kDeepDefaultBackground;
+};
 
 struct DeepPictureValues {
     std::uint32_t cells = 1024;
@@ -36,6 +51,7 @@ struct DeepPictureValues {
     double gamma = 1.0;
     std::uint32_t dpi = 300;
     std::string file;
+    DeepColourChoice colour;
 };
 
 struct DeepPictureText {
@@ -46,6 +62,7 @@ struct DeepPictureText {
     std::string gamma;
     std::string dpi;
     std::string file;
+    DeepColourChoice colour;
 };
 
 DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v);
@@ -55,7 +72,8 @@ std::uint32_t MaxDeepPeriod(std::uint32_t cells);
 
 // Reads the fields in the order of their ids: cells (20 to 8192), recorded steps (1 to 10^13),
 // period (1 to MaxDeepPeriod of the cells), gamma (0.1 to 10, read only for the log and linear
-// tones, which use it), DPI (1 to 100000), file (not blank; ".png" added to a name without
+// tones, which use it), the colours and background (the program tone takes only the quilt's
+// palette and its entry 0), DPI (1 to 100000), file (not blank; ".png" added to a name without
 // an extension). The first failure is returned and `values` left as it was.
 std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
                                                 DeepPictureValues& values);
@@ -77,6 +95,10 @@ std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path);
 // line, from the texts as they stand; empty while the cells or the period are no valid number,
 // the print size left out while the DPI is none.
 std::string DeepPictureSizeText(const DeepPictureText& text);
+
+// The tone the values make the picture in, as the renderer makes it with the same --tone,
+// --tone-gamma, --colours and --background.
+ToneSettings DeepPictureTone(const DeepPictureValues& v);
 
 // The job that the values order for the quilt: its map, seed 0, all trajectories.
 DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v);

@@ -1,5 +1,7 @@
 #include "commands/render_option_rules.h"
 
+#include "commands/deep_colours.h"
+
 namespace mosaikon {
 
 namespace {
@@ -138,16 +140,11 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
             false};
     }
     if (o.tone == Tone::ProgramRule && o.colours && o.colours->kind != DeepColours::Kind::Quilt) {
-        return CommandLineRefusal{"--colours " + o.colours->name +
-                                      ": the program tone takes the quilt's own palette (its "
-                                      "pictures hold the palette's indices)",
-                                  false};
+        return CommandLineRefusal{
+            "--colours " + o.colours->name + ": " + ProgramToneColoursReason(), false};
     }
     if (o.tone == Tone::ProgramRule && o.background) {
-        return CommandLineRefusal{
-            "--background: the program tone gives the empty cells their palette index as the "
-            "program's own picture does",
-            false};
+        return CommandLineRefusal{"--background: " + ProgramToneBackgroundReason(), false};
     }
     if (o.outputs.empty() && !o.counts && !o.info) {
         return CommandLineRefusal{

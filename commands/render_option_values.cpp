@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "commands/deep_colours.h"
 #include "commands/deep_picture_form.h"
 #include "commands/small_forms.h"
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
-#include "display/colour_maps.h"
 
 namespace mosaikon {
 
@@ -69,23 +69,11 @@ std::string ReadToneGamma(const std::string& text, double& value) {
 }
 
 std::string ReadColours(const std::string& text, DeepColours& value) {
-    const auto endsIn = [&text](std::string_view ending) {
-        return text.size() > ending.size() && text.ends_with(ending);
-    };
-    if (text == "quilt") {
-        value = {DeepColours::Kind::Quilt, text};
-    } else if (FindColourMap(text) != nullptr) {
-        value = {DeepColours::Kind::Map, text};
-    } else if (endsIn(".ggr") || endsIn(".map")) {
-        value = {DeepColours::Kind::File, text};
-    } else {
-        std::string names;
-        for (const BuiltInColourMap& map : BuiltInColourMaps()) {
-            names += std::string(map.name) + ", ";
-        }
-        return "the colours are quilt (the quilt's palette), a map (" +
-               names.substr(0, names.size() - 2) + ") or a file ending in .ggr or .map";
+    const std::optional<DeepColours> colours = DeepColoursNamed(text);
+    if (!colours) {
+        return DeepColoursChoices();
     }
+    value = *colours;
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QUrl>
 #include <functional>
+#include <optional>
 
 #include "app/command_ids.h"
 #include "app/deep_picture_dlg.h"
@@ -61,6 +63,11 @@ Fill SmallPicture(const QString& path) {
         SetField(d, kIdcDeepDpi, QStringLiteral("150"));
         SetField(d, kIdcDeepFile, path);
     };
+}
+
+// Waits for the state the preview shows once its counts have come.
+void WaitForPreview(CDeepPictureDlg& d) {
+    QTRY_VERIFY_WITH_TIMEOUT(!d.PreviewLabel()->pixmap().isNull(), kWaitMs);
 }
 
 // One that no machine grows before the test has pressed Cancel.
@@ -486,10 +493,19 @@ class DeepPictureTest : public ProgramTest {
             DefaultDeepThreads() < 2) {
             QSKIP("one core: the work grows on its own thread and starts no other");
         }
-        const ScopedFault fault(static_cast<FaultPoint>(point), static_cast<unsigned>(k));
+        // Armed once the dialog's preview has grown, so that the picture meets the fault.
+        std::optional<ScopedFault> armed;
+        const Fill endless = EndlessPicture(m_dir.filePath(QStringLiteral("short.png")));
         ModalScript script;
         Shown failed;
-        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("short.png"))), "OK");
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                WaitForPreview(d);
+                armed.emplace(static_cast<FaultPoint>(point), static_cast<unsigned>(k));
+                endless(d);
+            },
+            "OK");
         AnswerMessage(script, failed);
         Dispatch(cmd::kDeepPicture);
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
@@ -498,11 +514,112 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(failed.text, message);
         QCOMPARE(failed.icon, QMessageBox::Critical);
         QCOMPARE(script.Pending(), 0);
-        QVERIFY(fault.Came());
+        QVERIFY(armed && armed->Came());
         QCOMPARE(FolderEntries(m_dir.path()), QStringList());
         QVERIFY(m_app->Idle().IsActive());
         QVERIFY(Action(cmd::kDeepPicture)->isEnabled());
         QVERIFY(Action(cmd::kRandomNewQuilt)->isEnabled());
+    }
+
+    // The preview grows behind the open dialog and is toned again, without growing, whenever
+    // a colour setting changes; the strip shows the map chosen.
+    void thePreviewGrowsAndFollowsTheColours() {
+        QImage first, second, stripMagma, stripViridis, transparent;
+        bool grewAgain = true;
+        qint64 firstPictureMs = 0;
+        FakeDialogs& dialogs = m_fake;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                QElapsedTimer opened;
+                opened.start();
+                QCOMPARE(d.ColoursBox()->currentText(), QStringLiteral("magma"));
+                QCOMPARE(d.BackgroundBox()->currentText(), QStringLiteral("Black"));
+                stripMagma = d.StripLabel()->pixmap().toImage();
+                WaitForPreview(d);
+                firstPictureMs = opened.elapsed();
+                first = d.PreviewLabel()->pixmap().toImage();
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                stripViridis = d.StripLabel()->pixmap().toImage();
+                second = d.PreviewLabel()->pixmap().toImage();
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("Transparent")));
+                transparent = d.PreviewLabel()->pixmap().toImage();
+                grewAgain = d.findChild<QLabel*>(kDeepPreviewName)->text() != QString();
+                // A bad colour map file is refused with its reason, and the choice stays.
+                const QString bad = m_dir.filePath(QStringLiteral("bad.map"));
+                QFile file(bad);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write("1 2 3\n");
+                file.close();
+                dialogs.openAnswers.push_back(bad);
+                d.ColoursBox()->setCurrentIndex(d.ColoursBox()->count() - 1);
+                QCOMPARE(d.ColoursBox()->currentText(), QStringLiteral("viridis"));
+            },
+            "Cancel");
+        MessageWatch watch;
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(watch.shown, 1);
+        qInfo("the preview's first picture came %lld ms after the dialog opened", firstPictureMs);
+        QVERIFY(!first.isNull());
+        QVERIFY(first != second);
+        // Viridis has no black: the black pixels of the preview on black are its empty cells,
+        // which a transparent background must show otherwise. A quilt may leave none empty.
+        bool anyEmpty = false;
+        for (int y = 0; y < second.height() && !anyEmpty; ++y) {
+            for (int x = 0; x < second.width() && !anyEmpty; ++x) {
+                anyEmpty = (second.pixel(x, y) & 0xFFFFFF) == 0;
+            }
+        }
+        if (anyEmpty) {
+            QVERIFY(second != transparent);
+        }
+        QVERIFY(stripMagma != stripViridis);
+        QVERIFY(!grewAgain);
+    }
+
+    // A picture in a map on a background is written; the choice comes back at the next start, from
+    // the profile.
+    void aPictureInColoursIsTheRenderersAndIsRemembered() {
+        const QString path = m_dir.filePath(QStringLiteral("coloured.png"));
+        const QString session = m_dir.filePath(QStringLiteral("quilt.qlt"));
+        const Fill small = SmallPicture(path);
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                small(d);
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("inferno")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+                const std::vector<std::uint8_t> bytes = EncodeSession(TheApp());
+                QFile file(session);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(reinterpret_cast<const char*>(bytes.data()),
+                           static_cast<qint64>(bytes.size()));
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(QFileInfo::exists(path));
+        m_app->ExitInstance(0);
+        EndProgram();
+        StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+        QString colours, background;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                colours = d.ColoursBox()->currentText();
+                background = d.BackgroundBox()->currentText();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(colours, QStringLiteral("inferno"));
+        QCOMPARE(background, QStringLiteral("White"));
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {

@@ -132,6 +132,8 @@ TEST(DeepPictureForm, ThePaletteToneTakesNoGamma) {
     DeepPictureText t = Filled();
     t.tone = Tone::ProgramRule;
     t.gamma = "what";
+    t.colour.colours = {DeepColours::Kind::Quilt, "quilt"};
+    t.colour.background = Background{};
     DeepPictureValues v;
     v.gamma = 2.5;
     ASSERT_FALSE(ReadDeepPictureForm(t, v));

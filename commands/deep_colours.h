@@ -1,0 +1,42 @@
+// The colours of a deep picture, its map and its background, read from names and files the same
+// way for the renderer's --colours and --background and for the program's Deep Picture.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "commands/render_options.h"
+#include "deep/deep_tone.h"
+
+namespace mosaikon {
+
+// "quilt", a built-in map's name, or a file's name ending in .ggr or .map; else nothing.
+std::optional<DeepColours> DeepColoursNamed(const std::string& text);
+// Why a name is none of those, as --colours says it.
+std::string DeepColoursChoices();
+
+// What the renderer's --background takes for the background: "transparent" or "#rrggbb"; empty
+// for the ramp's entry 0, which the renderer gives the quilt's palette without --background.
+std::string BackgroundText(const Background& background);
+
+// A colour map file read whole, or why not: "cannot read PATH: ..." when the file cannot be
+// read, "PATH: ..." when its text is no map.
+struct DeepColoursFile {
+    std::optional<ToneRamp> colours;
+    std::string why;
+    bool unreadable = false;
+};
+DeepColoursFile ReadDeepColoursFile(const std::string& path);
+
+// The tone made in the colours: a map's or a file's ramp (`fileColours`, already read) on the
+// background given, black by default; the quilt's palette with its entry 0 by default. The
+// program's tone takes neither.
+ToneSettings DeepToneIn(Tone tone, double gamma, const DeepColours& colours,
+                        const std::optional<ToneRamp>& fileColours,
+                        const std::optional<Background>& background);
+
+// Why the program tone takes no map and no background: its pictures hold the palette's indices.
+std::string ProgramToneColoursReason();
+std::string ProgramToneBackgroundReason();
+
+}  // namespace mosaikon
