@@ -234,7 +234,7 @@ TEST_F(DeepPictureTaskTest, NoThreadOfItsOwnIsAnEndAtOnce) {
 
 // Runs the order with 256 MB more address space than the process has mapped now, half what
 // the largest grid needs; 0 when the work ended as a failure for want of memory.
-int StatusWithLittleMemory(const DeepPictureOrder& order) {
+[[maybe_unused]] int StatusWithLittleMemory(const DeepPictureOrder& order) {
     long pages = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
@@ -254,7 +254,7 @@ int StatusWithLittleMemory(const DeepPictureOrder& order) {
 }
 
 // The scratch folders of this test in the temporary folder, its own among them.
-std::vector<std::string> ScratchFoldersOfThisTest() {
+[[maybe_unused]] std::vector<std::string> ScratchFoldersOfThisTest() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::vector<std::string> names;
     for (const auto& e :

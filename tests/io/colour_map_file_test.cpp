@@ -172,14 +172,15 @@ TEST(ColourMapFileTest, PillowReadsTheSameColoursFromTheSameGradients) {
     };
     std::string command = std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_GRADIENT_CHECK;
     for (std::size_t k = 0; k < std::size(gradients); ++k) {
-        const auto ggr = dir.path / ("g" + std::to_string(k) + ".ggr");
-        const auto expected = dir.path / ("g" + std::to_string(k) + ".rgb");
+        const std::string name = std::string("g").append(std::to_string(k));
+        const auto ggr = dir.path / (name + ".ggr");
+        const auto expected = dir.path / (name + ".rgb");
         std::ofstream(ggr) << gradients[k];
         const ColourMapRead read = ReadGimpGradient(gradients[k]);
         ASSERT_TRUE(read.colours) << k << ": " << read.error;
         std::ofstream(expected, std::ios::binary)
             .write(reinterpret_cast<const char*>(read.colours->data()), 768);
-        command += " " + ggr.string() + " " + expected.string();
+        command.append(" ").append(ggr.string()).append(" ").append(expected.string());
     }
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

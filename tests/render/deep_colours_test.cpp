@@ -160,12 +160,12 @@ TEST_F(DeepColoursTest, AMergeGivesGrownCountsNewColours) {
 // quilt and 10^8 steps measure 14.2 (1024 cells and 10^9 steps 9.1) where the palette
 // measures 149.
 TEST_F(DeepColoursTest, TheDefaultMapKeepsNeighboursClose) {
-    const std::vector<std::string> job = {"--seed", "42", "--cells", "768", "--iterations",
-                                          "100000000"};
+    const std::vector<std::string> job = {"--seed", "42",           "--cells",
+                                          "768",    "--iterations", "100000000"};
     ASSERT_EQ(Render(Join(job, {"--counts", In("c.npy"), "-o", In("default.png")})).code, 0);
     ASSERT_EQ(Render({"--merge", In("c.npy"), "--colours", "quilt", "-o", In("quilt.png")}).code,
               0);
-    const std::string counts = " " + In("c.npy") + " --at-most ";
+    const std::string counts = std::string(" ").append(In("c.npy")).append(" --at-most ");
     EXPECT_EQ(Python(MOSAIKON_NEIGHBOUR_DIFFERENCE, In("default.png") + counts + "15"), 0);
     EXPECT_NE(Python(MOSAIKON_NEIGHBOUR_DIFFERENCE, In("quilt.png") + counts + "60"), 0);
 }

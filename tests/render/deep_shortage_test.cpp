@@ -76,7 +76,7 @@ TEST(DeepShortage, EndsWithExitOneAMessageAndNoFile) {
 
 // Runs the renderer with 256 MB more address space than the process has mapped now, half what
 // the largest grid's counts need, and ends the process with its exit status and message.
-[[noreturn]] void RenderWithLittleMemory(const std::vector<std::string>& args) {
+[[noreturn, maybe_unused]] void RenderWithLittleMemory(const std::vector<std::string>& args) {
     long pages = 0;
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
     if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) {
