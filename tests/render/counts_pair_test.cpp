@@ -15,6 +15,7 @@
 
 #include "render/render_run.h"
 #include "render_fixture.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -26,8 +27,7 @@ namespace fs = std::filesystem;
 // standard error goes to `errFile`. Returns its exit status, or -1 when it did not exit.
 int RunGated(const std::vector<std::string>& args, const std::string& gate,
              const std::string& errFile) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return testing::RunChildProgram(MOSAIKON_RENDER_PROGRAM, args, [&] {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(err, STDERR_FILENO);
@@ -46,18 +46,7 @@ int RunGated(const std::vector<std::string>& args, const std::string& gate,
             const std::string options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
             ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         }
-        std::vector<char*> argv{const_cast<char*>(MOSAIKON_RENDER_PROGRAM)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
 }
 
 std::vector<std::string> Job(const std::string& seed, const std::string& counts) {

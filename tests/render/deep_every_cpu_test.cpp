@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "render_fixture.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -23,8 +24,7 @@ namespace fs = std::filesystem;
 // mosaikon-render run to its end with GLIBC_TUNABLES set to `tunables` (unset when empty);
 // returns its exit status, or -1 when it did not exit.
 int RunRenderer(const std::vector<std::string>& args, const std::string& tunables) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return testing::RunChildProgram(MOSAIKON_RENDER_PROGRAM, args, [&] {
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         ::dup2(null, STDERR_FILENO);
@@ -33,18 +33,7 @@ int RunRenderer(const std::vector<std::string>& args, const std::string& tunable
         } else {
             ::setenv("GLIBC_TUNABLES", tunables.c_str(), 1);
         }
-        std::vector<char*> argv{const_cast<char*>(MOSAIKON_RENDER_PROGRAM)};
-        for (const std::string& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
 }
 
 // The seed-0 quilt on 20 cells, its busiest cells past 65536 visits, so the tone computes

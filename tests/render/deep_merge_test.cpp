@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 using testing::Join;
 using testing::RenderRun;
 
-RenderRun Render(std::vector<std::string> args) {
-    args.insert(args.begin(), "--deep");
-    return testing::Render(args);
+// Every run here is a deep picture's.
+RenderRun Render(const std::vector<std::string>& args, bool terminal = false) {
+    return testing::RenderDeep(args, terminal);
 }
 
 const std::vector<std::string> kSizes = {"--cells", "64",           "--trajectories",

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 using testing::Join;
 using testing::RenderRun;
 
-RenderRun Render(std::vector<std::string> args, bool terminal = false) {
-    args.insert(args.begin(), "--deep");
-    return testing::Render(args, terminal);
+// Every run here is a deep picture's.
+RenderRun Render(const std::vector<std::string>& args, bool terminal = false) {
+    return testing::RenderDeep(args, terminal);
 }
 
 // A small job of the seed-0 quilt: 100 trajectories, shares of 5000 and 5001 steps.

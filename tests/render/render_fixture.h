@@ -35,6 +35,12 @@ inline RenderRun Render(const std::vector<std::string>& args, bool terminal = fa
     return {code, out.str(), err.str()};
 }
 
+// The same with --deep in front: a deep picture's run.
+inline RenderRun RenderDeep(std::vector<std::string> args, bool terminal = false) {
+    args.insert(args.begin(), "--deep");
+    return Render(args, terminal);
+}
+
 inline std::vector<std::string> Join(std::vector<std::string> a,
                                      const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
