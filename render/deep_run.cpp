@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "commands/deep_colours.h"
 #include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
 #include "commands/progress_text.h"
@@ -15,9 +16,7 @@
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
-#include "display/colour_maps.h"
 #include "display/palette_builders.h"
-#include "io/colour_map_file.h"
 #include "io/counts_file.h"
 #include "io/file_replacement.h"
 #include "io/io_status.h"
@@ -69,31 +68,17 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
 // otherwise, and for --colours quilt the quilt's palette with its entry 0 on the empty cells,
 // as the program's pictures have them. A file is read now, before anything grows.
 int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& err) {
-    if (tone.tone == Tone::ProgramRule) {
-        return 0;
-    }
     const DeepColours colours =
         o.colours.value_or(DeepColours{DeepColours::Kind::Map, kDefaultDeepColours});
-    switch (colours.kind) {
-        case DeepColours::Kind::Quilt:
-            tone.background = o.background.value_or(Background{});
-            return 0;
-        case DeepColours::Kind::Map:
-            tone.ramp = FindColourMap(colours.name)->colours;
-            break;
-        case DeepColours::Kind::File: {
-            const ColourMapFileRead file = ReadColourMapFile(colours.name);
-            if (!file.io.ok()) {
-                return Fail(err, 1, "cannot read " + colours.name + ": " + DescribeStatus(file.io));
-            }
-            if (!file.read.colours) {
-                return Fail(err, 2, "--colours " + colours.name + ": " + file.read.error);
-            }
-            tone.ramp = *file.read.colours;
-            break;
+    std::optional<ToneRamp> fileColours;
+    if (tone.tone != Tone::ProgramRule && colours.kind == DeepColours::Kind::File) {
+        const DeepColoursFile file = ReadDeepColoursFile(colours.name);
+        if (!file.colours) {
+            return file.unreadable ? Fail(err, 1, file.why) : Fail(err, 2, "--colours " + file.why);
         }
+        fileColours = file.colours;
     }
-    tone.background = o.background.value_or(Background{Background::Kind::Colour, Rgb{0, 0, 0}});
+    tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
     return 0;
 }
 
