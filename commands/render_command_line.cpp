@@ -11,6 +11,7 @@
 #include "deep/deep_job.h"
 #include "deep/deep_png.h"
 #include "display/colour_maps.h"
+#include "io/gif_loop_writer.h"
 
 namespace mosaikon {
 
@@ -267,6 +268,12 @@ void RenderCommandLine::AddOutputGroup() {
                  v = text;
                  return std::string();
              }));
+    AddValue(m_app, "--loop", "FRAMES",
+             "write each -o FILE.gif as a colour loop: one full turn of the\n"
+             "palette's entries 1 to 255 in FRAMES frames (" +
+                 Whole(kMinLoopFrames) + " to " + Whole(kMaxLoopFrames) +
+                 "), 50 ms a\nstep, played forever; not with --deep",
+             m_options.loopFrames, WholeIn<int>(kMinLoopFrames, kMaxLoopFrames));
     AddFlag(m_app, "--info", "print the state after the run as key: value lines", m_options.info);
     AddFlag(m_app, "--progress", "show progress on standard error when it is a terminal",
             m_options.progress);
@@ -422,6 +429,9 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
         throw CommandLineRefusal{*brokenRule};
     }
     ReadByMeaning();
+    if (std::optional<CommandLineRefusal> loop = LoopRefusal(m_options)) {
+        throw *loop;
+    }
     if (std::optional<CommandLineRefusal> ignored = IgnoredDeepRequest(m_options, m_countsGiven)) {
         throw *ignored;
     }

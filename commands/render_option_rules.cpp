@@ -49,6 +49,11 @@ const std::vector<PairRule>& DeepRules() {
          {"--seed"},
          "--trajectories-range needs --seed, so that every range starts its trajectories from "
          "the same points"},
+        {"--loop",
+         Relation::Excludes,
+         {"--deep"},
+         "--loop: a colour loop turns the palette of the program's picture; a deep picture is "
+         "written as PNG"},
     };
     return rules;
 }
@@ -119,6 +124,23 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
         if (Broken(app, rules[k])) {
             return CommandLineRefusal{rules[k].message, false};
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> LoopRefusal(const RenderOptions& o) {
+    bool loopFile = false;
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind == OutputKind::GifLoop && !o.loopFrames) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": a GIF file holds a colour loop: give --loop FRAMES",
+                false};
+        }
+        loopFile = loopFile || output.kind == OutputKind::GifLoop;
+    }
+    if (o.loopFrames && !loopFile && !o.deep) {
+        return CommandLineRefusal{"--loop needs -o FILE.gif, the file the loop is written to",
+                                  false};
     }
     return std::nullopt;
 }

@@ -35,4 +35,8 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
 std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
                                                      const std::vector<std::string>& countsGiven);
 
+// A colour loop needs both halves: every -o FILE.gif needs --loop, and --loop a GIF file to go
+// to.
+std::optional<CommandLineRefusal> LoopRefusal(const RenderOptions& o);
+
 }  // namespace mosaikon

@@ -21,7 +21,7 @@ inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 // neighbouring entries differ little and evenly, so a smooth density prints smooth.
 inline constexpr const char* kDefaultDeepColours = "magma";
 
-enum class OutputKind { Bmp, Pcx, Png };
+enum class OutputKind { Bmp, Pcx, Png, GifLoop };
 
 // --colours of a deep picture: the quilt's own palette, a built-in map, or a colour map file
 // (read once the command line is).
@@ -81,6 +81,9 @@ struct RenderOptions {
     // picture repeats the tile each way.
     std::optional<std::uint64_t> deepIterations;
     std::optional<std::uint32_t> deepPeriod;
+
+    // --loop: the frames of the colour loop that each -o FILE.gif holds.
+    std::optional<int> loopFrames;
 
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;

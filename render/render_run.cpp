@@ -7,6 +7,7 @@
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "io/image_format.h"
+#include "io/gif_loop_writer.h"
 #include "io/image_export.h"
 #include "io/png_writer.h"
 #include "io/session_file_access.h"
@@ -203,11 +204,14 @@ int WriteFiles(QuiltState& s, const RenderOptions& o, std::ostream& err) {
     if (!o.outputs.empty()) {
         NormalizeGrid(s);  // as every image save does
     }
+    const GifLoopFormat loop(o.loopFrames.value_or(kMaxLoopFrames));
     for (const RenderOutput& output : o.outputs) {
         if (InterruptRequested()) {
             return status;
         }
-        const ImageSaveOutcome saved = ExportImage(s, FormatOf(output.kind), output.path);
+        const ImageFormat& format =
+            output.kind == OutputKind::GifLoop ? loop : FormatOf(output.kind);
+        const ImageSaveOutcome saved = ExportImage(s, format, output.path);
         if (saved.status != ImageSaveStatus::Saved && !InterruptRequested()) {
             err << kProgram << ": cannot write " << output.path << ": "
                 << (saved.message.empty() ? DescribeStatus(saved.io) : saved.message) << '\n';
