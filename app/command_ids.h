@@ -18,6 +18,10 @@ constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
 constexpr int kDeepPicture = 32785;
+// Colours that move: View Cycle Colours, its speed, and Quilt Save Colour Loop.
+constexpr int kCycleColours = 32792;
+constexpr int kCycleSpeed = 32793;
+constexpr int kSaveColourLoop = 32794;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

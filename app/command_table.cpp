@@ -87,6 +87,16 @@ void LivePictureOnOff(const CommandContext& c) {
 void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
+void CycleColoursOnOff(const CommandContext& c) {
+    c.app.SetColourCycling(!c.app.IsColourCycling());
+    c.frame.Action(c.id)->setChecked(c.app.IsColourCycling());
+}
+void CycleSpeed(const CommandContext& c) {
+    c.app.AskCycleSpeed();
+}
+void SaveLoop(const CommandContext& c) {
+    c.app.SaveColourLoopAs();
+}
 
 constexpr std::array kCommands = {
     CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
@@ -143,6 +153,12 @@ constexpr std::array kCommands = {
                  "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
+    CommandEntry{kCycleColours, "Cycle Colours", "Cycle Colours", nullptr, 0,
+                 "Turn the palette's colours through the picture", CycleColoursOnOff, true},
+    CommandEntry{kCycleSpeed, "Cycle Speed", "Cycle Speed...", nullptr, 0,
+                 "Set how many steps a second the colours turn", CycleSpeed, false},
+    CommandEntry{kSaveColourLoop, "Save Colour Loop", "Save Colour Loop...", nullptr, 0,
+                 "Write one full turn of the palette as an animated GIF file", SaveLoop, false},
     // Commands that nobody handles: present, and disabled.
     CommandEntry{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
     CommandEntry{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
@@ -171,9 +187,11 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kSaveImageBmp,
                                kSaveImagePng,
                                kDeepPicture,
+                               kSaveColourLoop,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture};
+constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture,
+                              0,            kCycleColours,  kCycleSpeed};
 constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {
@@ -191,7 +209,8 @@ std::span<const CommandEntry> CommandTable() {
 
 bool RunsBesideDeepPicture(int id) {
     static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
-                                      kViewStatusBar, kLivePicture,    kAppAbout};
+                                      kViewStatusBar, kLivePicture,    kAppAbout,
+                                      kCycleColours,  kCycleSpeed};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

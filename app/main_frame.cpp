@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateStatusBar();
     UpdateRecentFileMenu();
     Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
+    Action(cmd::kCycleColours)->setChecked(app.IsColourCycling());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
     // The size a new main window gets from the system: three quarters of the screen.

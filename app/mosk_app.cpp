@@ -73,6 +73,11 @@ CMoskApp::CMoskApp(QuiltState&& state)
       m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
     g_pTheApp = this;
+    connect(&m_cycle, &ColourCycle::StepChanged, this, [this](int step) {
+        if (CMoskView* view = View()) {
+            view->SetColourStep(step);
+        }
+    });
 }
 
 CMoskApp::~CMoskApp() {
@@ -139,6 +144,7 @@ void CMoskApp::LoadProfile() {
     m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
     LoadDeepColours(profile);
+    m_cycle.LoadProfile(profile);
 }
 
 void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
@@ -193,6 +199,7 @@ void CMoskApp::SaveProfile() const {
         profile.WriteString(kSettingsSection, kLivePictureKey,
                             IsLivePicture() ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    m_cycle.SaveProfile(profile);
     // An unchanged profile is left alone, and an empty one is never created.
     if (profile.Text() != before) {
         profile.Save(m_strProfilePath);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <memory>
 
+#include "app/colour_cycle.h"
 #include "app/idle_driver.h"
 #include "app/live_picture.h"
 #include "app/recent_file_list.h"
@@ -93,6 +94,14 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SetLivePicture(bool on);
     bool IsLivePicture() const { return m_live.IsEnabled(); }
     const LivePicture& Live() const { return m_live; }
+    // View Cycle Colours (off at every start), View Cycle Speed (remembered in the profile) and
+    // Quilt Save Colour Loop: app/colour_cycle_commands.cpp. The cycle's step is the turn every
+    // shown picture takes its colours with.
+    void SetColourCycling(bool on);
+    bool IsColourCycling() const { return m_cycle.IsEnabled(); }
+    ColourCycle& Cycle() { return m_cycle; }
+    void AskCycleSpeed();
+    void SaveColourLoopAs();
     // Runs a dialog modally with the idle stepping paused. Returns its result.
     int RunModal(QDialog& dialog);
     // The window dialogs belong to: the main window once it is up, before it none.
@@ -132,6 +141,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
 
     IdleDriver m_idle;
     LivePicture m_live;
+    ColourCycle m_cycle;
     struct DeepRun;
     // While a deep picture runs: its work, its window and the pause of the stepping.
     std::unique_ptr<DeepRun> m_pDeepRun;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/colour_cycle.h"
 #include "display/stored_picture.h"
 #include "display/view_tiling.h"
 
@@ -66,7 +67,8 @@ void CMoskView::OnDraw(QPainter& painter) {
         return;
     }
     // Every tile is the same picture: it becomes screen pixels once per paint, not per tile.
-    const QImage picture = QuiltPicture(m_state).convertToFormat(QImage::Format_RGB32);
+    const QImage picture =
+        CycledPicture(QuiltPicture(m_state), m_nColourStep).convertToFormat(QImage::Format_RGB32);
     if (picture.isNull()) {
         return;
     }
@@ -79,6 +81,11 @@ void CMoskView::OnDraw(QPainter& painter) {
     for (const TileRect& t : TileRects(client, tile, ShownPeriod(m_state.m_nViewPeriod))) {
         PaintImage(painter, QRect(t.x, t.y, t.width, t.height), picture, source, dpr);
     }
+}
+
+void CMoskView::SetColourStep(int step) {
+    m_nColourStep = step;
+    update();
 }
 
 bool CMoskView::PaintImage(QPainter& painter, const QRect& destination, const QImage& picture,

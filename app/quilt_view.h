@@ -36,11 +36,17 @@ class CMoskView : public QWidget, public QuiltViewFlags {
     // Device pixels per picture pixel: a whole number, so no picture pixel is ever smeared.
     static int PixelScale(qreal devicePixelRatio);
 
+    // Cycle Colours: the picture is painted with its colours turned `step` steps (0: as
+    // stored), and painted again at once; nothing is composed and no state changes.
+    void SetColourStep(int step);
+    int ColourStep() const { return m_nColourStep; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
     QuiltState& m_state;
+    int m_nColourStep = 0;
 };
 
 }  // namespace mosaikon

@@ -63,6 +63,10 @@ const Expected kExpected[] = {
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
     {59393, "&Status Bar", "", 0, "Show or hide the status bar", true},
     {32784, "Live Picture", "", 0, "Rebuild the picture as the quilt grows", true},
+    {32792, "Cycle Colours", "", 0, "Turn the palette's colours through the picture", true},
+    {32793, "Cycle Speed...", "", 0, "Set how many steps a second the colours turn", true},
+    {32794, "Save Colour Loop...", "", 0,
+     "Write one full turn of the palette as an animated GIF file", true},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -148,9 +152,11 @@ class CommandTableTest : public QObject {
                          "Rebuild and &View Quilt", "Set Quilt View Period", "-",
                          "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
                          "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
-                         "Save Image as PNG", "Deep Picture...", "-", "&Iteration Status"}));
+                         "Save Image as PNG", "Deep Picture...", "Save Colour Loop...", "-",
+                         "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
-                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture"}));
+                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-",
+                              "Cycle Colours", "Cycle Speed..."}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
     }
 
