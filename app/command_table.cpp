@@ -190,8 +190,8 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kSaveColourLoop,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture,
-                              0,            kCycleColours,  kCycleSpeed};
+constexpr int kViewItems[] = {kViewToolbar,  kViewStatusBar, 0, kLivePicture, 0,
+                              kCycleColours, kCycleSpeed};
 constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {
@@ -208,9 +208,9 @@ std::span<const CommandEntry> CommandTable() {
 }
 
 bool RunsBesideDeepPicture(int id) {
-    static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
-                                      kViewStatusBar, kLivePicture,    kAppAbout,
-                                      kCycleColours,  kCycleSpeed};
+    static constexpr int kBeside[] = {kAppExit,     kRebuildAndView, kSetViewPeriod,
+                                      kViewToolbar, kViewStatusBar,  kLivePicture,
+                                      kAppAbout,    kCycleColours,   kCycleSpeed};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

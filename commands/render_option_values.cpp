@@ -118,11 +118,10 @@ std::string ReadTrajectoriesRange(const std::string& text,
 }
 
 std::string ReadOutput(const std::string& text, RenderOutput& value) {
-    const std::pair<const char*, OutputKind> kinds[] = {
-        {".bmp", OutputKind::Bmp},
-        {".pcx", OutputKind::Pcx},
-        {".png", OutputKind::Png},
-        {".gif", OutputKind::GifLoop}};
+    const std::pair<const char*, OutputKind> kinds[] = {{".bmp", OutputKind::Bmp},
+                                                        {".pcx", OutputKind::Pcx},
+                                                        {".png", OutputKind::Png},
+                                                        {".gif", OutputKind::GifLoop}};
     // The extension is what follows the name's last dot.
     const std::size_t dot = text.rfind('.');
     const std::string extension = dot == std::string::npos ? "" : Lower(text.substr(dot));

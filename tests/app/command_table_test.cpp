@@ -146,17 +146,16 @@ class CommandTableTest : public QObject {
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")),
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
-        QCOMPARE(
-            MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
-                         "Rebuild and &View Quilt", "Set Quilt View Period", "-",
-                         "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
-                         "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
-                         "Save Image as PNG", "Deep Picture...", "Save Colour Loop...", "-",
-                         "&Iteration Status"}));
+        QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Quilt")),
+                 QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
+                              "Rebuild and &View Quilt", "Set Quilt View Period", "-",
+                              "Random Reset &Palette", "Dual Choice Palette",
+                              "Black to Choice Palette", "Select Palette Colors", "-",
+                              "Save Image as PCX", "Save Image as BMP", "Save Image as PNG",
+                              "Deep Picture...", "Save Colour Loop...", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
-                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-",
-                              "Cycle Colours", "Cycle Speed..."}));
+                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-", "Cycle Colours",
+                              "Cycle Speed..."}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
     }
 
