@@ -18,6 +18,8 @@ constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
 constexpr int kDeepPicture = 32785;
+// Edit: the shown picture to the clipboard (the framework's own Copy stays without a handler).
+constexpr int kCopyPicture = 32790;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -1,6 +1,8 @@
 #include "app/command_table.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -87,6 +89,12 @@ void LivePictureOnOff(const CommandContext& c) {
 void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
+void CopyPicture(const CommandContext& c) {
+    const QImage shown = c.frame.View()->ShownPicture();
+    if (!shown.isNull()) {
+        QGuiApplication::clipboard()->setImage(shown);
+    }
+}
 
 constexpr std::array kCommands = {
     CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
@@ -141,6 +149,8 @@ constexpr std::array kCommands = {
                  "Show or hide the status bar", ToggleBar, true},
     CommandEntry{kLivePicture, "Live Picture", "Live Picture", nullptr, 0,
                  "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
+    CommandEntry{kCopyPicture, "Copy Picture", "Copy &Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
+                 "Copy the picture shown to the clipboard", CopyPicture, false},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
     // Commands that nobody handles: present, and disabled.
@@ -156,6 +166,7 @@ constexpr std::array kCommands = {
 
 constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
                               0,        kFileMru1, 0,         kAppExit};
+constexpr int kEditItems[] = {kCopyPicture};
 constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kChooseQuilt,
                                0,
@@ -178,6 +189,7 @@ constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {
     MenuEntry{"&File", kFileItems},
+    MenuEntry{"&Edit", kEditItems},
     MenuEntry{"&Quilt", kQuiltItems},
     MenuEntry{"&View", kViewItems},
     MenuEntry{"&Help", kHelpItems},
@@ -191,7 +203,8 @@ std::span<const CommandEntry> CommandTable() {
 
 bool RunsBesideDeepPicture(int id) {
     static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
-                                      kViewStatusBar, kLivePicture,    kAppAbout};
+                                      kViewStatusBar, kLivePicture,    kAppAbout,
+                                      kCopyPicture};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

@@ -36,11 +36,27 @@ class CMoskView : public QWidget, public QuiltViewFlags {
     // Device pixels per picture pixel: a whole number, so no picture pixel is ever smeared.
     static int PixelScale(qreal devicePixelRatio);
 
+    // Whether the view shows a picture: its last paint showed one, and nothing has taken it
+    // away since (new settings hide it until the next rebuild).
+    bool ShowsPicture() const;
+    // Exactly what the view shows: its client area in device pixels (the image carries the
+    // device pixel ratio), the tiles at the view period over the white background. Null while
+    // it shows no picture. Composes nothing.
+    QImage ShownPicture() const;
+
+  signals:
+    // After a paint that showed a picture where the one before showed none, or the reverse.
+    void ShowsPictureChanged(bool shows);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The tiles of the stored picture as they are, after the paint's preparation.
+    void PaintTiles(QPainter& painter) const;
+
     QuiltState& m_state;
+    bool m_bShowedPicture = false;
 };
 
 }  // namespace mosaikon

@@ -63,6 +63,9 @@ const Expected kExpected[] = {
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
     {59393, "&Status Bar", "", 0, "Show or hide the status bar", true},
     {32784, "Live Picture", "", 0, "Rebuild the picture as the quilt grows", true},
+    // Off until a picture shows.
+    {32790, "Copy &Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
+     "Copy the picture shown to the clipboard", false},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -133,7 +136,7 @@ class CommandTableTest : public QObject {
     }
 
     void menusFollowTheProgramsLayout() {
-        const QStringList titles = {"&File", "&Quilt", "&View", "&Help"};
+        const QStringList titles = {"&File", "&Edit", "&Quilt", "&View", "&Help"};
         QStringList shown;
         for (QAction* action : m_frame->menuBar()->actions()) {
             shown << action->text();
@@ -142,6 +145,8 @@ class CommandTableTest : public QObject {
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")),
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
+        QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Edit")),
+                 QStringList({"Copy &Picture\tCtrl+Shift+C"}));
         QCOMPARE(
             MenuTexts(MenuTitled(*m_frame, "&Quilt")),
             QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
