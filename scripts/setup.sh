@@ -6,6 +6,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev libpng-dev zlib1g-dev libgl-dev libx11-dev fonts-liberation xvfb xauth
           libcli11-dev nlohmann-json3-dev python3 python3-pil python3-numpy
           desktop-file-utils shared-mime-info libxml2-utils
+          librsvg2-bin
           "$@")
 missing=()
 for p in "${packages[@]}"; do
