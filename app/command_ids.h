@@ -22,6 +22,8 @@ constexpr int kDeepPicture = 32785;
 constexpr int kCycleColours = 32792;
 constexpr int kCycleSpeed = 32793;
 constexpr int kSaveColourLoop = 32794;
+// Copy Picture: the shown picture to the clipboard (the framework's own Copy stays without a handler).
+constexpr int kCopyPicture = 32790;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

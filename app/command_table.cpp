@@ -1,6 +1,8 @@
 #include "app/command_table.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -97,6 +99,12 @@ void CycleSpeed(const CommandContext& c) {
 void SaveLoop(const CommandContext& c) {
     c.app.SaveColourLoopAs();
 }
+void CopyPicture(const CommandContext& c) {
+    const QImage shown = c.frame.View()->ShownPicture();
+    if (!shown.isNull()) {
+        QGuiApplication::clipboard()->setImage(shown);
+    }
+}
 
 constexpr std::array kCommands = {
     CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
@@ -151,6 +159,8 @@ constexpr std::array kCommands = {
                  "Show or hide the status bar", ToggleBar, true},
     CommandEntry{kLivePicture, "Live Picture", "Live Picture", nullptr, 0,
                  "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
+    CommandEntry{kCopyPicture, "Copy Picture", "&Copy Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
+                 "Copy the picture shown to the clipboard", CopyPicture, false},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
     CommandEntry{kCycleColours, "Cycle Colours", "Cycle Colours", nullptr, 0,
@@ -188,6 +198,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kSaveImagePng,
                                kDeepPicture,
                                kSaveColourLoop,
+                               kCopyPicture,
                                0,
                                kIterationStatus};
 constexpr int kViewItems[] = {kViewToolbar,  kViewStatusBar, 0, kLivePicture, 0,
@@ -208,9 +219,10 @@ std::span<const CommandEntry> CommandTable() {
 }
 
 bool RunsBesideDeepPicture(int id) {
-    static constexpr int kBeside[] = {kAppExit,     kRebuildAndView, kSetViewPeriod,
-                                      kViewToolbar, kViewStatusBar,  kLivePicture,
-                                      kAppAbout,    kCycleColours,   kCycleSpeed};
+    static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod,
+                                      kViewToolbar,   kViewStatusBar,  kLivePicture,
+                                      kAppAbout,      kCycleColours,   kCycleSpeed,
+                                      kCopyPicture};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

@@ -98,6 +98,8 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     Action(cmd::kCycleColours)->setChecked(app.IsColourCycling());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
+    // Copy Picture is on only while the view shows a picture.
+    connect(m_pView, &CMoskView::ShowsPictureChanged, this, &CMainFrame::UpdateCommandStates);
     // The size a new main window gets from the system: three quarters of the screen.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         resize(screen->availableGeometry().size() * 3 / 4);
@@ -244,7 +246,8 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 
 bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
     return entry.handler != nullptr &&
-           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id));
+           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id)) &&
+           (entry.id != cmd::kCopyPicture || m_pView->ShowsPicture());
 }
 
 void CMainFrame::UpdateCommandStates() {

@@ -54,8 +54,15 @@ void CMoskView::OnRandomResetPalette() {
 }
 
 void CMoskView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    OnDraw(painter);
+    {
+        QPainter painter(this);
+        OnDraw(painter);
+    }
+    const bool shows = ShowsPicture();
+    if (shows != m_bShowedPicture) {
+        m_bShowedPicture = shows;
+        emit ShowsPictureChanged(shows);
+    }
 }
 
 int CMoskView::PixelScale(qreal devicePixelRatio) {
@@ -63,9 +70,34 @@ int CMoskView::PixelScale(qreal devicePixelRatio) {
 }
 
 void CMoskView::OnDraw(QPainter& painter) {
-    if (!PrepareToPaint(m_state)) {
-        return;
+    if (PrepareToPaint(m_state)) {
+        PaintTiles(painter);
     }
+}
+
+bool CMoskView::ShowsPicture() const {
+    return m_bShowImage == 1 && m_state.m_bImageReady == 1 &&
+           StoredPicture(m_state.m_hImage).has_value();
+}
+
+QImage CMoskView::ShownPicture() const {
+    if (!ShowsPicture()) {
+        return QImage();
+    }
+    const qreal dpr = devicePixelRatioF();
+    QImage shown(static_cast<int>(std::ceil(width() * dpr)),
+                 static_cast<int>(std::ceil(height() * dpr)), QImage::Format_RGB32);
+    if (shown.isNull()) {
+        return QImage();
+    }
+    shown.setDevicePixelRatio(dpr);
+    shown.fill(palette().color(QPalette::Window));
+    QPainter painter(&shown);
+    PaintTiles(painter);
+    return shown;
+}
+
+void CMoskView::PaintTiles(QPainter& painter) const {
     // Every tile is the same picture: it becomes screen pixels once per paint, not per tile.
     const QImage picture =
         CycledPicture(QuiltPicture(m_state), m_nColourStep).convertToFormat(QImage::Format_RGB32);

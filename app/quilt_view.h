@@ -40,13 +40,28 @@ class CMoskView : public QWidget, public QuiltViewFlags {
     // stored), and painted again at once; nothing is composed and no state changes.
     void SetColourStep(int step);
     int ColourStep() const { return m_nColourStep; }
+    // Whether the view shows a picture: its last paint showed one, and nothing has taken it
+    // away since (new settings hide it until the next rebuild).
+    bool ShowsPicture() const;
+    // Exactly what the view shows: its client area in device pixels (the image carries the
+    // device pixel ratio), the tiles at the view period over the white background. Null while
+    // it shows no picture. Composes nothing.
+    QImage ShownPicture() const;
+
+  signals:
+    // After a paint that showed a picture where the one before showed none, or the reverse.
+    void ShowsPictureChanged(bool shows);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // The tiles of the stored picture as they are, after the paint's preparation.
+    void PaintTiles(QPainter& painter) const;
+
     QuiltState& m_state;
     int m_nColourStep = 0;
+    bool m_bShowedPicture = false;
 };
 
 }  // namespace mosaikon

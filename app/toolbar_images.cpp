@@ -310,16 +310,36 @@ QImage ToolbarStrip() {
     return strip;
 }
 
-QIcon ToolbarButtonIcon(int index) {
-    if (index < 0 || index >= kButtonImageCount) {
-        return QIcon();
+QImage ToolbarButtonImage(int index, int width) {
+    if (index < 0 || index >= kButtonImageCount || width < 1 || width > 16 * kButtonImageWidth) {
+        return QImage();
     }
     static const QImage strip = ToolbarStrip();
-    QImage button = strip.copy(index * kButtonImageWidth, 0, kButtonImageWidth, kButtonImageHeight);
-    QVector<QRgb> colours = button.colorTable();
+    const int height = (kButtonImageHeight * width + kButtonImageWidth / 2) / kButtonImageWidth;
+    QImage button(width, height, QImage::Format_Indexed8);
+    QVector<QRgb> colours = strip.colorTable();
     colours[kFaceIndex] = qRgba(0, 0, 0, 0);
     button.setColorTable(colours);
-    return QIcon(QPixmap::fromImage(button.convertToFormat(QImage::Format_ARGB32)));
+    for (int y = 0; y < height; ++y) {
+        const uchar* art = strip.constScanLine(y * kButtonImageHeight / height);
+        uchar* row = button.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            row[x] = art[index * kButtonImageWidth + x * kButtonImageWidth / width];
+        }
+    }
+    return button.convertToFormat(QImage::Format_ARGB32);
+}
+
+QIcon ToolbarButtonIcon(int index) {
+    QIcon icon;
+    for (const int width : kButtonIconWidths) {
+        const QImage image = ToolbarButtonImage(index, width);
+        if (image.isNull()) {
+            return QIcon();
+        }
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 }  // namespace mosaikon

@@ -7,6 +7,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libcli11-dev nlohmann-json3-dev python3 python3-pil python3-numpy
           desktop-file-utils shared-mime-info libxml2-utils
           libgif-dev
+          librsvg2-bin
           "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -67,6 +67,9 @@ const Expected kExpected[] = {
     {32793, "Cycle Speed...", "", 0, "Set how many steps a second the colours turn", true},
     {32794, "Save Colour Loop...", "", 0,
      "Write one full turn of the palette as an animated GIF file", true},
+    // Off until a picture shows.
+    {32790, "&Copy Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
+     "Copy the picture shown to the clipboard", false},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -152,7 +155,8 @@ class CommandTableTest : public QObject {
                               "Random Reset &Palette", "Dual Choice Palette",
                               "Black to Choice Palette", "Select Palette Colors", "-",
                               "Save Image as PCX", "Save Image as BMP", "Save Image as PNG",
-                              "Deep Picture...", "Save Colour Loop...", "-", "&Iteration Status"}));
+                              "Deep Picture...", "Save Colour Loop...",
+                              "&Copy Picture\tCtrl+Shift+C", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
                  QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-", "Cycle Colours",
                               "Cycle Speed..."}));

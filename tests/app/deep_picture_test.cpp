@@ -239,7 +239,11 @@ class DeepPictureTest : public ProgramTest {
         QTRY_VERIFY_WITH_TIMEOUT(m_app->DeepProgressWindow()->Task().StepsDone() > 0, kWaitMs);
         m_app->Frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-        QMenu* view = m_app->Frame()->menuBar()->actions().value(2)->menu();
+        QMenu* view = nullptr;
+        for (QAction* menu : m_app->Frame()->menuBar()->actions()) {
+            view = menu->text() == QStringLiteral("&View") ? menu->menu() : view;
+        }
+        QVERIFY(view != nullptr);
         view->popup(m_app->Frame()->mapToGlobal(QPoint(20, 20)));
         QVERIFY(QTest::qWaitForWindowExposed(view));
         view->hide();

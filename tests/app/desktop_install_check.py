@@ -19,14 +19,19 @@ CMAKE, BUILD = sys.argv[1], sys.argv[2]
 SESSION_TYPE = "application/x-mosaikon-session"
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
 
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+PROGRAM_ICON = "mosaikon"
+SESSION_ICON = "application-x-mosaikon-session"
 INSTALLED = {
     "bin/mosaikon",
     "bin/mosaikon-render",
     "share/applications/mosaikon.desktop",
-    "share/icons/hicolor/32x32/apps/mosaikon.png",
-    "share/icons/hicolor/32x32/mimetypes/application-x-mosaikon-session.png",
+    "share/icons/hicolor/scalable/apps/mosaikon.svg",
+    "share/icons/hicolor/scalable/mimetypes/application-x-mosaikon-session.svg",
     "share/mime/packages/mosaikon.xml",
-}
+} | {f"share/icons/hicolor/{n}x{n}/apps/mosaikon.png" for n in ICON_SIZES} | {
+    f"share/icons/hicolor/{n}x{n}/mimetypes/application-x-mosaikon-session.png" for n in ICON_SIZES}
+SVG_NS = "{http://www.w3.org/2000/svg}"
 
 
 def install(prefix, destdir=None):
@@ -111,6 +116,62 @@ class DesktopInstall(unittest.TestCase):
             rgba = s.convert("RGBA")
             self.assertEqual(rgba.getpixel((0, 0))[3], 0, "transparent around the page")
             self.assertEqual(rgba.getpixel((10, 28)), (255, 255, 255, 255), "a white page")
+
+    def test_every_theme_size_holds_both_icons(self):
+        theme = os.path.join(self.staged, "share/icons/hicolor")
+        for n in ICON_SIZES:
+            for kind, name in (("apps", PROGRAM_ICON), ("mimetypes", SESSION_ICON)):
+                with Image.open(os.path.join(theme, f"{n}x{n}", kind, name + ".png")) as icon:
+                    self.assertEqual(icon.size, (n, n), (n, name))
+                    rgba = icon.convert("RGBA")
+                    if kind == "apps":
+                        # The patchwork's black seams run round its edge.
+                        for at in ((0, 0), (n - 1, n // 2), (n // 2, n - 1)):
+                            self.assertEqual(rgba.getpixel(at), (0, 0, 0, 255), (n, at))
+                    else:
+                        # A page on a transparent ground, its top right corner turned over.
+                        for at in ((0, 0), (n - 1, 0)):
+                            self.assertEqual(rgba.getpixel(at)[3], 0, (n, at))
+                        self.assertIn((255, 255, 255, 255), [c for _, c in rgba.getcolors(n * n)], n)
+
+    def test_the_scalable_icons_draw_what_the_pictures_show(self):
+        """An SVG reader of its own draws each scalable icon at 32 and 256 pixels: it agrees
+        with the picture of that size away from the edges between colours, where smoothing
+        may blend."""
+        theme = os.path.join(self.staged, "share/icons/hicolor")
+        for kind, name in (("apps", PROGRAM_ICON), ("mimetypes", SESSION_ICON)):
+            svg = os.path.join(theme, "scalable", kind, name + ".svg")
+            root = ET.parse(svg).getroot()
+            self.assertEqual(root.tag, SVG_NS + "svg")
+            self.assertEqual(root.get("viewBox"), "0 0 32 32")
+            for n in (32, 256):
+                drawn = os.path.join(self.scratch, f"{name}-{n}.png")
+                subprocess.run(["rsvg-convert", "-w", str(n), "-h", str(n), "-o", drawn, svg],
+                               check=True)
+                with Image.open(drawn) as a, Image.open(
+                        os.path.join(theme, f"{n}x{n}", kind, name + ".png")) as b:
+                    self.assertEqual(self.disagreements(a.convert("RGBA"), b.convert("RGBA")),
+                                     [], (name, n))
+
+    @staticmethod
+    def disagreements(drawn, picture):
+        """Pixels whose eight neighbours share their colour in the picture and where the
+        drawing differs by more than a rounding; and it must compare a fair part of the
+        picture."""
+        n = picture.size[0]
+        p = picture.load()
+        d = drawn.load()
+        compared, wrong = 0, []
+        for y in range(1, n - 1):
+            for x in range(1, n - 1):
+                c = p[x, y]
+                if all(p[x + i, y + j] == c for i in (-1, 0, 1) for j in (-1, 0, 1)):
+                    compared += 1
+                    if c[3] == 0 and d[x, y][3] == 0:
+                        continue
+                    if max(abs(u - v) for u, v in zip(c, d[x, y])) > 2:
+                        wrong.append((x, y, c, d[x, y]))
+        return wrong[:5] if compared > n * n // 5 else ["too little compared"]
 
     def test_a_direct_install_registers_the_type_with_the_desktop(self):
         mime = os.path.join(self.prefix, "share/mime")

@@ -1,6 +1,7 @@
 // The quilt view: the picture read from the block, and what each paint shows.
 #include <QPainter>
 #include <QTest>
+#include <cmath>
 
 #include "app/quilt_view.h"
 #include "display/image_composition.h"
@@ -192,6 +193,55 @@ class QuiltViewTest : public QObject {
         QCOMPARE(device.pixel(199, 199), qRgb(255, 255, 255));
         QCOMPARE(CMoskView::PixelScale(1.25), 1);
         QCOMPARE(CMoskView::PixelScale(3.0), 3);
+    }
+
+    // Every device pixel, at ratios whole and fractional: each picture pixel a square of
+    // PixelScale device pixels, never a blend, the tiles abutting, white beyond the period.
+    void everyDevicePixelComesFromOnePicturePixel_data() {
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("1") << 1.0 << 1;
+        QTest::newRow("1.25") << 1.25 << 1;
+        QTest::newRow("1.5") << 1.5 << 2;
+        QTest::newRow("1.75") << 1.75 << 2;
+        QTest::newRow("2") << 2.0 << 2;
+        QTest::newRow("2.5") << 2.5 << 3;
+        QTest::newRow("3") << 3.0 << 3;
+    }
+
+    void everyDevicePixelComesFromOnePicturePixel() {
+        QFETCH(qreal, dpr);
+        QFETCH(int, scale);
+        QCOMPARE(CMoskView::PixelScale(dpr), scale);
+        QuiltState s(7.0);
+        GrowQuilt(s, 20);
+        s.m_nViewPeriod = 2;
+        CMoskView view(s);
+        view.resize(101, 97);
+        view.RebuildAndView();
+        view.grab();
+        const QImage picture = QuiltPicture(s);
+        QCOMPARE(picture.size(), QSize(40, 40));
+        const QSize deviceSize(static_cast<int>(std::ceil(101 * dpr)),
+                               static_cast<int>(std::ceil(97 * dpr)));
+        QImage device(deviceSize, QImage::Format_RGB32);
+        device.setDevicePixelRatio(dpr);
+        device.fill(Qt::white);
+        {
+            QPainter painter(&device);
+            view.OnDraw(painter);
+        }
+        const int tile = 40 * scale;
+        for (int y = 0; y < device.height(); ++y) {
+            for (int x = 0; x < device.width(); ++x) {
+                const QRgb want = x < 2 * tile && y < 2 * tile
+                                      ? picture.pixel(x % tile / scale, y % tile / scale)
+                                      : qRgb(255, 255, 255);
+                if (device.pixel(x, y) != want) {
+                    QFAIL(qPrintable(QStringLiteral("device pixel %1,%2").arg(x).arg(y)));
+                }
+            }
+        }
     }
 
     void paintImageWithoutAPictureDrawsNothing() {
