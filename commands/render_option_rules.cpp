@@ -49,6 +49,15 @@ const std::vector<PairRule>& DeepRules() {
          {"--seed"},
          "--trajectories-range needs --seed, so that every range starts its trajectories from "
          "the same points"},
+        {"--region",
+         Relation::Excludes,
+         {"--period"},
+         "--region: a region is a part of one tile; its picture takes no --period"},
+        {"--region",
+         Relation::Excludes,
+         {"--counts", "--merge"},
+         "--region: a region's counts are not a whole grid's; they are neither written with "
+         "--counts nor merged with --merge"},
     };
     return rules;
 }

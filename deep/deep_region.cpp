@@ -104,8 +104,9 @@ DeepRegion WholeTileRegion(std::uint32_t cells) {
 
 std::string CheckDeepRegion(const DeepRegion& r) {
     if (r.cells < 1 || r.cells > kDeepMaxRegionCells) {
-        return "the region would need " + std::to_string(r.cells) +
-               " cells per period; a region has at most " + std::to_string(kDeepMaxRegionCells);
+        return "the part of the tile is too small for a picture of " + std::to_string(r.width) +
+               " x " + std::to_string(r.height) + " pixels: a region's grid has at most " +
+               std::to_string(kDeepMaxRegionCells) + " cells per period";
     }
     const std::uint64_t side = 2 * std::uint64_t{r.cells};
     if (r.width < 1 || r.height < 1 || r.left + std::uint64_t{r.width} > side ||

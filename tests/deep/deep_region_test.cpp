@@ -323,7 +323,8 @@ TEST(DeepRegionOfTile, PlacesThePictureOnTheFinerTile) {
         EXPECT_EQ(CheckDeepRegion(c.want), "");
     }
     const DeepRegion deepest = DeepRegionOfTile({0.5, 0.5, 0.5 + 1e-6, 0.5 + 1e-6}, 2048, 2048);
-    EXPECT_NE(CheckDeepRegion(deepest).find("cells per period"), std::string::npos);
+    EXPECT_NE(CheckDeepRegion(deepest).find("too small for a picture of 2048 x 2048 pixels"),
+              std::string::npos);
 }
 
 }  // namespace
