@@ -322,6 +322,10 @@ TEST(DeepRegionOfTile, PlacesThePictureOnTheFinerTile) {
         EXPECT_EQ(DeepRegionOfTile(c.tile, c.side, c.side), c.want) << c.tile.left;
         EXPECT_EQ(CheckDeepRegion(c.want), "");
     }
+    // A window's picture: the grid is the finer of the two the sides ask for, so the part
+    // fills the picture one way and the picture shows the part's top or left of it the other.
+    EXPECT_EQ(DeepRegionOfTile({0, 0.5, 1, 1}, 200, 100), (DeepRegion{100, 0, 100, 200, 100}));
+    EXPECT_EQ(DeepRegionOfTile({0.5, 0, 1, 0.5}, 200, 100), (DeepRegion{200, 200, 0, 200, 100}));
     const DeepRegion deepest = DeepRegionOfTile({0.5, 0.5, 0.5 + 1e-6, 0.5 + 1e-6}, 2048, 2048);
     EXPECT_NE(CheckDeepRegion(deepest).find("too small for a picture of 2048 x 2048 pixels"),
               std::string::npos);
