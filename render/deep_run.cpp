@@ -492,8 +492,7 @@ int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState&
     }
     if (o.info) {
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero())
-                    << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero()) << std::flush;
     }
     return WriteRegionPictures(o, plan, s, *counts, display, streams.err);
 }
