@@ -323,6 +323,11 @@ void RenderCommandLine::AddDeepGroup() {
                  m_countsGiven.push_back(text);
                  return ReadCountsName(text, v);
              }));
+    AddValue(m_app, "--region", "X0,Y0,X1,Y1",
+             "only this square part of the tile, in the tile's coordinates (0 to 1,\n0,0 its top "
+             "left): its picture is 2 N pixels a side, grown in a\nfiner grid of the period, so "
+             "it is as sharp as a whole one (not with\n--period, --counts or --merge)",
+             m_options.region, Reader<TileRegion>(ReadRegion));
 }
 
 void RenderCommandLine::AddMachinesGroup() {

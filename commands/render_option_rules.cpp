@@ -54,6 +54,15 @@ const std::vector<PairRule>& DeepRules() {
          {"--deep"},
          "--loop: a colour loop turns the palette of the program's picture; a deep picture is "
          "written as PNG"},
+        {"--region",
+         Relation::Excludes,
+         {"--period"},
+         "--region: a region is a part of one tile; its picture takes no --period"},
+        {"--region",
+         Relation::Excludes,
+         {"--counts", "--merge"},
+         "--region: a region's counts are not a whole grid's; they are neither written with "
+         "--counts nor merged with --merge"},
     };
     return rules;
 }

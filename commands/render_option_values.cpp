@@ -156,4 +156,18 @@ std::string ReadDeepPeriod(const std::string& text, std::uint32_t& value) {
     return why;
 }
 
+std::string ReadRegion(const std::string& text, TileRegion& value) {
+    std::string why;
+    const std::optional<TileRegion> region = ReadTileRegion(text, why);
+    if (!region) {
+        return why;
+    }
+    if (!region->Square()) {
+        return "a deep picture is square: the region must be as wide as it is high (X1 - X0 = "
+               "Y1 - Y0)";
+    }
+    value = *region;
+    return {};
+}
+
 }  // namespace mosaikon

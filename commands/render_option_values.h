@@ -27,6 +27,8 @@ std::string ReadBackground(const std::string& text, Background& value);
 std::string ReadCountsName(const std::string& text, std::string& value);
 std::string ReadTrajectoriesRange(const std::string& text,
                                   std::pair<std::uint64_t, std::uint64_t>& value);
+// A square part of the tile, "X0,Y0,X1,Y1" in its own coordinates.
+std::string ReadRegion(const std::string& text, TileRegion& value);
 // A picture file, its format by the name's ending.
 std::string ReadOutput(const std::string& text, RenderOutput& value);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 
 namespace mosaikon {
@@ -81,6 +82,8 @@ struct RenderOptions {
     // picture repeats the tile each way.
     std::optional<std::uint64_t> deepIterations;
     std::optional<std::uint32_t> deepPeriod;
+    // --region: the part of the tile the picture shows, at the size of the whole one.
+    std::optional<TileRegion> region;
 
     // --loop: the frames of the colour loop that each -o FILE.gif holds.
     std::optional<int> loopFrames;

@@ -116,11 +116,12 @@ class BlockQueue {
     std::size_t m_pausedCount = 0;
 };
 
+template <bool kRegion>
 [[gnu::always_inline]] inline bool RunBlocks(const LaneQuilt& q, BlockQueue& queue,
                                              const CellSink& sink, std::uint64_t slice) {
     LaneBlock b;
     while (queue.Take(b)) {
-        switch (deep_detail::RunBlockFor(q, b, sink, slice)) {
+        switch (deep_detail::RunBlockFor<kRegion>(q, b, sink, slice)) {
             case deep_detail::BlockRun::Cancelled:
                 return false;
             case deep_detail::BlockRun::Paused:
@@ -136,20 +137,35 @@ class BlockQueue {
 
 bool RunBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink,
                        std::uint64_t slice) {
-    return RunBlocks(q, queue, sink, slice);
+    return RunBlocks<false>(q, queue, sink, slice);
 }
 
 // The same source with 256-bit vectors; AVX2 brings no fused multiply-add, so every result
 // keeps its bits.
 [[gnu::target("avx2")]] bool RunBlocksAvx2(const LaneQuilt& q, BlockQueue& queue,
                                            const CellSink& sink, std::uint64_t slice) {
-    return RunBlocks(q, queue, sink, slice);
+    return RunBlocks<false>(q, queue, sink, slice);
+}
+
+// A region's growth: the same steps, each cell numbered by the region (CellSink::region).
+bool RunRegionBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSink& sink,
+                             std::uint64_t slice) {
+    return RunBlocks<true>(q, queue, sink, slice);
+}
+
+[[gnu::target("avx2")]] bool RunRegionBlocksAvx2(const LaneQuilt& q, BlockQueue& queue,
+                                                 const CellSink& sink, std::uint64_t slice) {
+    return RunBlocks<true>(q, queue, sink, slice);
 }
 
 using BlocksRunner = bool (*)(const LaneQuilt&, BlockQueue&, const CellSink&, std::uint64_t);
 
-BlocksRunner RunnerFor(DeepKernel kernel) {
-    return kernel == DeepKernel::Best && HaveAvx2() ? RunBlocksAvx2 : RunBlocksBaseline;
+BlocksRunner RunnerFor(DeepKernel kernel, bool region) {
+    const bool avx2 = kernel == DeepKernel::Best && HaveAvx2();
+    if (region) {
+        return avx2 ? RunRegionBlocksAvx2 : RunRegionBlocksBaseline;
+    }
+    return avx2 ? RunBlocksAvx2 : RunBlocksBaseline;
 }
 
 }  // namespace
@@ -232,7 +248,15 @@ void RunOnThreads(unsigned threads, const Work& work, GrowthEnd& end) {
     }
 }
 
-DeepOutcome Grow(const DeepJob& job, DeepCounts& counts, const DeepControl& control,
+// The counters a growth adds to: a whole grid's, or a region's with its numbering.
+struct GrowthCounters {
+    std::uint64_t* data = nullptr;
+    std::uint64_t size = 0;
+    std::uint32_t cells = 0;  // per period, of the grid the cells are counted in
+    const deep_detail::RegionLanes* region = nullptr;
+};
+
+DeepOutcome Grow(const DeepJob& job, const GrowthCounters& counts, const DeepControl& control,
                  unsigned threads) {
     BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads);
     if (!queue.SkipToFirst(control.cancel)) {
@@ -240,17 +264,18 @@ DeepOutcome Grow(const DeepJob& job, DeepCounts& counts, const DeepControl& cont
     }
     const std::uint64_t slice = control.slice > 0 ? control.slice : kDeepSliceSteps;
     const LaneQuilt quilt(job.quilt);
-    const BlocksRunner run = RunnerFor(control.kernel);
-    CellExchange exchange(counts.data(), counts.size(), threads);
+    const BlocksRunner run = RunnerFor(control.kernel, counts.region != nullptr);
+    CellExchange exchange(counts.data, counts.size, threads);
     GrowthEnd end;
     CellSink sink;
     sink.exchange = &exchange;
-    sink.counters = static_cast<std::uint32_t>(counts.size());
-    sink.cells = static_cast<std::int32_t>(counts.cells());
-    sink.scale = static_cast<double>(counts.cells());
+    sink.counters = static_cast<std::uint32_t>(counts.size);
+    sink.cells = static_cast<std::int32_t>(counts.cells);
+    sink.scale = static_cast<double>(counts.cells);
     sink.cancel = control.cancel;
     sink.halt = &end.halt;
     sink.progress = control.progress;
+    sink.region = counts.region;
     const auto work = [&](unsigned t) { GrowOnThread(quilt, queue, sink, t, run, slice, end); };
     if (threads == 1) {
         work(0);
@@ -262,7 +287,9 @@ DeepOutcome Grow(const DeepJob& job, DeepCounts& counts, const DeepControl& cont
 
 }  // namespace
 
-DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
+namespace {
+
+DeepOutcome GrowInto(const DeepJob& job, const GrowthCounters& counts, const DeepControl& control) {
     const unsigned threads = DeepThreadsFor(job, control.threads);
     if (threads == 0) {
         return DeepOutcome::Done;
@@ -273,6 +300,18 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
         // Only what the threads share is taken before they start, and nothing once they have.
         return DeepOutcome::OutOfMemory;
     }
+}
+
+}  // namespace
+
+DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control) {
+    return GrowInto(job, GrowthCounters{counts.data(), counts.size(), counts.cells()}, control);
+}
+
+DeepOutcome GrowDeepRegion(const DeepJob& job, RegionCounts& counts, const DeepControl& control) {
+    const deep_detail::RegionLanes lanes(counts.grid());
+    return GrowInto(
+        job, GrowthCounters{counts.data(), counts.size(), counts.grid().cells(), &lanes}, control);
 }
 
 namespace {

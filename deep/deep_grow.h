@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "deep/deep_job.h"
+#include "deep/deep_region.h"
 #include "deep/trajectory_starts.h"
 #include "records/deep_counts.h"
 
@@ -47,6 +48,13 @@ enum class DeepOutcome {
 // its next look at the cancel flag and the outcome says what ran short. A job that did not end
 // Done leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
+
+// GrowDeep for the cells of a region only: the trajectories are those of `job`, counted in
+// the region's finer grid of the period (its cells per period, not job.cells) as GrowDeep
+// counts a whole grid of that many cells, and each cell the region needs is added to its
+// counter. The counts equal the region's cells of a whole grid grown so, for any threads.
+DeepOutcome GrowDeepRegion(const DeepJob& job, RegionCounts& counts,
+                           const DeepControl& control = {});
 
 // The threads GrowDeep takes by default: one per core.
 unsigned DefaultDeepThreads();

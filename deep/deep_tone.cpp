@@ -126,11 +126,15 @@ const char* NameOfTone(Tone tone) {
 }
 
 DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette)
+    : DeepTone(counts.Lowest(), counts.Highest(), settings, palette) {}
+
+DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
+                   const PaletteTable& palette)
     : m_settings(settings),
       m_palette(RampOf(settings, palette)),
       m_empty(indexed() ? m_palette[0] : EmptyColour(settings.background, m_palette)),
-      m_highest(counts.Highest()),
-      m_lowest(counts.Lowest()) {
+      m_highest(highest),
+      m_lowest(lowest) {
     m_logHighest = LogOnePlus(static_cast<double>(m_highest));
     const std::uint64_t span = m_highest - m_lowest;
     m_indexScale = CountToIndexScale(static_cast<std::uint16_t>(std::min(span, kIndexedHighest)));

@@ -63,6 +63,9 @@ class DeepTone {
   public:
     // Reads the counts' extremes once; the palette is copied.
     DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette);
+    // The same for counts whose lowest and highest are known, such as a region's.
+    DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
+             const PaletteTable& palette);
 
     bool indexed() const { return m_settings.tone == Tone::ProgramRule; }
     // An RGBA picture: the log and linear tones on a transparent background.

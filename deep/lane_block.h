@@ -47,6 +47,7 @@ struct CellSink {
     // stops too; the exchange looks at it while it waits. Never null.
     std::atomic<bool>* halt = nullptr;
     std::atomic<std::uint64_t>* progress = nullptr;
+    const RegionLanes* region = nullptr;  // a region's growth: its numbering of the cells
 };
 
 // Reports `steps` map steps done and tells whether to go on: not once the caller asked to stop
@@ -71,8 +72,9 @@ struct CellSink {
     }
 }
 
-// `steps` steps of the block, each recording the lanes of `mask`; false when cancelled.
-template <bool kRecord>
+// `steps` steps of the block, each recording the lanes of `mask` (in the cells of the sink's
+// region with kRegion); false when cancelled.
+template <bool kRecord, bool kRegion = false>
 [[gnu::always_inline]] inline bool RunBlockSteps(const LaneQuilt& q, LaneBlock& b,
                                                  const CellSink& sink, std::uint64_t steps,
                                                  const Int32Quad (&mask)[kBlockQuads],
@@ -87,7 +89,12 @@ template <bool kRecord>
             StepBlock(q, b);
             if constexpr (kRecord) {
                 for (int k = 0; k < kBlockQuads; ++k) {
-                    const Int32Quad counter = CounterOf(b.x[k], b.y[k], sink.scale, sink.cells);
+                    Int32Quad counter;
+                    if constexpr (kRegion) {
+                        counter = RegionCounterOf(b.x[k], b.y[k], *sink.region);
+                    } else {
+                        counter = CounterOf(b.x[k], b.y[k], sink.scale, sink.cells);
+                    }
                     const Int32Quad kept = (counter & mask[k]) | (outside & ~mask[k]);
                     std::memcpy(out, &kept, sizeof kept);
                     out += 4;
@@ -113,6 +120,7 @@ enum class BlockRun { Finished, Paused, Cancelled };
 // Goes on with the block for at most `budget` block steps: the warm-up, the steps every live
 // lane records, then the one step more of the first lanes. A paused block goes on later from
 // where it stopped, on any thread, with the same points.
+template <bool kRegion = false>
 [[gnu::always_inline]] inline BlockRun RunBlockFor(const LaneQuilt& q, LaneBlock& b,
                                                    const CellSink& sink, std::uint64_t budget) {
     const std::uint64_t warmed = kDeepWarmupSteps;
@@ -126,10 +134,10 @@ enum class BlockRun { Finished, Paused, Cancelled };
             goOn = RunBlockSteps<false>(q, b, sink, n, b.live, b.liveLanes);
         } else if (b.done < recorded) {
             n = std::min(recorded - b.done, budget);
-            goOn = RunBlockSteps<true>(q, b, sink, n, b.live, b.liveLanes);
+            goOn = RunBlockSteps<true, kRegion>(q, b, sink, n, b.live, b.liveLanes);
         } else {
             n = 1;
-            goOn = RunBlockSteps<true>(q, b, sink, n, b.extra, b.extraLanes);
+            goOn = RunBlockSteps<true, kRegion>(q, b, sink, n, b.extra, b.extraLanes);
         }
         if (!goOn) {
             return BlockRun::Cancelled;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "deep/deep_job.h"
+#include "deep/deep_region.h"
 #include "engine/map_step.h"
 #include "engine/quilt_state.h"
 #include "engine/trig_kernel.h"
@@ -83,6 +84,45 @@ struct LaneQuilt {
     const Int32Quad cx = __builtin_convertvector(x * scale, Int32Quad);
     const Int32Quad cy = __builtin_convertvector(y * scale, Int32Quad);
     return cx * cells + cy;
+}
+
+// A region's numbering of the finer grid's cells as lanes take it: the first index and the
+// number of indices along each axis.
+struct RegionLanes {
+    explicit RegionLanes(const RegionGrid& grid)
+        : scale(static_cast<double>(grid.cells())),
+          cells(static_cast<std::int32_t>(grid.cells())),
+          firstX(static_cast<std::int32_t>(grid.columns().first)),
+          firstY(static_cast<std::int32_t>(grid.rows().first)),
+          countX(grid.columns().count),
+          countY(grid.rows().count),
+          outside(static_cast<std::int32_t>(grid.size())) {}
+
+    double scale;
+    std::int32_t cells;
+    std::int32_t firstX, firstY;
+    std::uint32_t countX, countY;  // countY is also the stride of an x number
+    std::int32_t outside;          // the region's cells in all: a counter past every one of them
+};
+
+typedef std::uint32_t UInt32Quad __attribute__((vector_size(16)));
+
+// The region's counter of each lane's cell in the finer grid, by the same rule as CounterOf
+// on that whole grid: a y index of N moves to the next x index's first cell, an x index of N
+// lies past the grid. A cell the region has no use for gives `outside`.
+[[gnu::always_inline]] inline Int32Quad RegionCounterOf(const Quad& x, const Quad& y,
+                                                        const RegionLanes& r) {
+    Int32Quad cx = __builtin_convertvector(x * r.scale, Int32Quad);
+    Int32Quad cy = __builtin_convertvector(y * r.scale, Int32Quad);
+    const Int32Quad wraps = cy == r.cells;
+    cx -= wraps;
+    cy &= ~wraps;
+    // Unsigned, an index below the first is far past the count.
+    const UInt32Quad nx = reinterpret_cast<UInt32Quad>(cx - r.firstX);
+    const UInt32Quad ny = reinterpret_cast<UInt32Quad>(cy - r.firstY);
+    const Int32Quad needed = (nx < r.countX) & (ny < r.countY);
+    const Int32Quad counter = reinterpret_cast<Int32Quad>(nx * r.countY + ny);
+    return (needed & counter) | (~needed & r.outside);
 }
 
 }  // namespace deep_detail

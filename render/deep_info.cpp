@@ -7,6 +7,10 @@
 namespace mosaikon {
 
 std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
+    return FormatDeepInfo(job, counts.Highest(), counts.NonZero());
+}
+
+std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint64_t nonZero) {
     const DeepQuilt& q = job.quilt;
     const InfoLine lines[] = {
         {"lambda", InfoReal(q.lambda)},
@@ -22,8 +26,8 @@ std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
         {"iterations", std::to_string(job.iterations)},
         {"range", std::to_string(job.first) + ":" + std::to_string(job.last)},
         {"recorded_steps", std::to_string(RecordedSteps(job))},
-        {"highest_count", std::to_string(counts.Highest())},
-        {"nonzero_cells", std::to_string(counts.NonZero())},
+        {"highest_count", std::to_string(highest)},
+        {"nonzero_cells", std::to_string(nonZero)},
     };
     return InfoText(lines);
 }

@@ -11,5 +11,7 @@ namespace mosaikon {
 // lambda, alpha, beta, gamma, omega, emm, shift, seed (doubles with 17 significant digits),
 // cells, trajectories, iterations, range (A:B), recorded_steps, highest_count, nonzero_cells.
 std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts);
+// The same of counts whose highest and cells counted are known, such as a region's.
+std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint64_t nonZero);
 
 }  // namespace mosaikon

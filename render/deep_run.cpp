@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
+#include <future>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/deep_region.h"
+#include "deep/region_picture_rows.h"
 #include "display/palette_builders.h"
 #include "io/counts_file.h"
 #include "io/file_replacement.h"
@@ -40,6 +43,7 @@ struct DeepPlan {
     std::uint32_t period = 1;
     std::uint32_t dpi = 0;
     unsigned threads = 0;
+    std::optional<DeepRegion> region;  // --region's part of the tile, at 2 N pixels a side
 };
 
 int Fail(std::ostream& err, int code, const std::string& message) {
@@ -62,6 +66,10 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.tone = ToneSettings{o.tone.value_or(Tone::Log), o.toneGamma.value_or(1.0)};
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
+    if (o.region) {
+        const std::uint32_t side = 2 * plan.job.cells;
+        plan.region = DeepRegionOfTile(*o.region, side, side);
+    }
 }
 
 // The tone's ramp and background from --colours and --background: a map on black unless told
@@ -392,6 +400,11 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
                 Fail(err, 2, "--period " + std::to_string(setup.plan.period) + ": " + why);
         }
     }
+    if (setup.exitCode == 0 && setup.plan.region) {
+        if (std::string why = CheckDeepRegion(*setup.plan.region); !why.empty()) {
+            setup.exitCode = Fail(err, 2, "--region: " + why + "; try fewer cells with --cells");
+        }
+    }
     if (setup.exitCode == 0) {
         setup.exitCode = ReadToneColours(o, setup.plan.tone, err);
     }
@@ -399,6 +412,89 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
         setup.exitCode = CheckOutputPaths(o, err);
     }
     return setup;
+}
+
+// --region's growth, on a thread of its own while this one shows the progress and passes an
+// interrupt on.
+int GrowRegionCounts(const DeepPlan& plan, RegionCounts& counts, ProgressBar& display,
+                     std::ostream& err) {
+    std::atomic<bool> cancel{false};
+    std::atomic<std::uint64_t> steps{0};
+    const std::uint64_t total = MapSteps(plan.job);
+    const std::uint64_t recorded = RecordedSteps(plan.job);
+    std::future<DeepOutcome> grown;
+    try {
+        grown = std::async(std::launch::async, [&] {
+            return GrowDeepRegion(plan.job, counts,
+                                  {.threads = plan.threads, .cancel = &cancel, .progress = &steps});
+        });
+    } catch (const std::system_error&) {
+        return GrowthFailed(err, DeepTaskOutcome{.outOfThreads = true}, plan);
+    }
+    display.BeginStage("growing", "steps", recorded);
+    while (grown.wait_for(kGrowthPoll) != std::future_status::ready) {
+        if (InterruptRequested()) {
+            cancel.store(true);
+        }
+        display.Update(ShareOfShown(steps.load(), total, recorded), recorded);
+    }
+    const DeepOutcome outcome = grown.get();
+    display.Finish(ShareOfShown(steps.load(), total, recorded), recorded);
+    switch (outcome) {
+        case DeepOutcome::Done:
+            return 0;
+        case DeepOutcome::Cancelled:
+            return Interrupted(err);
+        case DeepOutcome::OutOfThreads:
+            return GrowthFailed(err, DeepTaskOutcome{.outOfThreads = true}, plan);
+        case DeepOutcome::OutOfMemory:
+            break;
+    }
+    return GrowthFailed(err, DeepTaskOutcome{.outOfMemory = true}, plan);
+}
+
+int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+                        const RegionCounts& counts, ProgressBar& display, std::ostream& err) {
+    const DeepTone tone = RegionTone(counts, plan.tone, s.m_palette);
+    const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
+    int status = 0;
+    for (const RenderOutput& output : o.outputs) {
+        RegionPngRows rows(counts, tone);
+        ShownRows shown(rows, display);
+        display.BeginStage("writing " + output.path, "rows", rows.side());
+        const DeepPngOutcome written =
+            WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
+        if (written.cancelled) {
+            return Interrupted(err);
+        }
+        if (!written.ok()) {
+            status =
+                Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
+        } else {
+            display.Finish(rows.side(), rows.side());
+        }
+    }
+    return status;
+}
+
+// A region's counts and pictures: its cells only, in their own memory.
+int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+                 ProgressBar& display, const RenderStreams& streams) {
+    std::optional<RegionCounts> counts;
+    try {
+        counts.emplace(*plan.region);
+    } catch (const std::bad_alloc&) {
+        return Fail(streams.err, 1,
+                    "not enough memory for the region's cells: try fewer cells with --cells");
+    }
+    if (const int grown = GrowRegionCounts(plan, *counts, display, streams.err); grown != 0) {
+        return grown;
+    }
+    if (o.info) {
+        display.EndLine();
+        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero()) << std::flush;
+    }
+    return WriteRegionPictures(o, plan, s, *counts, display, streams.err);
 }
 
 // The stages the progress line shows: the growing or the merge, then each file written.
@@ -422,6 +518,9 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     if (o.paletteSeed) {
         crt::srand(*o.paletteSeed);
         RandomPalette(s.m_palette, 256);
+    }
+    if (plan.region) {
+        return RenderRegion(o, plan, s, display, streams);
     }
     try {
         setup.counts.emplace(plan.job.cells);
