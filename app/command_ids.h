@@ -18,6 +18,11 @@ constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
 constexpr int kDeepPicture = 32785;
+// The quilt history.
+constexpr int kQuiltBack = 32800;
+constexpr int kQuiltForward = 32801;
+constexpr int kQuiltHistory = 32802;
+constexpr int kFavouriteQuilt = 32803;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -95,6 +95,7 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateStatusBar();
     UpdateRecentFileMenu();
     Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
+    Action(cmd::kFavouriteQuilt)->setChecked(app.CurrentIsFavourite());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
     // The size a new main window gets from the system: three quarters of the screen.
@@ -243,7 +244,8 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 
 bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
     return entry.handler != nullptr &&
-           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id));
+           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id)) &&
+           m_app.HistoryAllows(entry.id);
 }
 
 void CMainFrame::UpdateCommandStates() {
