@@ -46,11 +46,17 @@ QImage ThumbnailImage(const std::string& png) {
 
 HistoryKeeper::HistoryKeeper(QuiltState& state) : m_state(state) {}
 
+HistoryKeeper::~HistoryKeeper() {
+    SaveIfChanged();
+}
+
 QString HistoryKeeper::Load(const QString& path) {
     m_strPath = path;
+    m_pWriter.reset();
     if (path.isEmpty()) {
         return QString();
     }
+    m_pWriter = std::make_unique<HistoryWriter>(path.toStdString());
     HistoryLoad load = LoadHistory(path.toStdString());
     m_history = std::move(load.history);
     emit Changed();
@@ -60,6 +66,7 @@ QString HistoryKeeper::Load(const QString& path) {
     if (load.setAside.empty()) {
         // Writing now would destroy the file that could not be moved out of the way.
         m_strPath.clear();
+        m_pWriter.reset();
     }
     return QString::fromStdString(HistoryDamagedMessage(path.toStdString(), load));
 }
@@ -153,12 +160,17 @@ void HistoryKeeper::TakeThumbnail(const QImage& picture) {
 }
 
 void HistoryKeeper::SaveIfChanged() {
-    if (!m_bUnsaved || m_strPath.isEmpty()) {
+    if (!m_bUnsaved || !m_pWriter) {
         return;
     }
-    // The history is a convenience: a failed write keeps the change for the next one.
-    if (SaveHistory(m_strPath.toStdString(), m_history).ok()) {
-        m_bUnsaved = false;
+    // Each write is the whole history: one that fails is made good by the next.
+    m_pWriter->Write(m_history);
+    m_bUnsaved = false;
+}
+
+void HistoryKeeper::Flush() {
+    if (m_pWriter) {
+        m_pWriter->Flush();
     }
 }
 

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "commands/quilt_history.h"
+#include "commands/quilt_history_writer.h"
 
 class QWidget;
 
@@ -26,6 +28,8 @@ class HistoryKeeper : public QObject {
     Q_OBJECT
   public:
     explicit HistoryKeeper(QuiltState& state);
+    // The last change is written before the keeper goes.
+    ~HistoryKeeper() override;
 
     // Reads the history at `path` (empty: no file, the history lasts as long as the program).
     // A damaged file is set aside; the message for the user is returned, else an empty text.
@@ -47,8 +51,11 @@ class HistoryKeeper : public QObject {
     // picture as its thumbnail; it goes into the file with the next write.
     void Watch(QWidget* view);
     void TakeThumbnail(const QImage& picture);
-    // Writes the file if anything has changed since it was last written.
+    // Hands the history to the writer's thread if anything has changed since it last did; the
+    // window goes on at once.
     void SaveIfChanged();
+    // Returns once everything handed to the writer is in the file.
+    void Flush();
 
   signals:
     // Any change of the entries or the cursor.
@@ -64,6 +71,7 @@ class HistoryKeeper : public QObject {
     QuiltState& m_state;
     QuiltHistory m_history;
     QString m_strPath;
+    std::unique_ptr<HistoryWriter> m_pWriter;
     QWidget* m_pView = nullptr;
     bool m_bUnsaved = false;
 };

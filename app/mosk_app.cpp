@@ -136,6 +136,7 @@ int CMoskApp::ExitInstance(int exitCode) {
     FreeGrid(*this);
     SaveProfile();
     m_pHistory->SaveIfChanged();
+    m_pHistory->Flush();
     return exitCode;
 }
 

@@ -49,7 +49,17 @@ void BM_FormatFullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatFullHistory)->Unit(benchmark::kMillisecond);
 
-// What each recorded quilt costs the window: the whole file written and forced onto the disk.
+// What each recorded quilt costs the window: a copy of the history handed to the writer's thread.
+void BM_CopyFullHistory(benchmark::State& state) {
+    const QuiltHistory history = FullHistory();
+    for (auto _ : state) {
+        QuiltHistory copy = history;
+        benchmark::DoNotOptimize(copy.Entries().data());
+    }
+}
+BENCHMARK(BM_CopyFullHistory)->Unit(benchmark::kMillisecond);
+
+// What the writer's thread does with it: the whole file written and forced onto the disk.
 void BM_SaveFullHistory(benchmark::State& state) {
     const QuiltHistory history = FullHistory();
     for (auto _ : state) {

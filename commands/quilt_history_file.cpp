@@ -1,5 +1,6 @@
 #include "commands/quilt_history_file.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,21 +81,49 @@ std::optional<std::string> DecodeBase64(const std::string& text) {
     return bytes;
 }
 
-Json EntryJson(const HistoryEntry& e) {
+// The shortest text that reads back as the same double.
+void AppendReal(std::string& text, double value) {
+    char digits[32];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, error == std::errc() ? end : digits);
+}
+
+// Names are printable ASCII: only the quote and the backslash need escaping.
+void AppendString(std::string& text, const std::string& value) {
+    text += '"';
+    for (const char c : value) {
+        if (c == '"' || c == '\\') {
+            text += '\\';
+        }
+        text += c;
+    }
+    text += '"';
+}
+
+// Written by hand rather than through a JSON document: a full history is megabytes of
+// thumbnails, and the window waits for the text of each change.
+void AppendEntry(std::string& text, const HistoryEntry& e) {
     const QuiltFormValues& v = e.values;
-    return Json{{"alpha", v.m_alpha},
-                {"beta", v.m_beta},
-                {"gamma", v.m_gamma},
-                {"lambda", v.m_lambda},
-                {"omega", v.m_omega},
-                {"offset", v.m_offset != 0},
-                {"size", v.m_size},
-                {"emm", v.m_emm},
-                {"name", e.name},
-                {"number", e.number},
-                {"when", e.when},
-                {"favourite", e.favourite},
-                {"thumbnail", EncodeBase64(e.thumbnail)}};
+    const std::pair<const char*, double> reals[] = {{"alpha", v.m_alpha},
+                                                    {"beta", v.m_beta},
+                                                    {"gamma", v.m_gamma},
+                                                    {"lambda", v.m_lambda},
+                                                    {"omega", v.m_omega}};
+    text += "  {";
+    for (const auto& [key, value] : reals) {
+        text += '"';
+        text += key;
+        text += "\": ";
+        AppendReal(text, value);
+        text += ", ";
+    }
+    text += v.m_offset != 0 ? "\"offset\": true, " : "\"offset\": false, ";
+    text += "\"size\": " + std::to_string(v.m_size) + ", \"emm\": " + std::to_string(v.m_emm);
+    text += ", \"name\": ";
+    AppendString(text, e.name);
+    text += ", \"number\": " + std::to_string(e.number) + ", \"when\": " + std::to_string(e.when);
+    text += e.favourite ? ", \"favourite\": true" : ", \"favourite\": false";
+    text += ", \"thumbnail\": \"" + EncodeBase64(e.thumbnail) + "\"}";
 }
 
 bool ReadReal(const Json& object, const char* key, double& value) {
@@ -258,12 +287,16 @@ std::string DefaultHistoryPath() {
 }
 
 std::string FormatHistory(const QuiltHistory& history) {
-    Json list = Json::array();
-    for (const HistoryEntry& e : history.Entries()) {
-        list.push_back(EntryJson(e));
+    std::string text = "{\n \"format\": \"";
+    text += kFormatName;
+    text += "\",\n \"version\": " + std::to_string(kFormatVersion) + ",\n \"entries\": [";
+    const std::vector<HistoryEntry>& entries = history.Entries();
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        text += k == 0 ? "\n" : ",\n";
+        AppendEntry(text, entries[k]);
     }
-    const Json document{{"format", kFormatName}, {"version", kFormatVersion}, {"entries", list}};
-    return document.dump(1) + "\n";
+    text += entries.empty() ? "]\n}\n" : "\n ]\n}\n";
+    return text;
 }
 
 std::optional<std::vector<HistoryEntry>> ReadHistory(std::string_view text, std::string& why) {

@@ -263,6 +263,7 @@ class QuiltHistoryTest : public ProgramTest {
 
     // The entries of the file as the program's reader reads them; a test fails on a bad file.
     std::vector<HistoryEntry> FileEntries() {
+        m_app->History().Flush();
         const QByteArray text = ReadBytes(HistoryFile());
         std::string why;
         auto entries = ReadHistory(std::string_view(text.constData(), text.size()), why);
@@ -283,6 +284,7 @@ class QuiltHistoryTest : public ProgramTest {
 
     // Python's own JSON reader takes the file, and counts the entries the program wrote.
     void CheckWithPython(int entries) {
+        m_app->History().Flush();
         QProcess python;
         python.start(QStringLiteral(MOSAIKON_PYTHON),
                      {QStringLiteral("-c"),

@@ -10,6 +10,7 @@
 
 #include "commands/quilt_history.h"
 #include "commands/quilt_history_file.h"
+#include "commands/quilt_history_writer.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"
 #include "support/scratch_dir.h"
@@ -345,6 +346,46 @@ TEST(QuiltHistoryFile, ADamagedFileIsSetAsideWithAMessage) {
         EXPECT_NE(message.find(path + ".bad"), std::string::npos) << message;
         EXPECT_NE(message.find(load.why), std::string::npos) << message;
     }
+}
+
+std::vector<std::string> NamesInFile(const std::string& path) {
+    std::string why;
+    const auto entries = ReadHistory(FileContent(path), why);
+    std::vector<std::string> names;
+    for (const HistoryEntry& e : entries.value_or(std::vector<HistoryEntry>{})) {
+        names.push_back(e.name);
+    }
+    return names;
+}
+
+TEST(HistoryWriter, TheNewestHistoryHandedOverReachesTheFile) {
+    ScratchDir dir("history_writer_");
+    const std::string path = (dir.path / "data/history.json").string();
+    QuiltHistory h;
+    {
+        HistoryWriter writer(path);
+        for (int k = 1; k <= 20; ++k) {
+            h.Record(Quilt(k));
+            writer.Write(h);
+        }
+        writer.Flush();
+        EXPECT_TRUE(writer.LastStatus().ok());
+        EXPECT_EQ(NamesInFile(path), Names(h));
+        h.Record(Quilt(21));
+        writer.Write(h);
+    }
+    // Going, the writer still wrote what it was handed last.
+    EXPECT_EQ(NamesInFile(path).front(), "Qs100021");
+    EXPECT_EQ(NamesInFile(path).size(), 21u);
+}
+
+TEST(HistoryWriter, AFailedWriteIsReported) {
+    ScratchDir dir("history_writer_fail_");
+    std::ofstream(dir.path / "file") << "x";
+    HistoryWriter writer((dir.path / "file/history.json").string());
+    writer.Write(QuiltHistory());
+    writer.Flush();
+    EXPECT_FALSE(writer.LastStatus().ok());
 }
 
 }  // namespace
