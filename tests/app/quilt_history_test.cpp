@@ -96,7 +96,8 @@ class QuiltHistoryTest : public ProgramTest {
         CheckFileHolds(had);
         QCOMPARE(QString::fromStdString(FileEntries().front().name),
                  QString::fromLatin1(m_app->m_szQuiltName));
-        CheckWithPython(static_cast<int>(had.size()));
+        QCOMPARE(AsPythonSees(), QStringLiteral("6 %1 [None, None, None, None, None, None]")
+                                     .arg(QString::fromLatin1(m_app->m_szQuiltName)));
     }
 
     void backAndForwardSetTheQuiltAndStopAtTheEnds() {
@@ -192,6 +193,8 @@ class QuiltHistoryTest : public ProgramTest {
         const std::vector<HistoryEntry> file = FileEntries();
         QVERIFY(file[1].favourite);
         QVERIFY(!file[0].favourite && !file[2].favourite);
+        QCOMPARE(AsPythonSees(), QStringLiteral("3 %1 [None, (64, 64), None]")
+                                     .arg(QString::fromStdString(file[0].name)));
 
         // The Favourite command marks the current quilt and shows its mark.
         QAction* favourite = m_app->Frame()->Action(cmd::kFavouriteQuilt);
@@ -282,20 +285,24 @@ class QuiltHistoryTest : public ProgramTest {
         }
     }
 
-    // Python's own JSON reader takes the file, and counts the entries the program wrote.
-    void CheckWithPython(int entries) {
+    // Python's own JSON reader takes the file, and Pillow the thumbnails in it: the count of
+    // entries, the newest name and the size of each thumbnail, as Python sees them.
+    QString AsPythonSees() {
         m_app->History().Flush();
         QProcess python;
-        python.start(QStringLiteral(MOSAIKON_PYTHON),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import json, sys; d = json.load(open(sys.argv[1])); "
-                                     "print(len(d['entries']), d['entries'][0]['name'])"),
-                      HistoryFile()});
-        QVERIFY(python.waitForFinished(60000));
-        QCOMPARE(python.exitCode(), 0);
-        QCOMPARE(
-            QString::fromUtf8(python.readAllStandardOutput()).trimmed(),
-            QStringLiteral("%1 %2").arg(entries).arg(QString::fromLatin1(m_app->m_szQuiltName)));
+        python.start(QStringLiteral(MOSAIKON_PYTHON), {QStringLiteral("-c"), QStringLiteral(R"(
+import base64, io, json, sys
+from PIL import Image
+d = json.load(open(sys.argv[1]))
+sizes = [Image.open(io.BytesIO(base64.b64decode(e['thumbnail']))).size if e['thumbnail'] else None
+         for e in d['entries']]
+print(len(d['entries']), d['entries'][0]['name'], sizes)
+)"),
+                                                       HistoryFile()});
+        if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+            return QString::fromUtf8(python.readAllStandardError());
+        }
+        return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     }
 };
 
