@@ -196,6 +196,20 @@ class QuiltHistoryTest : public ProgramTest {
         QCOMPARE(AsPythonSees(), QStringLiteral("3 %1 [None, (64, 64), None]")
                                      .arg(QString::fromStdString(file[0].name)));
 
+        // A double-click opens the entry clicked.
+        script.Expect("mosaikon::CHistoryDlg", [](QWidget* w) {
+            QListWidget* list = static_cast<CHistoryDlg*>(w)->m_pList;
+            const QPoint at = list->visualItemRect(list->item(0)).center();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+        Dispatch(cmd::kQuiltHistory);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(SameQuilt(Quilt(*m_app), before[0].values));
+        QCOMPARE(m_app->History().History().Cursor(), 0);
+        Dispatch(cmd::kQuiltBack);
+        Dispatch(cmd::kQuiltBack);
+
         // The Favourite command marks the current quilt and shows its mark.
         QAction* favourite = m_app->Frame()->Action(cmd::kFavouriteQuilt);
         QVERIFY(favourite->isEnabled());
