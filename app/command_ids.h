@@ -24,6 +24,11 @@ constexpr int kCycleSpeed = 32793;
 constexpr int kSaveColourLoop = 32794;
 // Copy Picture: the shown picture to the clipboard (the framework's own Copy stays without a handler).
 constexpr int kCopyPicture = 32790;
+// The quilt history.
+constexpr int kQuiltBack = 32800;
+constexpr int kQuiltForward = 32801;
+constexpr int kQuiltHistory = 32802;
+constexpr int kFavouriteQuilt = 32803;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -105,6 +105,18 @@ void CopyPicture(const CommandContext& c) {
         QGuiApplication::clipboard()->setImage(shown);
     }
 }
+void QuiltBack(const CommandContext& c) {
+    c.app.OnQuiltBack();
+}
+void QuiltForward(const CommandContext& c) {
+    c.app.OnQuiltForward();
+}
+void QuiltHistory(const CommandContext& c) {
+    c.app.ShowHistory();
+}
+void FavouriteQuilt(const CommandContext& c) {
+    c.app.ToggleFavouriteQuilt();
+}
 
 constexpr std::array kCommands = {
     CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
@@ -169,6 +181,15 @@ constexpr std::array kCommands = {
                  "Set how many steps a second the colours turn", CycleSpeed, false},
     CommandEntry{kSaveColourLoop, "Save Colour Loop", "Save Colour Loop...", nullptr, 0,
                  "Write one full turn of the palette as an animated GIF file", SaveLoop, false},
+    CommandEntry{kQuiltBack, "Back", "&Back\tAlt+Left", "Alt+Left", 0,
+                 "Go back to the quilt before this one in the history", QuiltBack, false},
+    CommandEntry{kQuiltForward, "Forward", "F&orward\tAlt+Right", "Alt+Right", 0,
+                 "Go forward again to the next quilt in the history", QuiltForward, false},
+    CommandEntry{kQuiltHistory, "History", "&History...", nullptr, 0,
+                 "Show the quilts you have had, mark favourites and open one", QuiltHistory, false},
+    CommandEntry{kFavouriteQuilt, "Favourite", "Fa&vourite", nullptr, 0,
+                 "Mark the current quilt as a favourite, kept when the history is trimmed",
+                 FavouriteQuilt, true},
     // Commands that nobody handles: present, and disabled.
     CommandEntry{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
     CommandEntry{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
@@ -184,6 +205,11 @@ constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
                               0,        kFileMru1, 0,         kAppExit};
 constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kChooseQuilt,
+                               0,
+                               kQuiltBack,
+                               kQuiltForward,
+                               kQuiltHistory,
+                               kFavouriteQuilt,
                                0,
                                kRebuildAndView,
                                kSetViewPeriod,

@@ -96,6 +96,7 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     UpdateRecentFileMenu();
     Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
     Action(cmd::kCycleColours)->setChecked(app.IsColourCycling());
+    Action(cmd::kFavouriteQuilt)->setChecked(app.CurrentIsFavourite());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
     // Copy Picture is on only while the view shows a picture.
@@ -247,7 +248,8 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
     return entry.handler != nullptr &&
            (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id)) &&
-           (entry.id != cmd::kCopyPicture || m_pView->ShowsPicture());
+           (entry.id != cmd::kCopyPicture || m_pView->ShowsPicture()) &&
+           m_app.HistoryAllows(entry.id);
 }
 
 void CMainFrame::UpdateCommandStates() {

@@ -9,6 +9,7 @@
 #include "app/core_ports.h"
 #include "app/deep_picture_dlg.h"
 #include "app/deep_progress_dlg.h"
+#include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -78,6 +79,8 @@ CMoskApp::CMoskApp(QuiltState&& state)
             view->SetColourStep(step);
         }
     });
+    m_pHistory = std::make_unique<HistoryKeeper>(*this);
+    connect(m_pHistory.get(), &HistoryKeeper::Changed, this, &CMoskApp::HistoryChanged);
 }
 
 CMoskApp::~CMoskApp() {
@@ -108,6 +111,7 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     AllocGrid(*this, kGridCapacity);
     RandomNewQuilt(*this);
     LoadProfile();
+    const QString historyMessage = LoadQuiltHistory();
     m_pDocument = std::make_unique<CMoskDoc>();
     m_pFrame = std::make_unique<CMainFrame>(*this);
     connect(m_pDocument.get(), &CMoskDoc::TitleChanged, m_pFrame.get(),
@@ -116,7 +120,13 @@ bool CMoskApp::InitInstance(const QString& startFile) {
         // The first new document asks for the quilt before the main window appears.
         m_pDocument->OnNewDocument();
     }
+    // A start-up quilt kept by cancelling Set Quilt is one the user has had too.
+    m_pHistory->Watch(View());
+    RecordQuilt();
     m_pFrame->show();
+    if (!historyMessage.isEmpty()) {
+        ShowAppMessage(DialogOwner(), historyMessage);
+    }
     WakeIdle();
     return true;
 }
@@ -130,6 +140,8 @@ int CMoskApp::ExitInstance(int exitCode) {
     m_pPalette.reset();
     FreeGrid(*this);
     SaveProfile();
+    m_pHistory->SaveIfChanged();
+    m_pHistory->Flush();
     return exitCode;
 }
 
@@ -275,6 +287,7 @@ bool CMoskApp::OpenDocumentFile(const QString& path) {
         return false;
     }
     m_pDocument->SetPathName(path);
+    RecordQuilt();
     // The picture on the screen stays the last one composed; the run goes on from the file.
     WakeIdle();
     return true;
@@ -289,11 +302,15 @@ void CMoskApp::AddToRecentFileList(const QString& path) {
 
 void CMoskApp::OnRandomNewQuilt() {
     RandomNewQuilt(*this);
+    RecordQuilt();
     WakeIdle();
 }
 
 void CMoskApp::StartRandomQuilt(QuiltState& s) {
     RandomNewQuilt(s);
+    if (&s == static_cast<QuiltState*>(this)) {
+        m_pHistory->Record(false);
+    }
 }
 
 void CMoskApp::ChooseQuilt() {
@@ -308,6 +325,7 @@ void CMoskApp::ChooseQuilt() {
         return;
     }
     ApplyQuiltForm(dialog.Values(), *this);
+    RecordQuilt();
     // The picture of the old quilt must not stay up with the new settings.
     if (CMoskView* view = View()) {
         view->update();

@@ -24,6 +24,7 @@ class CMainFrame;
 class CMoskDoc;
 class CMoskView;
 class DialogPort;
+class HistoryKeeper;
 class ImageFormat;
 class QtDialogPort;
 enum class PaletteCommand;
@@ -121,6 +122,21 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     const QString& ProfilePath() const { return m_strProfilePath; }
     int PreviewPages() const { return m_nPreviewPages; }
 
+    // The quilt history (app/history_commands.cpp). Every way the program gets a new quilt calls
+    // RecordQuilt once the quilt is in the state: it becomes the newest entry. Back, Forward and
+    // the History window open an entry as Set Quilt's OK with its values would.
+    void RecordQuilt();
+    void OnQuiltBack();
+    void OnQuiltForward();
+    void ShowHistory();
+    void ToggleFavouriteQuilt();
+    // Whether a history command has anywhere to go now; true for every other command.
+    bool HistoryAllows(int id) const;
+    bool CurrentIsFavourite() const;
+    HistoryKeeper& History() { return *m_pHistory; }
+    // Where the history is read and written; the user's data folder by default.
+    void SetHistoryPath(const QString& path);
+
   private:
     // Both public constructors come here with the state they made.
     explicit CMoskApp(QuiltState&& state);
@@ -138,6 +154,10 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void FollowDeepPicture(std::unique_ptr<DeepPictureTask> task);
     // The progress window saw the work end: the outcome is reported, the commands come back.
     void FinishDeepPicture();
+    // The history at start-up; the message about a damaged file, or an empty text.
+    QString LoadQuiltHistory();
+    void HistoryChanged();
+    void QuiltOpenedFromHistory();
 
     IdleDriver m_idle;
     LivePicture m_live;
@@ -156,6 +176,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     DialogPort* m_pDialogs = nullptr;
     std::unique_ptr<CMoskDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<HistoryKeeper> m_pHistory;
+    QString m_strHistoryPath;
 };
 
 // The one application object; only valid while it exists.

@@ -148,6 +148,7 @@ int main(int argc, char* argv[]) {
     mosaikon::CMoskApp app(1.0);
     // A profile of its own: the user's settings neither change the runs nor are changed.
     app.SetProfilePath(scratch.filePath(QStringLiteral("mosaikon.INI")));
+    app.SetHistoryPath(scratch.filePath(QStringLiteral("history.json")));
     mosaikon::g_pApp = &app;
     // Start-up's Set Quilt dialog is cancelled; the benchmarks set their own quilt.
     QTimer::singleShot(0, [] {

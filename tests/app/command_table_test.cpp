@@ -60,6 +60,15 @@ const Expected kExpected[] = {
      "Grow the current Quilt on every core and save a large picture", true},
     {32769, "&Iteration Status", "", 14,
      "Shows Iteration Status, allows maximum iterations to be changed.", true},
+    // The history's: nowhere to go, and no current quilt, in a program that has not started.
+    {32800, "&Back\tAlt+Left", "Alt+Left", 0, "Go back to the quilt before this one in the history",
+     false},
+    {32801, "F&orward\tAlt+Right", "Alt+Right", 0,
+     "Go forward again to the next quilt in the history", false},
+    {32802, "&History...", "", 0, "Show the quilts you have had, mark favourites and open one",
+     true},
+    {32803, "Fa&vourite", "", 0,
+     "Mark the current quilt as a favourite, kept when the history is trimmed", false},
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
     {59393, "&Status Bar", "", 0, "Show or hide the status bar", true},
     {32784, "Live Picture", "", 0, "Rebuild the picture as the quilt grows", true},
@@ -149,14 +158,15 @@ class CommandTableTest : public QObject {
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")),
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
-        QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-                 QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-",
-                              "Rebuild and &View Quilt", "Set Quilt View Period", "-",
-                              "Random Reset &Palette", "Dual Choice Palette",
-                              "Black to Choice Palette", "Select Palette Colors", "-",
-                              "Save Image as PCX", "Save Image as BMP", "Save Image as PNG",
-                              "Deep Picture...", "Save Colour Loop...",
-                              "&Copy Picture\tCtrl+Shift+C", "-", "&Iteration Status"}));
+        QCOMPARE(
+            MenuTexts(MenuTitled(*m_frame, "&Quilt")),
+            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-", "&Back\tAlt+Left",
+                         "F&orward\tAlt+Right", "&History...", "Fa&vourite", "-",
+                         "Rebuild and &View Quilt", "Set Quilt View Period", "-",
+                         "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
+                         "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
+                         "Save Image as PNG", "Deep Picture...", "Save Colour Loop...",
+                         "&Copy Picture\tCtrl+Shift+C", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
                  QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-", "Cycle Colours",
                               "Cycle Speed..."}));

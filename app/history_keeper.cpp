@@ -1,0 +1,177 @@
+#include "app/history_keeper.h"
+
+#include <QBuffer>
+#include <QEvent>
+#include <QImageReader>
+#include <QWidget>
+#include <ctime>
+
+#include "app/quilt_view.h"
+#include "commands/quilt_history_file.h"
+
+namespace mosaikon {
+
+std::string ThumbnailPng(const QImage& picture) {
+    if (picture.isNull()) {
+        return {};
+    }
+    const QImage small =
+        picture.convertToFormat(QImage::Format_RGB32)
+            .scaled(kThumbnailSide, kThumbnailSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!small.save(&buffer, "PNG")) {
+        return {};
+    }
+    return bytes.toStdString();
+}
+
+QImage ThumbnailImage(const std::string& png) {
+    if (png.empty()) {
+        return QImage();
+    }
+    QByteArray bytes = QByteArray::fromStdString(png);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    // The file is not to be trusted: its header is looked at before any picture is made.
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kThumbnailSide || size.height() > kThumbnailSide) {
+        return QImage();
+    }
+    return reader.read();
+}
+
+HistoryKeeper::HistoryKeeper(QuiltState& state) : m_state(state) {}
+
+HistoryKeeper::~HistoryKeeper() {
+    SaveIfChanged();
+}
+
+QString HistoryKeeper::Load(const QString& path) {
+    m_strPath = path;
+    m_pWriter.reset();
+    if (path.isEmpty()) {
+        return QString();
+    }
+    m_pWriter = std::make_unique<HistoryWriter>(path.toStdString());
+    HistoryLoad load = LoadHistory(path.toStdString());
+    m_history = std::move(load.history);
+    emit Changed();
+    if (!load.damaged) {
+        return QString();
+    }
+    if (load.setAside.empty()) {
+        // Writing now would destroy the file that could not be moved out of the way.
+        m_strPath.clear();
+        m_pWriter.reset();
+    }
+    return QString::fromStdString(HistoryDamagedMessage(path.toStdString(), load));
+}
+
+void HistoryKeeper::Changes(bool writeNow) {
+    m_bUnsaved = true;
+    if (writeNow) {
+        SaveIfChanged();
+    }
+    emit Changed();
+}
+
+void HistoryKeeper::Record(bool writeNow) {
+    std::optional<HistoryEntry> entry = HistoryEntryOf(m_state, std::time(nullptr));
+    if (entry) {
+        m_history.Record(std::move(*entry));
+    } else {
+        m_history.Detach();
+    }
+    Changes(writeNow);
+}
+
+bool HistoryKeeper::OpenEntry(const HistoryEntry* entry) {
+    if (entry == nullptr) {
+        return false;
+    }
+    // A copy: the entry lives in the history, and nothing may pull it away meanwhile.
+    const HistoryEntry opened = *entry;
+    ApplyHistoryEntry(opened, m_state);
+    Changes(true);
+    return true;
+}
+
+bool HistoryKeeper::Back() {
+    return OpenEntry(m_history.Back());
+}
+
+bool HistoryKeeper::Forward() {
+    return OpenEntry(m_history.Forward());
+}
+
+bool HistoryKeeper::Open(std::size_t index) {
+    return OpenEntry(m_history.Open(index));
+}
+
+bool HistoryKeeper::ToggleFavourite(std::size_t index) {
+    if (!m_history.ToggleFavourite(index)) {
+        return false;
+    }
+    Changes(true);
+    return true;
+}
+
+void HistoryKeeper::Watch(QWidget* view) {
+    if (m_pView != nullptr) {
+        m_pView->removeEventFilter(this);
+    }
+    m_pView = view;
+    if (view != nullptr) {
+        view->installEventFilter(this);
+    }
+}
+
+bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<CMoskView*>(watched);
+    if (view != nullptr && event->type() == QEvent::Paint && view->m_bRebuild == 1) {
+        // The picture is composed in this paint: it is taken once the paint is over, and only
+        // if the quilt is still the one it was composed for.
+        const HistoryEntry* current = m_history.Current();
+        if (current != nullptr) {
+            const QuiltFormValues values = current->values;
+            QMetaObject::invokeMethod(
+                this,
+                [this, values] {
+                    const HistoryEntry* now = m_history.Current();
+                    if (now != nullptr && SameQuilt(now->values, values) &&
+                        m_state.m_bImageReady == 1) {
+                        TakeThumbnail(QuiltPicture(m_state));
+                    }
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void HistoryKeeper::TakeThumbnail(const QImage& picture) {
+    if (m_history.SetThumbnail(ThumbnailPng(picture))) {
+        Changes(false);
+    }
+}
+
+void HistoryKeeper::SaveIfChanged() {
+    if (!m_bUnsaved || !m_pWriter) {
+        return;
+    }
+    // Each write is the whole history: one that fails is made good by the next.
+    m_pWriter->Write(m_history);
+    m_bUnsaved = false;
+}
+
+void HistoryKeeper::Flush() {
+    if (m_pWriter) {
+        m_pWriter->Flush();
+    }
+}
+
+}  // namespace mosaikon

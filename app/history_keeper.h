@@ -1,0 +1,79 @@
+// HistoryKeeper: the program's quilt history, its file, and the thumbnails taken from the view.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "commands/quilt_history.h"
+#include "commands/quilt_history_writer.h"
+
+class QWidget;
+
+namespace mosaikon {
+
+// The side of an entry's thumbnail, in pixels.
+inline constexpr int kThumbnailSide = 64;
+
+// The thumbnail of a picture: scaled to kThumbnailSide square, as a PNG in 256 colours at most,
+// so that it stays within the history's bound on one thumbnail.
+std::string ThumbnailPng(const QImage& picture);
+// A thumbnail read back for showing; null unless it is a PNG of at most kThumbnailSide square.
+QImage ThumbnailImage(const std::string& png);
+
+class HistoryKeeper : public QObject {
+    Q_OBJECT
+  public:
+    explicit HistoryKeeper(QuiltState& state);
+    // The last change is written before the keeper goes.
+    ~HistoryKeeper() override;
+
+    // Reads the history at `path` (empty: no file, the history lasts as long as the program).
+    // A damaged file is set aside; the message for the user is returned, else an empty text.
+    QString Load(const QString& path);
+    const QuiltHistory& History() const { return m_history; }
+    const QString& Path() const { return m_strPath; }
+
+    // The state's quilt is the program's quilt now. A quilt that no OK of Set Quilt could make
+    // is not kept; Back then leads to the newest entry. With `writeNow` false the file waits
+    // for the next change or the end: the automatic restarts of a collapsing run are many.
+    void Record(bool writeNow = true);
+    // Each opens an entry into the state (ApplyHistoryEntry); false when there is none to open.
+    bool Back();
+    bool Forward();
+    bool Open(std::size_t index);
+    bool ToggleFavourite(std::size_t index);
+
+    // After every paint of `view` that composes the picture, the current entry takes the
+    // picture as its thumbnail; it goes into the file with the next write.
+    void Watch(QWidget* view);
+    void TakeThumbnail(const QImage& picture);
+    // Hands the history to the writer's thread if anything has changed since it last did; the
+    // window goes on at once.
+    void SaveIfChanged();
+    // Returns once everything handed to the writer is in the file.
+    void Flush();
+
+  signals:
+    // Any change of the entries or the cursor.
+    void Changed();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    bool OpenEntry(const HistoryEntry* entry);
+    void Changes(bool writeNow);
+
+    QuiltState& m_state;
+    QuiltHistory m_history;
+    QString m_strPath;
+    std::unique_ptr<HistoryWriter> m_pWriter;
+    QWidget* m_pView = nullptr;
+    bool m_bUnsaved = false;
+};
+
+}  // namespace mosaikon

@@ -1,0 +1,83 @@
+// The quilt history's file: what a full history costs to format, to write safely and to read.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "commands/quilt_history.h"
+#include "commands/quilt_history_file.h"
+
+namespace mosaikon {
+namespace {
+
+// As many entries as the history keeps, each with a thumbnail of a typical size: a 64 x 64
+// picture in 256 colours packs to a few kilobytes.
+QuiltHistory FullHistory() {
+    std::mt19937 random(1);
+    QuiltHistory history;
+    for (std::size_t k = 0; k < QuiltHistory::kMaxEntries; ++k) {
+        HistoryEntry e;
+        e.values.m_alpha = 0.0005 * static_cast<double>(k) - 0.2;
+        e.values.m_beta = -0.3;
+        e.values.m_size = 100;
+        e.name = "Qs" + std::to_string(100000 + k);
+        e.thumbnail = std::string("\x89PNG\r\n\x1a\n", 8);
+        for (int b = 0; b < 4096; ++b) {
+            e.thumbnail += static_cast<char>(random());
+        }
+        history.Record(e);
+        history.SetThumbnail(e.thumbnail);
+    }
+    return history;
+}
+
+const std::string& BenchPath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("history_bench_" + std::to_string(::getpid())) /
+         "history.json")
+            .string();
+    return path;
+}
+
+void BM_FormatFullHistory(benchmark::State& state) {
+    const QuiltHistory history = FullHistory();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatHistory(history));
+    }
+}
+BENCHMARK(BM_FormatFullHistory)->Unit(benchmark::kMillisecond);
+
+// What each recorded quilt costs the window: a copy of the history handed to the writer's thread.
+void BM_CopyFullHistory(benchmark::State& state) {
+    const QuiltHistory history = FullHistory();
+    for (auto _ : state) {
+        QuiltHistory copy = history;
+        benchmark::DoNotOptimize(copy.Entries().data());
+    }
+}
+BENCHMARK(BM_CopyFullHistory)->Unit(benchmark::kMillisecond);
+
+// What the writer's thread does with it: the whole file written and forced onto the disk.
+void BM_SaveFullHistory(benchmark::State& state) {
+    const QuiltHistory history = FullHistory();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SaveHistory(BenchPath(), history).ok());
+    }
+}
+BENCHMARK(BM_SaveFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFullHistory(benchmark::State& state) {
+    SaveHistory(BenchPath(), FullHistory());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LoadHistory(BenchPath()).history.Entries().size());
+    }
+    std::filesystem::remove_all(std::filesystem::path(BenchPath()).parent_path());
+}
+BENCHMARK(BM_LoadFullHistory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mosaikon
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+// QuiltHistory: the quilts the user has had, newest first, with favourites and a cursor for Back.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/quilt_form.h"
+#include "engine/quilt_state.h"
+
+namespace mosaikon {
+
+// One quilt of the history: what Set Quilt's OK needs to make it again, and how it is shown.
+struct HistoryEntry {
+    QuiltFormValues values;  // m_useRandom is always 0: an entry is one quilt, not a draw
+    std::string name;        // printable ASCII, at most kMaxHistoryNameBytes
+    std::int32_t number = 0;
+    std::int64_t when = 0;  // seconds since 1970-01-01 UTC
+    bool favourite = false;
+    std::string thumbnail;  // PNG bytes, empty until the quilt's picture has been composed
+};
+
+inline constexpr std::size_t kMaxHistoryNameBytes = 19;
+
+// The Set Quilt values that make the state's quilt again, or nothing when no OK of that dialog
+// could: a parameter out of its bounds, shifts other than both 0 or both 0.5, or an Emm that
+// is not one of its whole numbers (a session file may hold any of these).
+std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s);
+// The bounds OK checks, on values rather than texts.
+bool QuiltValuesAccepted(const QuiltFormValues& v);
+// Equal parameters, offset, size and Emm: the same quilt, whatever its name.
+bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b);
+// The state's quilt as an entry, or nothing (HistoryValuesOf). Bytes of the name that are not
+// printable ASCII become '?', so that the file stays text.
+std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when);
+// Opens the entry as Set Quilt's OK with its values would, then gives the quilt back its name
+// and number. The Use Random Settings flag is the user's and stays as it was.
+void ApplyHistoryEntry(const HistoryEntry& entry, QuiltState& s);
+
+// The cursor is the entry the program's quilt is, or -1 when it is none of them: Back goes to
+// the entry after the cursor (older), Forward to the one before it. A quilt recorded after Back
+// goes on top and the cursor with it; nothing is dropped, so the quilts passed on the way back
+// stay in the history, one Back further each.
+class QuiltHistory {
+  public:
+    static constexpr std::size_t kMaxEntries = 500;
+    // Favourites outlive trimming, so they have a bound of their own.
+    static constexpr std::size_t kMaxFavourites = 250;
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+    static constexpr std::size_t kMaxThumbnailBytes = 16384;
+
+    QuiltHistory() = default;
+    // Entries as read from a file, newest first, trimmed; the cursor is -1.
+    explicit QuiltHistory(std::vector<HistoryEntry> entries);
+
+    const std::vector<HistoryEntry>& Entries() const { return m_entries; }
+    int Cursor() const { return m_nCursor; }
+    const HistoryEntry* Current() const;
+
+    // The program's quilt is now `quilt`: the same quilt as the current entry (or, with no
+    // cursor, as the newest) only takes the new name and time; any other goes on top.
+    void Record(HistoryEntry quilt);
+    // The program's quilt is none of the entries.
+    void Detach() { m_nCursor = -1; }
+
+    bool CanGoBack() const;
+    bool CanGoForward() const;
+    // Each moves the cursor and returns the entry to open, or null (and moves nothing).
+    const HistoryEntry* Back();
+    const HistoryEntry* Forward();
+    const HistoryEntry* Open(std::size_t index);
+
+    // False when nothing changed: no such entry, or a mark beyond kMaxFavourites.
+    bool ToggleFavourite(std::size_t index);
+    std::size_t Favourites() const;
+    // The current entry's picture; false when there is no current entry or it is too big.
+    bool SetThumbnail(std::string png);
+    // What the entries take in the file, near enough to bound it.
+    std::size_t Bytes() const;
+
+  private:
+    // Drops the oldest entries that are neither favourites nor current until the bounds hold.
+    void Trim();
+
+    std::vector<HistoryEntry> m_entries;
+    int m_nCursor = -1;
+};
+
+}  // namespace mosaikon
