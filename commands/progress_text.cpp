@@ -47,6 +47,11 @@ std::string DurationText(double seconds) {
     return text;
 }
 
+std::string CountOf(std::uint64_t n, const std::string& singular, const std::string& plural) {
+    const std::string noun = n == 1 ? singular : plural.empty() ? singular + "s" : plural;
+    return std::to_string(n) + " " + noun;
+}
+
 std::string StepsPerSecondText(double stepsPerSecond) {
     return PerSecondText(stepsPerSecond, "steps");
 }

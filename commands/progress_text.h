@@ -13,6 +13,10 @@ std::string ShortAmount(double amount);
 // A duration in whole units: "12 s", "3 min 20 s", "2 h 05 min", "4 d 03 h".
 std::string DurationText(double seconds);
 
+// A count and what it counts, the noun in the plural unless the count is 1: "1 hit cell",
+// "812 hit cells", "0 hit cells". `plural` empty: the singular with an "s".
+std::string CountOf(std::uint64_t n, const std::string& singular, const std::string& plural = "");
+
 // "18.3 M steps/s": a rate of steps, where a line has little room for it.
 std::string StepsPerSecondText(double stepsPerSecond);
 // The same for any unit, named in the plural: "210 rows/s".

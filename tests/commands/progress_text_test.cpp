@@ -50,6 +50,22 @@ TEST(ProgressText, OtherUnitsPerSecondInTheShortForm) {
     EXPECT_EQ(PerSecondText(12345, "rows"), "12.3 k rows/s");
 }
 
+TEST(ProgressText, ACountOfOneTakesTheSingular) {
+    const struct {
+        std::uint64_t n;
+        const char* singular;
+        const char* plural;
+        const char* text;
+    } cases[] = {
+        {0, "hit cell", "", "0 hit cells"}, {1, "hit cell", "", "1 hit cell"},
+        {2, "hit cell", "", "2 hit cells"}, {812, "hit cell", "", "812 hit cells"},
+        {1, "pass", "passes", "1 pass"},    {3, "pass", "passes", "3 passes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountOf(c.n, c.singular, c.plural), c.text) << c.n;
+    }
+}
+
 TEST(ProgressText, WholeNumbersInGroupsOfThreeDigits) {
     const struct {
         std::uint64_t n;
