@@ -311,6 +311,43 @@ class DeepPictureTest : public ProgramTest {
         QVERIFY(m_app->Idle().IsActive());
     }
 
+    // Every entry of the boxes shows whole, and the gamma field, off for the program's tone,
+    // looks off: grey where it is white while on.
+    void theBoxesShowTheirEntriesWholeAndTheGammaFieldLooksOff() {
+        QStringList cut;
+        QColor onBase, offBase, offText;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                for (QComboBox* box : {d.ToneBox(), d.ColoursBox(), d.BackgroundBox()}) {
+                    if (box->width() < box->sizeHint().width()) {
+                        cut << QStringLiteral("%1: %2 < %3")
+                                   .arg(box->objectName())
+                                   .arg(box->width())
+                                   .arg(box->sizeHint().width());
+                    }
+                }
+                QLineEdit* gamma = d.Edit(kIdcDeepGamma);
+                onBase =
+                    gamma->grab().toImage().pixelColor(gamma->width() - 4, gamma->height() / 2);
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                QVERIFY(!gamma->isEnabled());
+                const QImage off = gamma->grab().toImage();
+                offBase = off.pixelColor(gamma->width() - 4, gamma->height() / 2);
+                offText = gamma->palette().color(QPalette::Disabled, QPalette::Text);
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QCOMPARE(onBase, QColor(Qt::white));
+        QVERIFY2(offBase != onBase, qPrintable(offBase.name()));
+        QCOMPARE(offBase, QColor(kDialogGrey, kDialogGrey, kDialogGrey));
+        QVERIFY2(offText != QColor(Qt::black), qPrintable(offText.name()));
+    }
+
     void theDialogOpensWithTheDefaultsAndTheQuiltsName() {
         QString cells, steps, period, gamma, dpi, file, tone;
         ModalScript script;
@@ -330,7 +367,7 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(cells, QStringLiteral("1024"));
         QCOMPARE(steps, QStringLiteral("1000000000"));
         QCOMPARE(period, QStringLiteral("1"));
-        QCOMPARE(gamma, QStringLiteral("1."));
+        QCOMPARE(gamma, QStringLiteral("1"));
         QCOMPARE(dpi, QStringLiteral("300"));
         QCOMPARE(tone, QStringLiteral("Logarithmic (log)"));
         QCOMPARE(file, QDir::home().filePath(QStringLiteral("Qs424242.png")));
