@@ -355,7 +355,12 @@ void CMainFrame::OpenDroppedFile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // The document is never modified, so closing asks nothing and ends the program.
+    // The document is never modified, so closing asks nothing and ends the program; only a
+    // deep picture that has run a while is not given up without a question.
+    if (!m_app.MayExit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,7 +26,9 @@
 
 #include "app/command_ids.h"
 #include "app/deep_picture_dlg.h"
+#include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
+#include "app/dialog_layout.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app_fixture.h"
@@ -270,6 +273,91 @@ class DeepPictureTest : public ProgramTest {
         m_app->ExitInstance(0);
         QVERIFY(!m_app->DeepPictureRunning());
         QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    // Leaving while a picture has grown a while asks first, with the time it has taken; No
+    // keeps it growing, Yes stops it and leaves no file.
+    void leavingALongPictureAsksFirst() {
+        const QString path = m_dir.filePath(QStringLiteral("long.png"));
+        auto now = std::chrono::steady_clock::now();
+        m_app->SetClock([&now] { return now; });
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(path), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(m_app->DeepPictureRunning());
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        now += std::chrono::minutes(72) + std::chrono::seconds(30);
+        Shown asked;
+        AnswerMessage(script, asked, "No");
+        QVERIFY(!m_app->Frame()->close());
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(asked.text, QStringLiteral("A deep picture has been growing for 1 h 12 min and is "
+                                            "not finished.\nStop it and exit? What it has done "
+                                            "so far will be lost."));
+        QCOMPARE(asked.icon, QMessageBox::Question);
+        QVERIFY(m_app->Frame()->isVisible());
+        QVERIFY(m_app->DeepPictureRunning());
+        QVERIFY(!m_app->DeepProgressWindow()->Task().CancelRequested());
+        AnswerMessage(script, asked, "Yes");
+        QVERIFY(m_app->Frame()->close());
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QVERIFY(!m_app->Frame()->isVisible());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    // A picture under a minute old is given up as any other work is, without a question.
+    void leavingAShortPictureAsksNothing() {
+        auto now = std::chrono::steady_clock::now();
+        m_app->SetClock([&now] { return now; });
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        now += CMoskApp::kDeepExitAsksAfter - std::chrono::seconds(1);
+        MessageWatch messages;
+        QVERIFY(m_app->Frame()->close());
+        QCOMPARE(messages.shown, 0);
+        m_app->ExitInstance(0);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    // When the picture is written, the status bar says where, and its button opens the folder.
+    void aWrittenPictureSaysWhereItWent() {
+        const QString path = m_dir.filePath(QStringLiteral("told.png"));
+        ModalScript script;
+        AnswerDialog(script, SmallPicture(path), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        DeepPictureNotice* notice = m_app->DeepNotice();
+        QVERIFY(notice != nullptr);
+        QVERIFY(notice->isVisibleTo(m_app->Frame()->statusBar()));
+        QCOMPARE(notice->parentWidget(), m_app->Frame()->statusBar());
+        const QString told =
+            QStringLiteral("Deep picture saved to ") + QDir::toNativeSeparators(path);
+        QCOMPARE(notice->Label()->toolTip(), told);
+        // A long path may be cut in its middle; the file's name shows.
+        const QString shown = notice->Label()->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Deep picture saved to /")) &&
+                     shown.endsWith(QStringLiteral("/told.png")),
+                 qPrintable(shown));
+        QList<QUrl> opened;
+        notice->SetUrlOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        QTest::mouseClick(notice->OpenFolderButton(), Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(m_dir.path())}));
+        // The next picture takes the word away until it is written in its turn.
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(!notice->isVisibleTo(m_app->Frame()->statusBar()));
+        m_app->DeepProgressWindow()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(!notice->isVisibleTo(m_app->Frame()->statusBar()));
     }
 
     void theSizeFollowsTheFields() {
