@@ -747,6 +747,41 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(background, QStringLiteral("White"));
     }
 
+    // The dialog's picture is the renderer's, byte for byte, when the renderer takes the quilt
+    // from the picture itself: its session chunk carries the shift, which a .qlt has no room for.
+    void aPictureInAMapOnABackgroundIsTheRenderersByteForByte() {
+        const QString path = m_dir.filePath(QStringLiteral("program.png"));
+        const Fill small = SmallPicture(path);
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                small(d);
+                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
+        QProcess render;
+        render.start(QStringLiteral(MOSAIKON_RENDER),
+                     {"--deep",  "--session",    path,    "--seed",  "0",      "--colours",
+                      "viridis", "--background", "white", "--cells", "32",     "--iterations",
+                      "20000",   "--period",     "2",     "--tone",  "linear", "--tone-gamma",
+                      "2.2",     "--dpi",        "150",   "-o",      rendered});
+        QVERIFY(render.waitForFinished(kWaitMs));
+        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
+                 render.readAllStandardError().constData());
+        const QByteArray program = ReadBytes(path);
+        QVERIFY(!program.isEmpty());
+        QVERIFY(program == ReadBytes(rendered));
+        QCOMPARE(PillowReads(path), QStringList({"PNG 128 128 RGB 150", "IHDR pHYs moSk"}));
+    }
+
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {
         m_app->Idle().Pause();
         m_app->m_dEmm = 5000.0;
