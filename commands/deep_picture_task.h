@@ -36,9 +36,9 @@ struct DeepPictureOrder {
 enum class DeepTaskPhase { Growing, Writing, Ended };
 
 // What writing one pixel of a deep picture costs, in map steps grown on the same threads:
-// measured as 1.1 (2 * 10^9 steps grown in 13.7 s, then 8192 x 8192 pixels written in 0.50 s,
-// both on 4 threads). It weighs the writing in the whole job's progress before the writing has
-// a rate of its own.
+// measured as about 1.1 and taken as 1 (2 * 10^9 steps grown in 13.7 s, then 8192 x 8192 pixels
+// written in 0.50 s, both on 4 threads). It weighs the writing in the whole job's progress before
+// the writing has a rate of its own.
 inline constexpr double kDeepStepsPerPixel = 1.0;
 
 enum class DeepTaskResult {
