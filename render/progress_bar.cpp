@@ -136,7 +136,8 @@ void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_poin
     m_out << '\r'
           << (m_stage > 0 ? StageLine(m_stage, m_stages, m_name, m_unit, done, total, seconds)
                           : Line(done, total, seconds, m_style));
-    if (m_job && m_stage > 0) {
+    // A stage that only names itself has no numbers to tell, the job's neither.
+    if (m_job && m_stage > 0 && !m_unit.empty()) {
         const auto stage = static_cast<std::size_t>(m_stage - 1);
         const double jobSeconds = std::chrono::duration<double>(now - m_jobStart).count();
         m_out << JobText(m_job->Share(stage, done, total),

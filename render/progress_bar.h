@@ -29,8 +29,8 @@ class ProgressBar {
     ProgressBar& operator=(const ProgressBar&) = delete;
 
     // Weighs the job's stages, in their order, by what each costs in one unit of work: each
-    // line then ends with the whole job's share, which runs on from stage to stage, and the
-    // time the whole job has left.
+    // counted line then ends with the whole job's share, which runs on from stage to stage,
+    // and the time the whole job has left.
     void WeighStages(std::vector<double> weights);
     // Begins the next stage, drawn at once over the last with none of its `total` done: its
     // name, and the unit its counts are in ("steps", "rows"; empty for a stage that only names
