@@ -30,10 +30,12 @@ const struct {
 } kTones[] = {
     {Tone::Log, "Logarithmic (log)"},
     {Tone::Linear, "Linear (linear)"},
-    {Tone::ProgramRule, "The program's own (program)"},
+    {Tone::ProgramRule, "Program's own (program)"},
 };
 
 constexpr int kLabelX = 7, kLabelWidth = 70, kFieldX = 80;
+// The boxes reach up to the buttons' column, so that their longest entries show whole.
+constexpr int kBoxWidth = 110;
 constexpr int kPreviewX = 252, kPreviewSide = 122;
 
 // The background choices with what --background takes for each; the ramp's entry 0 has none.
@@ -121,7 +123,7 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     for (const auto& field : fields) {
         AddLabel(QString::fromLatin1(field.label), QRect(kLabelX, y + 2, kLabelWidth, 10));
         if (field.id == kIdcDeepTone) {
-            AddToneBox(QRect(kFieldX, y, 105, 12));
+            AddToneBox(QRect(kFieldX, y, kBoxWidth, 12));
         } else if (field.id == kIdcDeepColours) {
             AddColourBoxes(y);  // with the background's on the next row
         } else if (field.id != kIdcDeepBackground) {
@@ -138,6 +140,7 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     m_pSize = AddLabel(QString(), QRect(kLabelX, y + 19, 236, 20));
     m_pSize->setObjectName(kDeepSizeLabelName);
     connect(Edit(kIdcDeepGamma), &QLineEdit::textChanged, this, &CDeepPictureDlg::UpdateColours);
+    ShowGammaOffAsOff();
     AddPreview();
 }
 
@@ -151,14 +154,14 @@ void CDeepPictureDlg::AddColourBoxes(int y) {
     }
     m_pColours->addItem(QStringLiteral("Quilt palette"), QStringLiteral("quilt"));
     m_pColours->addItem(kAskFile, kAskData);
-    PlaceControl(*m_pColours, Units(), kFieldX, y, 105, 12);
+    PlaceControl(*m_pColours, Units(), kFieldX, y, kBoxWidth, 12);
     m_pBackground = new QComboBox(this);
     m_pBackground->setObjectName(ControlName(kIdcDeepBackground));
     for (const auto& b : kBackgrounds) {
         m_pBackground->addItem(QString::fromLatin1(b.label), QString::fromLatin1(b.text));
     }
     m_pBackground->addItem(kAskColour, kAskData);
-    PlaceControl(*m_pBackground, Units(), kFieldX, y + 16, 105, 12);
+    PlaceControl(*m_pBackground, Units(), kFieldX, y + 16, kBoxWidth, 12);
     connect(m_pColours, &QComboBox::currentIndexChanged, this, &CDeepPictureDlg::ColoursChosen);
     connect(m_pBackground, &QComboBox::currentIndexChanged, this,
             &CDeepPictureDlg::BackgroundChosen);
@@ -376,6 +379,17 @@ void CDeepPictureDlg::UpdateSize() {
 void CDeepPictureDlg::UpdateGamma() {
     // The palette's own rule has no gamma to lift the faint cells with.
     Edit(kIdcDeepGamma)->setEnabled(Text().tone != Tone::ProgramRule);
+}
+
+void CDeepPictureDlg::ShowGammaOffAsOff() {
+    // The dialog's grey gives every state a white field and black text: off, the field takes
+    // the dialog's grey and grey text, as a field that cannot be edited looks.
+    QLineEdit* gamma = Edit(kIdcDeepGamma);
+    QPalette palette = gamma->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Base,
+                     QColor(kDialogGrey, kDialogGrey, kDialogGrey));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+    gamma->setPalette(palette);
 }
 
 void CDeepPictureDlg::ToneChosen() {

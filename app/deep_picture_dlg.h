@@ -70,6 +70,7 @@ class CDeepPictureDlg : public TemplateDialog {
     void Browse();
     void UpdateSize();
     void UpdateGamma();
+    void ShowGammaOffAsOff();
     void ToneChosen();
     bool ConfirmReplace(const QString& path);
 

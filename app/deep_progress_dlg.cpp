@@ -21,7 +21,7 @@ QString Text(const std::string& text) {
 }  // namespace
 
 CDeepProgressDlg::CDeepProgressDlg(DeepPictureTask& task, QWidget* parent)
-    : QDialog(parent), m_task(task) {
+    : QDialog(parent), m_task(task), m_job(task.StageWeights()) {
     setObjectName(QStringLiteral("CDeepProgressDlg"));
     setWindowTitle(QStringLiteral("Deep Picture"));
     // Not modal: the window goes on answering while the work runs; the commands that would
@@ -48,6 +48,7 @@ CDeepProgressDlg::CDeepProgressDlg(DeepPictureTask& task, QWidget* parent)
     connect(&m_timer, &QTimer::timeout, this, &CDeepProgressDlg::Poll);
     m_timer.start(kPollMs);
     m_phaseClock.start();
+    m_jobClock.start();
     // Only the timer tells of the end, so that whoever listens has connected by then.
     ShowProgress();
 }
@@ -77,19 +78,21 @@ void CDeepProgressDlg::ShowProgress() {
         m_phaseClock.restart();
     }
     const double seconds = static_cast<double>(m_phaseClock.elapsed()) / 1000.0;
-    if (phase == DeepTaskPhase::Writing) {
-        const std::uint64_t done = m_task.RowsDone(), total = m_task.Rows();
+    const double jobSeconds = static_cast<double>(m_jobClock.elapsed()) / 1000.0;
+    const bool writing = phase == DeepTaskPhase::Writing;
+    // Told in the recorded steps that were asked for; the warm-ups take their share of time.
+    const std::uint64_t done = writing ? m_task.RowsDone() : m_task.RecordedDone();
+    const std::uint64_t total = writing ? m_task.Rows() : m_task.RecordedTotal();
+    if (writing) {
         m_pPhase->setText(QStringLiteral("Writing the picture: row %1 of %2").arg(done).arg(total));
-        m_pBar->setValue(PerMille(done, total));
-        m_pRate->setText(Text(RateAndTimeLeft(done, total, seconds, "rows")));
     } else {
-        // Told in the recorded steps that were asked for; the warm-ups take their share of time.
-        const std::uint64_t done = m_task.RecordedDone(), total = m_task.RecordedTotal();
         m_pPhase->setText(Text("Growing the quilt: " + ShortAmount(static_cast<double>(done)) +
                                " of " + ShortAmount(static_cast<double>(total)) + " steps"));
-        m_pBar->setValue(PerMille(done, total));
-        m_pRate->setText(Text(RateAndTimeLeft(done, total, seconds, "steps")));
     }
+    const std::size_t stage = writing ? 1 : 0;
+    m_pBar->setValue(static_cast<int>(m_job.Share(stage, done, total) * 1000.0));
+    m_pRate->setText(Text(RateAndLeft(done, seconds, writing ? "rows" : "steps",
+                                      m_job.SecondsLeft(stage, done, total, seconds, jobSeconds))));
 }
 
 void CDeepProgressDlg::reject() {

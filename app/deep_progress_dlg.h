@@ -1,4 +1,5 @@
-// CDeepProgressDlg: the window that follows a deep picture's growing and writing, with Cancel.
+// CDeepProgressDlg: the window that follows a deep picture's growing and writing, with Cancel:
+// one bar for the whole job, which runs on from the growing into the writing.
 #pragma once
 
 #include <QDialog>
@@ -6,6 +7,7 @@
 #include <QTimer>
 
 #include "commands/deep_picture_task.h"
+#include "commands/progress_text.h"
 
 class QLabel;
 class QProgressBar;
@@ -47,6 +49,8 @@ class CDeepProgressDlg : public QDialog {
     DeepPictureTask& m_task;
     QTimer m_timer;
     QElapsedTimer m_phaseClock;
+    QElapsedTimer m_jobClock;
+    JobProgress m_job;
     DeepTaskPhase m_phase = DeepTaskPhase::Growing;
     bool m_bEnded = false;
     QLabel* m_pPhase = nullptr;

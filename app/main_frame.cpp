@@ -79,6 +79,19 @@ QString DraggedFile(const QMimeData* data) {
     return data->urls().front().toLocalFile();
 }
 
+// Opening only reads the file: the drop is answered as a copy, whatever the source proposes,
+// since a source told "moved" may delete the user's file. A source that offers no copy is
+// refused.
+bool AcceptAsCopy(QDropEvent& event) {
+    if (!(event.possibleActions() & Qt::CopyAction)) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+    return true;
+}
+
 // A drop that arrives while a dialog is open waits this long between looks.
 constexpr int kDropRetryMs = 100;
 
@@ -318,16 +331,15 @@ void CMainFrame::UpdateIndicators() {
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
     // Opening is off while a deep picture grows, as File Open is.
     if (!m_app.DeepPictureRunning() && !DraggedFile(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
+        AcceptAsCopy(*event);
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData());
-    if (path.isEmpty() || m_app.DeepPictureRunning()) {
+    if (path.isEmpty() || m_app.DeepPictureRunning() || !AcceptAsCopy(*event)) {
         return;
     }
-    event->acceptProposedAction();
     // Opened from the event loop, not inside the drop: a message about the file must not
     // keep the program it was dragged from waiting for the drop's end.
     m_strDroppedFile = path;
@@ -349,7 +361,12 @@ void CMainFrame::OpenDroppedFile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // The document is never modified, so closing asks nothing and ends the program.
+    // The document is never modified, so closing asks nothing and ends the program; only a
+    // deep picture that has run a while is not given up without a question.
+    if (!m_app.MayExit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QCoreApplication::quit();
 }

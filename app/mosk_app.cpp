@@ -2,14 +2,18 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QMessageBox>
+#include <QStatusBar>
 #include <new>
 
 #include "app/about_dlg.h"
 #include "app/converged_dlg.h"
 #include "app/core_ports.h"
 #include "app/deep_picture_dlg.h"
+#include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
 #include "app/history_keeper.h"
+#include "app/dialog_layout.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -20,6 +24,7 @@
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_task.h"
 #include "commands/palette_command_run.h"
+#include "commands/progress_text.h"
 #include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "engine/hit_grid.h"
@@ -56,8 +61,11 @@ CMoskApp* TheAppOrNull() {
 // Declared in this order, so that the window goes first, then the work (cancelled and waited
 // for), and the stepping goes on last.
 struct CMoskApp::DeepRun {
-    explicit DeepRun(IdleDriver& idle) : pause(idle) {}
+    DeepRun(IdleDriver& idle, std::chrono::steady_clock::time_point at)
+        : pause(idle), started(at) {}
     IdlePause pause;
+    std::chrono::steady_clock::time_point started;
+    std::string path;
     std::unique_ptr<DeepPictureTask> task;
     std::unique_ptr<CDeepProgressDlg> window;
 };
@@ -412,13 +420,17 @@ void CMoskApp::MakeDeepPicture() {
             return;
         case DeepPictureStatus::Started:
             FollowDeepPicture(std::move(start.task));
+            m_pDeepRun->path = dialog.Values().file;
             return;
     }
 }
 
 void CMoskApp::FollowDeepPicture(std::unique_ptr<DeepPictureTask> task) {
-    auto run = std::make_unique<DeepRun>(m_idle);
+    auto run = std::make_unique<DeepRun>(m_idle, m_clock());
     run->task = std::move(task);
+    if (m_pDeepNotice != nullptr) {
+        m_pDeepNotice->hide();
+    }
     run->window = std::make_unique<CDeepProgressDlg>(*run->task, DialogOwner());
     // Queued: the window that tells of the end is deleted by the slot.
     connect(run->window.get(), &CDeepProgressDlg::Ended, this, &CMoskApp::FinishDeepPicture,
@@ -435,15 +447,61 @@ void CMoskApp::FinishDeepPicture() {
         return;
     }
     const DeepTaskOutcome outcome = m_pDeepRun->task->Outcome();
+    const std::string path = m_pDeepRun->path;
     m_pDeepRun.reset();
     if (m_pFrame) {
         m_pFrame->UpdateCommandStates();
+    }
+    if (outcome.result == DeepTaskResult::Written) {
+        TellDeepPictureSaved(path);
     }
     if (DeepPictureCommand::EndFailed(outcome)) {
         ShowAppMessage(DialogOwner(),
                        QString::fromStdString(DeepPictureCommand::EndMessage(outcome)),
                        QMessageBox::Critical);
     }
+}
+
+void CMoskApp::TellDeepPictureSaved(const std::string& path) {
+    if (!m_pFrame) {
+        return;
+    }
+    if (m_pDeepNotice == nullptr) {
+        m_pDeepNotice = new DeepPictureNotice(m_pFrame->statusBar());
+        m_pFrame->statusBar()->addWidget(m_pDeepNotice);
+    }
+    m_pDeepNotice->Tell(QString::fromStdString(path));
+}
+
+bool CMoskApp::MayExit() {
+    if (!m_pDeepRun) {
+        return true;
+    }
+    const auto spent = m_clock() - m_pDeepRun->started;
+    if (spent < kDeepExitAsksAfter) {
+        return true;
+    }
+    const double seconds = std::chrono::duration<double>(spent).count();
+    const bool writing = m_pDeepRun->task->Phase() == DeepTaskPhase::Writing;
+    QMessageBox box(
+        QMessageBox::Question, kAppName,
+        QStringLiteral("A deep picture has been %1 for %2 and is not finished.\n"
+                       "Stop it and exit? What it has done so far will be lost.")
+            .arg(writing ? QStringLiteral("growing and writing") : QStringLiteral("growing"),
+                 QString::fromStdString(DurationText(seconds))),
+        QMessageBox::Yes | QMessageBox::No, DialogOwner());
+    box.setObjectName(QStringLiteral("appMessageBox"));
+    box.setDefaultButton(QMessageBox::No);
+    ApplyDialogGrey(box);
+    if (box.exec() != QMessageBox::Yes) {
+        return false;
+    }
+    // Stopped now, not at the end of the event loop: nothing of it is left, as with Cancel.
+    m_pDeepRun.reset();
+    if (m_pFrame) {
+        m_pFrame->UpdateCommandStates();
+    }
+    return true;
 }
 
 void CMoskApp::RunPalette(PaletteCommand command) {

@@ -3,6 +3,8 @@
 
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 #include "app/colour_cycle.h"
@@ -20,6 +22,7 @@ namespace mosaikon {
 
 class ProfileFile;
 class CDeepProgressDlg;
+class DeepPictureNotice;
 class CMainFrame;
 class CMoskDoc;
 class CMoskView;
@@ -82,6 +85,16 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     bool DeepPictureRunning() const { return m_pDeepRun != nullptr; }
     // The progress window while a deep picture runs, else null.
     CDeepProgressDlg* DeepProgressWindow() const;
+    // Asked before the program ends (File Exit, the window's close box): a deep picture that
+    // has grown for kDeepExitAsksAfter or longer is stopped only when the user says so, with
+    // the time it has taken. True when the program may end.
+    bool MayExit();
+    static constexpr std::chrono::seconds kDeepExitAsksAfter{60};
+    // The clock a deep picture's time is read from; a test puts its own in place.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // Where the status bar tells that the last deep picture was saved; null before the first.
+    DeepPictureNotice* DeepNotice() const { return m_pDeepNotice; }
     // The palette commands: the table changes, then the screen recolours without a rebuild.
     void SelectPaletteColors();
     void BlackToChoice();
@@ -158,6 +171,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString LoadQuiltHistory();
     void HistoryChanged();
     void QuiltOpenedFromHistory();
+    // The status bar's word on where the picture went.
+    void TellDeepPictureSaved(const std::string& path);
 
     IdleDriver m_idle;
     LivePicture m_live;
@@ -178,6 +193,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<HistoryKeeper> m_pHistory;
     QString m_strHistoryPath;
+    Clock m_clock = [] { return std::chrono::steady_clock::now(); };
+    DeepPictureNotice* m_pDeepNotice = nullptr;  // owned by the status bar
 };
 
 // The one application object; only valid while it exists.

@@ -15,11 +15,16 @@ QString ProgressText(const RunProgress& p) {
             return QStringLiteral("Finished");
         case RunProgress::Stage::Held:
             return QStringLiteral("Held");
+        case RunProgress::Stage::Paused:
         case RunProgress::Stage::Growing:
             break;
     }
     const QString of = QStringLiteral("%1 of %2").arg(p.iteration).arg(p.maxIterations);
-    const QString cells = QStringLiteral("%1 hit cells").arg(p.hitCells);
+    const QString cells = QString::fromStdString(
+        CountOf(static_cast<std::uint64_t>(std::max(0, p.hitCells)), "hit cell"));
+    if (p.stage == RunProgress::Stage::Paused) {
+        return QStringLiteral("Paused at ") + of + QStringLiteral(", ") + cells;
+    }
     if (p.stepsPerSecond <= 0.0) {
         return of + QStringLiteral(", ") + cells;
     }
@@ -47,12 +52,14 @@ void ProgressPane::Refresh() {
     RunProgress progress;
     progress.stage = m_driver.IsHeld()         ? RunProgress::Stage::Held
                      : RunPastMaximum(m_state) ? RunProgress::Stage::Finished
+                     : m_driver.IsPaused()     ? RunProgress::Stage::Paused
                                                : RunProgress::Stage::Growing;
     progress.iteration = m_state.m_lIteration;
     progress.maxIterations = m_state.m_lMaxIterations;
     // A count of the largest grid takes some 15 microseconds: far cheaper than keeping a
     // count up to date in the stepping loop.
-    if (progress.stage == RunProgress::Stage::Growing) {
+    if (progress.stage == RunProgress::Stage::Growing ||
+        progress.stage == RunProgress::Stage::Paused) {
         progress.hitCells = HitCellCount(m_state);
     }
     progress.stepsPerSecond = m_dStepsPerSecond;

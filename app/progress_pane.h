@@ -15,7 +15,8 @@ class IdleDriver;
 
 // What the pane tells about the run.
 struct RunProgress {
-    enum class Stage { Growing, Finished, Held };
+    // Paused: a dialog or a deep picture holds the stepping for a while; the run goes on after.
+    enum class Stage { Growing, Paused, Finished, Held };
     Stage stage = Stage::Growing;
     std::int32_t iteration = 0;
     std::int32_t maxIterations = 0;
@@ -24,7 +25,8 @@ struct RunProgress {
     double stepsPerSecond = 0.0;
 };
 
-// "Finished", "Held", or the count and maximum, the rate, the hit cells and the time left.
+// "Finished", "Held", or the count and maximum, the rate, the hit cells and the time left; while
+// paused the count, maximum and hit cells only, since no rate holds while nothing steps.
 QString ProgressText(const RunProgress& progress);
 
 class ProgressPane : public QLabel {

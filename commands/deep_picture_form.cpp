@@ -57,7 +57,7 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.iterations = FormatWhole(static_cast<std::int64_t>(v.iterations));
     t.period = FormatWhole(v.period);
     t.tone = v.tone;
-    t.gamma = FormatReal(v.gamma);
+    t.gamma = FormatPlainReal(v.gamma);
     t.dpi = FormatWhole(v.dpi);
     t.file = v.file;
     t.colour = v.colour;
@@ -131,15 +131,8 @@ std::string DeepPictureFilePath(const std::string& text) {
 }
 
 std::string ToneGammaRangeMessage() {
-    const auto bound = [](double value) {
-        std::string text = FormatReal(value);
-        if (!text.empty() && text.back() == '.') {
-            text.pop_back();
-        }
-        return text;
-    };
-    return "Please enter a number between " + bound(kMinToneGamma) + " and " +
-           bound(kMaxToneGamma) + ".";
+    return "Please enter a number between " + FormatPlainReal(kMinToneGamma) + " and " +
+           FormatPlainReal(kMaxToneGamma) + ".";
 }
 
 std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {

@@ -81,8 +81,8 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
 // The file as it will be written: a name without an extension gets ".png".
 std::string DeepPictureFilePath(const std::string& text);
 
-// The tone gamma's range in the words of the program's range message, each bound written as
-// short as it reads ("10", where the program's form of a real writes "10." and the sentence
+// The tone gamma's range in the words of the program's range message, each bound written as a
+// person writes it ("10", where the Set Quilt form of a real writes "10." and the sentence
 // would end twice). The renderer's --tone-gamma says the same.
 std::string ToneGammaRangeMessage();
 

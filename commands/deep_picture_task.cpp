@@ -33,6 +33,15 @@ std::uint64_t DeepPictureTask::RecordedDone() const {
     return ShareOfShown(StepsDone(), m_stepsTotal, m_recordedTotal);
 }
 
+std::vector<double> DeepPictureTask::StageWeights() const {
+    std::vector<double> weights{static_cast<double>(m_stepsTotal)};
+    if (!m_order.path.empty()) {
+        const double side = static_cast<double>(m_rowsTotal);
+        weights.push_back(side * side * kDeepStepsPerPixel);
+    }
+    return weights;
+}
+
 DeepPictureTask::~DeepPictureTask() {
     Cancel();
     if (m_thread.joinable()) {

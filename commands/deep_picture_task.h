@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "deep/deep_job.h"
 #include "deep/deep_png.h"
@@ -33,6 +34,12 @@ struct DeepPictureOrder {
 };
 
 enum class DeepTaskPhase { Growing, Writing, Ended };
+
+// What writing one pixel of a deep picture costs, in map steps grown on the same threads:
+// measured as about 1.1 and taken as 1 (2 * 10^9 steps grown in 13.7 s, then 8192 x 8192 pixels
+// written in 0.50 s, both on 4 threads). It weighs the writing in the whole job's progress before
+// the writing has a rate of its own.
+inline constexpr double kDeepStepsPerPixel = 1.0;
 
 enum class DeepTaskResult {
     Written,
@@ -80,6 +87,9 @@ class DeepPictureTask {
     // The picture's rows written so far, of Rows().
     std::uint64_t RowsDone() const { return m_rows.load(std::memory_order_relaxed); }
     std::uint64_t Rows() const { return m_rowsTotal; }
+    // The weights of the growing and, when a file is named, the writing, in map steps: one bar
+    // for the whole job.
+    std::vector<double> StageWeights() const;
 
     // What came of the work: only once it has ended.
     const DeepTaskOutcome& Outcome();

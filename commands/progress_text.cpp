@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <string>
+#include <utility>
 
 namespace mosaikon {
 
@@ -47,6 +49,11 @@ std::string DurationText(double seconds) {
     return text;
 }
 
+std::string CountOf(std::uint64_t n, const std::string& singular, const std::string& plural) {
+    const std::string noun = n == 1 ? singular : plural.empty() ? singular + "s" : plural;
+    return std::to_string(n) + " " + noun;
+}
+
 std::string StepsPerSecondText(double stepsPerSecond) {
     return PerSecondText(stepsPerSecond, "steps");
 }
@@ -79,6 +86,53 @@ std::string RateAndTimeLeft(std::uint64_t done, std::uint64_t total, double seco
     const double rate = static_cast<double>(done) / seconds;
     const double left = static_cast<double>(total - std::min(done, total)) / rate;
     return ShortAmount(rate) + " " + unit + " a second, " + DurationText(left) + " left";
+}
+
+std::string RateAndLeft(std::uint64_t done, double seconds, const std::string& unit,
+                        std::optional<double> secondsLeft) {
+    if (seconds < kMinSecondsForRate || done == 0 || !secondsLeft) {
+        return "Working out the time left";
+    }
+    return ShortAmount(static_cast<double>(done) / seconds) + " " + unit + " a second, " +
+           DurationText(*secondsLeft) + " left";
+}
+
+JobProgress::JobProgress(std::vector<double> weights)
+    : m_weights(std::move(weights)),
+      m_total(std::accumulate(m_weights.begin(), m_weights.end(), 0.0)) {}
+
+double JobProgress::Before(std::size_t stage) const {
+    const auto end = m_weights.begin() + static_cast<std::ptrdiff_t>(std::min(stage, Stages()));
+    return std::accumulate(m_weights.begin(), end, 0.0);
+}
+
+double JobProgress::Share(std::size_t stage, std::uint64_t done, std::uint64_t total) const {
+    if (m_total <= 0.0 || stage >= Stages()) {
+        return 1.0;
+    }
+    const double part =
+        total == 0 ? 1.0 : static_cast<double>(std::min(done, total)) / static_cast<double>(total);
+    return std::clamp((Before(stage) + part * m_weights[stage]) / m_total, 0.0, 1.0);
+}
+
+std::optional<double> JobProgress::SecondsLeft(std::size_t stage, std::uint64_t done,
+                                               std::uint64_t total, double stageSeconds,
+                                               double jobSeconds) const {
+    if (stage >= Stages() || done == 0 || stageSeconds < kMinSecondsForRate) {
+        return std::nullopt;
+    }
+    const double rate = static_cast<double>(done) / stageSeconds;
+    const double own = static_cast<double>(total - std::min(done, total)) / rate;
+    const double after = m_total - Before(stage + 1);
+    if (after <= 0.0) {
+        return own;
+    }
+    const double weightDone = Share(stage, done, total) * m_total;
+    const double pace = jobSeconds > 0.0 ? weightDone / jobSeconds : 0.0;
+    if (pace <= 0.0) {
+        return std::nullopt;
+    }
+    return own + after / pace;
 }
 
 int PerMille(std::uint64_t done, std::uint64_t total) {

@@ -152,6 +152,13 @@ std::optional<FieldFailure> ReadWholeField(int nControlId, std::string_view text
 
 }  // namespace
 
+std::string FormatPlainReal(double value) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
+                                 kSignificantDigits);
+    return std::string(buf, r.ptr);
+}
+
 std::string FormatReal(double value) {
     if (std::isnan(value)) {
         return "nan";

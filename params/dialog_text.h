@@ -40,6 +40,12 @@ struct FieldFailure {
 // The text always reads back with ParseReal to the value rounded to 15 significant digits.
 std::string FormatReal(double value);
 
+// A real as a person writes it, for fields and messages of this program's own that need not
+// look like the controls above: up to 15 significant digits, no trailing zeros and no lone
+// decimal point ("1", "2.2", "0.1", "10", "0.05"), the exponent form only for magnitudes below
+// 1e-4 or from 1e15 up ("1e-05"). Reads back with ParseReal.
+std::string FormatPlainReal(double value);
+
 // A whole number in decimal, with a minus sign when negative.
 std::string FormatWhole(std::int64_t value);
 

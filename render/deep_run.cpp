@@ -502,6 +502,24 @@ int StagesOf(const RenderOptions& o) {
     return 1 + (o.counts ? 1 : 0) + static_cast<int>(o.outputs.size());
 }
 
+// The same stages weighed in map steps, for the whole job's share and time left: a counts
+// cell read or written as a step (a 1024-cell file is read in about 10 ms, as fast as the
+// threads grow), a pixel as kDeepStepsPerPixel.
+std::vector<double> StageWeights(const RenderOptions& o, const DeepSetup& setup) {
+    const DeepJob& job = setup.plan.job;
+    const double cells = static_cast<double>(job.cells) * static_cast<double>(job.cells);
+    std::vector<double> weights{o.merge.empty() ? static_cast<double>(MapSteps(job))
+                                                : cells * static_cast<double>(setup.parts.size())};
+    if (o.counts) {
+        weights.push_back(cells);
+    }
+    const double side = static_cast<double>(DeepPictureSide(job.cells, setup.plan.period));
+    for (std::size_t k = 0; k < o.outputs.size(); ++k) {
+        weights.push_back(side * side * kDeepStepsPerPixel);
+    }
+    return weights;
+}
+
 }  // namespace
 
 int RunDeepRender(const RenderOptions& o, RenderStreams given) {
@@ -513,6 +531,7 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     if (setup.exitCode != 0) {
         return setup.exitCode;
     }
+    display.WeighStages(StageWeights(o, setup));
     QuiltState& s = *setup.state;
     const DeepPlan& plan = setup.plan;
     if (o.paletteSeed) {

@@ -44,7 +44,18 @@ ProgressBar::ProgressBar(std::ostream& out, bool enabled, Style style, int stage
       m_style(style),
       m_stages(stages),
       m_start(Clock::now()),
+      m_jobStart(m_start),
       m_lastDraw(m_start) {}
+
+void ProgressBar::WeighStages(std::vector<double> weights) {
+    m_job.emplace(std::move(weights));
+}
+
+std::string ProgressBar::JobText(double share, std::optional<double> secondsLeft) {
+    char text[32];
+    std::snprintf(text, sizeof text, "  | job %5.1f%%", 100.0 * std::clamp(share, 0.0, 1.0));
+    return secondsLeft ? text + (", " + DurationText(*secondsLeft) + " left") : text;
+}
 
 ProgressBar::~ProgressBar() {
     EndLine();
@@ -79,6 +90,9 @@ std::string ProgressBar::StageLine(int stage, int stages, const std::string& nam
 }
 
 void ProgressBar::BeginStage(std::string name, std::string unit, std::uint64_t total) {
+    if (m_stage == 0) {
+        m_jobStart = Clock::now();
+    }
     ++m_stage;
     m_name = std::move(name);
     m_unit = std::move(unit);
@@ -122,6 +136,13 @@ void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_poin
     m_out << '\r'
           << (m_stage > 0 ? StageLine(m_stage, m_stages, m_name, m_unit, done, total, seconds)
                           : Line(done, total, seconds, m_style));
+    // A stage that only names itself has no numbers to tell, the job's neither.
+    if (m_job && m_stage > 0 && !m_unit.empty()) {
+        const auto stage = static_cast<std::size_t>(m_stage - 1);
+        const double jobSeconds = std::chrono::duration<double>(now - m_jobStart).count();
+        m_out << JobText(m_job->Share(stage, done, total),
+                         m_job->SecondsLeft(stage, done, total, seconds, jobSeconds));
+    }
     // The counted line shrinks when the rate does, so it wipes what a longer one left behind.
     if (m_style == Style::Count) {
         m_out << "\x1b[K";

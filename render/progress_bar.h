@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
+
+#include "commands/progress_text.h"
 
 namespace mosaikon {
 
@@ -24,6 +28,10 @@ class ProgressBar {
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
 
+    // Weighs the job's stages, in their order, by what each costs in one unit of work: each
+    // counted line then ends with the whole job's share, which runs on from stage to stage,
+    // and the time the whole job has left.
+    void WeighStages(std::vector<double> weights);
     // Begins the next stage, drawn at once over the last with none of its `total` done: its
     // name, and the unit its counts are in ("steps", "rows"; empty for a stage that only names
     // itself). Its rate and time left are its own.
@@ -45,6 +53,10 @@ class ProgressBar {
                                  const std::string& unit, std::uint64_t done, std::uint64_t total,
                                  double seconds);
 
+    // The whole job's part of a line: "  | job  75.0%, 1 min 10 s left", without the time
+    // left while there is none to tell.
+    static std::string JobText(double share, std::optional<double> secondsLeft);
+
   private:
     using Clock = std::chrono::steady_clock;
     void Draw(std::uint64_t done, std::uint64_t total, Clock::time_point now);
@@ -56,6 +68,8 @@ class ProgressBar {
     int m_stage = 0;  // 0: the job has no named stage yet
     std::string m_name, m_unit = "steps";
     Clock::time_point m_start;
+    Clock::time_point m_jobStart;
+    std::optional<JobProgress> m_job;
     Clock::time_point m_lastDraw;
     bool m_drawn = false;     // the stage has been drawn
     bool m_lineOpen = false;  // a line has been drawn and not ended

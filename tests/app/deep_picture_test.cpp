@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,7 +26,9 @@
 
 #include "app/command_ids.h"
 #include "app/deep_picture_dlg.h"
+#include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
+#include "app/dialog_layout.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app_fixture.h"
@@ -276,6 +279,91 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(FolderEntries(m_dir.path()), QStringList());
     }
 
+    // Leaving while a picture has grown a while asks first, with the time it has taken; No
+    // keeps it growing, Yes stops it and leaves no file.
+    void leavingALongPictureAsksFirst() {
+        const QString path = m_dir.filePath(QStringLiteral("long.png"));
+        auto now = std::chrono::steady_clock::now();
+        m_app->SetClock([&now] { return now; });
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(path), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(m_app->DeepPictureRunning());
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        now += std::chrono::minutes(72) + std::chrono::seconds(30);
+        Shown asked;
+        AnswerMessage(script, asked, "No");
+        QVERIFY(!m_app->Frame()->close());
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(asked.text, QStringLiteral("A deep picture has been growing for 1 h 12 min and is "
+                                            "not finished.\nStop it and exit? What it has done "
+                                            "so far will be lost."));
+        QCOMPARE(asked.icon, QMessageBox::Question);
+        QVERIFY(m_app->Frame()->isVisible());
+        QVERIFY(m_app->DeepPictureRunning());
+        QVERIFY(!m_app->DeepProgressWindow()->Task().CancelRequested());
+        AnswerMessage(script, asked, "Yes");
+        QVERIFY(m_app->Frame()->close());
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QVERIFY(!m_app->Frame()->isVisible());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    // A picture under a minute old is given up as any other work is, without a question.
+    void leavingAShortPictureAsksNothing() {
+        auto now = std::chrono::steady_clock::now();
+        m_app->SetClock([&now] { return now; });
+        ModalScript script;
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        now += CMoskApp::kDeepExitAsksAfter - std::chrono::seconds(1);
+        MessageWatch messages;
+        QVERIFY(m_app->Frame()->close());
+        QCOMPARE(messages.shown, 0);
+        m_app->ExitInstance(0);
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList());
+    }
+
+    // When the picture is written, the status bar says where, and its button opens the folder.
+    void aWrittenPictureSaysWhereItWent() {
+        const QString path = m_dir.filePath(QStringLiteral("told.png"));
+        ModalScript script;
+        AnswerDialog(script, SmallPicture(path), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        DeepPictureNotice* notice = m_app->DeepNotice();
+        QVERIFY(notice != nullptr);
+        QVERIFY(notice->isVisibleTo(m_app->Frame()->statusBar()));
+        QCOMPARE(notice->parentWidget(), m_app->Frame()->statusBar());
+        const QString told =
+            QStringLiteral("Deep picture saved to ") + QDir::toNativeSeparators(path);
+        QCOMPARE(notice->Label()->toolTip(), told);
+        // A long path may be cut in its middle; the file's name shows.
+        const QString shown = notice->Label()->text();
+        QVERIFY2(shown.startsWith(QStringLiteral("Deep picture saved to /")) &&
+                     shown.endsWith(QStringLiteral("/told.png")),
+                 qPrintable(shown));
+        QList<QUrl> opened;
+        notice->SetUrlOpener([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        QTest::mouseClick(notice->OpenFolderButton(), Qt::LeftButton);
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(m_dir.path())}));
+        // The next picture takes the word away until it is written in its turn.
+        AnswerDialog(script, EndlessPicture(m_dir.filePath(QStringLiteral("e.png"))), "OK");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(!notice->isVisibleTo(m_app->Frame()->statusBar()));
+        m_app->DeepProgressWindow()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        QVERIFY(!notice->isVisibleTo(m_app->Frame()->statusBar()));
+    }
+
     void theSizeFollowsTheFields() {
         QStringList sizes;
         bool gammaWithPaletteTone = true;
@@ -315,6 +403,43 @@ class DeepPictureTest : public ProgramTest {
         QVERIFY(m_app->Idle().IsActive());
     }
 
+    // Every entry of the boxes shows whole, and the gamma field, off for the program's tone,
+    // looks off: grey where it is white while on.
+    void theBoxesShowTheirEntriesWholeAndTheGammaFieldLooksOff() {
+        QStringList cut;
+        QColor onBase, offBase, offText;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                for (QComboBox* box : {d.ToneBox(), d.ColoursBox(), d.BackgroundBox()}) {
+                    if (box->width() < box->sizeHint().width()) {
+                        cut << QStringLiteral("%1: %2 < %3")
+                                   .arg(box->objectName())
+                                   .arg(box->width())
+                                   .arg(box->sizeHint().width());
+                    }
+                }
+                QLineEdit* gamma = d.Edit(kIdcDeepGamma);
+                onBase =
+                    gamma->grab().toImage().pixelColor(gamma->width() - 4, gamma->height() / 2);
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                QVERIFY(!gamma->isEnabled());
+                const QImage off = gamma->grab().toImage();
+                offBase = off.pixelColor(gamma->width() - 4, gamma->height() / 2);
+                offText = gamma->palette().color(QPalette::Disabled, QPalette::Text);
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QCOMPARE(onBase, QColor(Qt::white));
+        QVERIFY2(offBase != onBase, qPrintable(offBase.name()));
+        QCOMPARE(offBase, QColor(kDialogGrey, kDialogGrey, kDialogGrey));
+        QVERIFY2(offText != QColor(Qt::black), qPrintable(offText.name()));
+    }
+
     void theDialogOpensWithTheDefaultsAndTheQuiltsName() {
         QString cells, steps, period, gamma, dpi, file, tone;
         ModalScript script;
@@ -334,7 +459,7 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(cells, QStringLiteral("1024"));
         QCOMPARE(steps, QStringLiteral("1000000000"));
         QCOMPARE(period, QStringLiteral("1"));
-        QCOMPARE(gamma, QStringLiteral("1."));
+        QCOMPARE(gamma, QStringLiteral("1"));
         QCOMPARE(dpi, QStringLiteral("300"));
         QCOMPARE(tone, QStringLiteral("Logarithmic (log)"));
         QCOMPARE(file, QDir::home().filePath(QStringLiteral("Qs424242.png")));
@@ -624,6 +749,41 @@ class DeepPictureTest : public ProgramTest {
         Dispatch(cmd::kDeepPicture);
         QCOMPARE(colours, QStringLiteral("inferno"));
         QCOMPARE(background, QStringLiteral("White"));
+    }
+
+    // The dialog's picture is the renderer's, byte for byte, when the renderer takes the quilt
+    // from the picture itself: its session chunk carries the shift, which a .qlt has no room for.
+    void aPictureInAMapOnABackgroundIsTheRenderersByteForByte() {
+        const QString path = m_dir.filePath(QStringLiteral("program.png"));
+        const Fill small = SmallPicture(path);
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                small(d);
+                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
+        QProcess render;
+        render.start(QStringLiteral(MOSAIKON_RENDER),
+                     {"--deep",  "--session",    path,    "--seed",  "0",      "--colours",
+                      "viridis", "--background", "white", "--cells", "32",     "--iterations",
+                      "20000",   "--period",     "2",     "--tone",  "linear", "--tone-gamma",
+                      "2.2",     "--dpi",        "150",   "-o",      rendered});
+        QVERIFY(render.waitForFinished(kWaitMs));
+        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
+                 render.readAllStandardError().constData());
+        const QByteArray program = ReadBytes(path);
+        QVERIFY(!program.isEmpty());
+        QVERIFY(program == ReadBytes(rendered));
+        QCOMPARE(PillowReads(path), QStringList({"PNG 128 128 RGB 150", "IHDR pHYs moSk"}));
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {

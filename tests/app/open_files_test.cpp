@@ -194,6 +194,56 @@ class OpenFilesTest : public ProgramTest {
         QCOMPARE(m_app->RecentFiles().Entries(), QStringList({path}));
     }
 
+    // Opening reads the file and leaves it where it is: the drop answers as a copy, whatever
+    // the source proposes, so that no source takes it as moved and deletes the user's file.
+    void aDropIsAnsweredAsACopy_data() {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("proposed");
+        QTest::addColumn<bool>("taken");
+        const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        const int copy = Qt::CopyAction, move = Qt::MoveAction, link = Qt::LinkAction;
+        QTest::newRow("copy, move, link") << all << int(Qt::NoModifier) << copy << true;
+        QTest::newRow("copy, move, link, Shift for a move")
+            << all << int(Qt::ShiftModifier) << move << true;
+        QTest::newRow("copy, move, link, Alt for a link")
+            << all << int(Qt::AltModifier) << link << true;
+        QTest::newRow("copy and move") << (copy | move) << int(Qt::ShiftModifier) << move << true;
+        QTest::newRow("move only") << move << int(Qt::NoModifier) << move << false;
+        QTest::newRow("link only") << link << int(Qt::NoModifier) << link << false;
+    }
+    void aDropIsAnsweredAsACopy() {
+        QFETCH(int, offered);
+        QFETCH(int, modifiers);
+        QFETCH(int, proposed);
+        QFETCH(bool, taken);
+        Start();
+        const QString path = Path("quilt.qlt");
+        std::unique_ptr<QMimeData> data(FileDrag({QUrl::fromLocalFile(path)}));
+        const QPoint at = m_app->Frame()->rect().center();
+        const auto actions = static_cast<Qt::DropActions>(offered);
+        const auto keys = static_cast<Qt::KeyboardModifiers>(modifiers);
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, keys);
+        // What the source proposes, so that each row shows the drop refusing a move or a link.
+        QCOMPARE(int(enter.proposedAction()), proposed);
+        enter.setAccepted(false);
+        QApplication::sendEvent(m_app->Frame(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(at, actions, data.get(), Qt::LeftButton, keys);
+        drop.setAccepted(false);
+        QApplication::sendEvent(m_app->Frame(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        if (!taken) {
+            QCoreApplication::processEvents();
+            QVERIFY(m_app->Document().PathName().isEmpty());
+            return;
+        }
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QTRY_COMPARE_WITH_TIMEOUT(m_app->Document().PathName(), path, kSettleMs);
+        QVERIFY(QFileInfo::exists(path));
+    }
+
     void aDroppedFileThatCannotBeOpenedGetsFileOpensMessage() {
         Start();
         const std::string name = m_app->m_szQuiltName;

@@ -15,6 +15,7 @@
 #include "app_fixture.h"
 #include "engine/hit_grid.h"
 #include "program_test.h"
+#include "records/crt_rand.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -37,6 +38,9 @@ class RunProgressTest : public ProgramTest {
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
+        // Every program draws its palette and first quilt from the one runtime generator: each
+        // test starts it alike, so that its quilt does not hang on how many ran before it.
+        crt::srand(1);
         MakeProgram(77.0);
     }
     void cleanup() { EndProgram(); }
@@ -46,49 +50,63 @@ class RunProgressTest : public ProgramTest {
         QTest::addColumn<int>("iteration");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("cells");
         QTest::addColumn<QString>("text");
         const int growing = static_cast<int>(RunProgress::Stage::Growing);
         QTest::newRow("finished") << static_cast<int>(RunProgress::Stage::Finished) << 3500001
-                                  << 3500000 << 1e7 << "Finished";
+                                  << 3500000 << 1e7 << 812 << "Finished";
         QTest::newRow("held") << static_cast<int>(RunProgress::Stage::Held) << 10000 << 3500000
-                              << 0.0 << "Held";
+                              << 0.0 << 812 << "Held";
         QTest::newRow("not measured yet")
-            << growing << 4000 << 3500000 << 0.0 << "4000 of 3500000, 812 hit cells";
-        QTest::newRow("millions a second") << growing << 1000000 << 3500000 << 18.34e6
+            << growing << 4000 << 3500000 << 0.0 << 812 << "4000 of 3500000, 812 hit cells";
+        QTest::newRow("millions a second") << growing << 1000000 << 3500000 << 18.34e6 << 812
                                            << "1000000 of 3500000, 18.3 M steps/s, 812 hit "
                                               "cells, 1 s left";
-        QTest::newRow("thousands a second") << growing << 3000001 << 3500000 << 523456.0
+        QTest::newRow("thousands a second") << growing << 3000001 << 3500000 << 523456.0 << 812
                                             << "3000001 of 3500000, 523 k steps/s, 812 hit "
                                                "cells, 1 s left";
         QTest::newRow("minutes left")
-            << growing << 1 << 3500000 << 5e4
+            << growing << 1 << 3500000 << 5e4 << 812
             << "1 of 3500000, 50.0 k steps/s, 812 hit cells, 1 min 10 s left";
-        QTest::newRow("hundreds a second") << growing << 999900 << 1000000 << 400.0
+        QTest::newRow("hundreds a second") << growing << 999900 << 1000000 << 400.0 << 812
                                            << "999900 of 1000000, 400 steps/s, 812 hit cells, "
                                               "1 s left";
-        QTest::newRow("an hour and more") << growing << 1 << 1000000000 << 2e5
+        QTest::newRow("an hour and more") << growing << 1 << 1000000000 << 2e5 << 812
                                           << "1 of 1000000000, 200 k steps/s, 812 hit cells, "
                                              "1 h 23 min left";
-        QTest::newRow("at the maximum") << growing << 3500000 << 3500000 << 1e7
+        QTest::newRow("at the maximum") << growing << 3500000 << 3500000 << 1e7 << 812
                                         << "3500000 of 3500000, 10.0 M steps/s, 812 hit cells, "
                                            "1 s left";
+        QTest::newRow("one hit cell")
+            << growing << 4000 << 3500000 << 0.0 << 1 << "4000 of 3500000, 1 hit cell";
+        QTest::newRow("one hit cell at a rate")
+            << growing << 1 << 3500000 << 5e4 << 1
+            << "1 of 3500000, 50.0 k steps/s, 1 hit cell, 1 min 10 s left";
+        // Nothing steps while paused: a rate kept from before would tell a time left that
+        // never comes.
+        const int paused = static_cast<int>(RunProgress::Stage::Paused);
+        QTest::newRow("paused, no rate kept") << paused << 1000000 << 3500000 << 18.34e6 << 812
+                                              << "Paused at 1000000 of 3500000, 812 hit cells";
+        QTest::newRow("paused with one cell")
+            << paused << 10 << 3500000 << 0.0 << 1 << "Paused at 10 of 3500000, 1 hit cell";
     }
     void theTextTellsEachStage() {
         QFETCH(int, stage);
         QFETCH(int, iteration);
         QFETCH(int, maximum);
         QFETCH(double, rate);
+        QFETCH(int, cells);
         QFETCH(QString, text);
         RunProgress progress;
         progress.stage = static_cast<RunProgress::Stage>(stage);
         progress.iteration = iteration;
         progress.maxIterations = maximum;
-        progress.hitCells = 812;
+        progress.hitCells = cells;
         progress.stepsPerSecond = rate;
         QCOMPARE(ProgressText(progress), text);
     }
 
-    // Read while the stepping is paused, the pane's figures are the run's own.
+    // The pane's figures are the run's own; paused, it keeps them but no rate or time left.
     void aGrowingRunShowsItsCountRateCellsAndTimeLeft() {
         Start();
         m_app->m_lMaxIterations = kEndless;
@@ -97,8 +115,7 @@ class RunProgressTest : public ProgramTest {
         QVERIFY(pane->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(kGrowingText.match(pane->text()).hasMatch(), kSettleMs);
         QVERIFY(pane->IsPolling());
-        const IdlePause still(m_app->Idle());
-        QVERIFY(!pane->IsPolling());
+        // The stepping runs on this thread: nothing steps between the reading and the checks.
         pane->Refresh();
         const QRegularExpressionMatch figures = kGrowingText.match(pane->text());
         QVERIFY2(figures.hasMatch(), qPrintable(pane->text()));
@@ -106,9 +123,34 @@ class RunProgressTest : public ProgramTest {
         QCOMPARE(figures.captured(2).toInt(), kEndless);
         QCOMPARE(figures.captured(5).toInt(), HitCellCount(*m_app));
         QVERIFY(HitCellCount(*m_app) > 0);
+        const IdlePause still(m_app->Idle());
+        QVERIFY(!pane->IsPolling());
+        QCOMPARE(pane->text(), QStringLiteral("Paused at %1 of %2, %3 hit cells")
+                                   .arg(m_app->m_lIteration)
+                                   .arg(kEndless)
+                                   .arg(HitCellCount(*m_app)));
         // The pane sits between the message pane and the lock indicators.
         QVERIFY(pane->x() > m_app->Frame()->MessagePane()->x());
         QVERIFY(pane->x() < m_app->Frame()->Indicator(cmd::kIndicatorCaps)->x());
+    }
+
+    // Inside the converged warning the run stands still, and the pane says so.
+    void theConvergedWarningShowsTheRunPaused() {
+        Start();
+        FreeGrid(*m_app);  // every check finds no cells, so iteration 10000 restarts
+        m_app->m_bUseRandom = 0;
+        m_app->m_lMaxIterations = 60000;
+        ProgressPane* pane = m_app->Frame()->Progress();
+        QString during;
+        ModalScript script;
+        script.Expect("mosaikon::CConvergedDlg", [&](QWidget* window) {
+            during = pane->text();
+            ModalScript::Click(ModalScript::Button(window, QStringLiteral("OK")));
+        });
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
+        m_app->WakeIdle();
+        QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
+        QCOMPARE(during, QStringLiteral("Paused at 10000 of 60000, 0 hit cells"));
     }
 
     void aRunPastItsMaximumShowsFinished() {

@@ -28,7 +28,7 @@ TEST(DeepPictureForm, OpensWithTheRenderersDefaults) {
     EXPECT_EQ(t.iterations, "1000000000");
     EXPECT_EQ(t.period, "1");
     EXPECT_EQ(t.tone, Tone::Log);
-    EXPECT_EQ(t.gamma, "1.");
+    EXPECT_EQ(t.gamma, "1");
     EXPECT_EQ(t.dpi, "300");
 }
 

@@ -139,6 +139,21 @@ TEST_F(DeepPictureTaskTest, WithoutAFileItHandsOverTheCountsItGrew) {
     EXPECT_TRUE(scratch.Entries().empty());
 }
 
+// The whole job's bar weighs the writing in map steps beside the growing, and an order without
+// a file has the growing only.
+TEST_F(DeepPictureTaskTest, TheStagesAreWeighedInMapSteps) {
+    DeepPictureOrder order = Order(24, 30000, "weighed.png");
+    order.threads = 1;
+    const DeepPictureTask task(order);
+    const double side = static_cast<double>(task.Rows());
+    EXPECT_EQ(side, 96.0);  // 2 x 24 cells, twice over
+    EXPECT_EQ(task.StageWeights(), (std::vector<double>{static_cast<double>(task.StepsTotal()),
+                                                        side * side * kDeepStepsPerPixel}));
+    order.path.clear();
+    const DeepPictureTask grown(order);
+    EXPECT_EQ(grown.StageWeights(), std::vector<double>{static_cast<double>(grown.StepsTotal())});
+}
+
 // The renderer waits on the task between its progress lines: the wait ends with the work.
 TEST_F(DeepPictureTaskTest, AWaitEndsWhenTheWorkDoes) {
     DeepPictureTask task(Order(64, kDeepMaxIterations, "endless.png"));

@@ -50,6 +50,22 @@ TEST(ProgressText, OtherUnitsPerSecondInTheShortForm) {
     EXPECT_EQ(PerSecondText(12345, "rows"), "12.3 k rows/s");
 }
 
+TEST(ProgressText, ACountOfOneTakesTheSingular) {
+    const struct {
+        std::uint64_t n;
+        const char* singular;
+        const char* plural;
+        const char* text;
+    } cases[] = {
+        {0, "hit cell", "", "0 hit cells"}, {1, "hit cell", "", "1 hit cell"},
+        {2, "hit cell", "", "2 hit cells"}, {812, "hit cell", "", "812 hit cells"},
+        {1, "pass", "passes", "1 pass"},    {3, "pass", "passes", "3 passes"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CountOf(c.n, c.singular, c.plural), c.text) << c.n;
+    }
+}
+
 TEST(ProgressText, WholeNumbersInGroupsOfThreeDigits) {
     const struct {
         std::uint64_t n;
@@ -90,6 +106,50 @@ TEST(ProgressText, RateAndTimeLeftOnceThereIsARate) {
               "210 M steps a second, 7 min 55 s left");
     EXPECT_EQ(RateAndTimeLeft(1000, 1000, 4.0, "rows"), "250 rows a second, 0 s left");
     EXPECT_EQ(RateAndTimeLeft(2000, 1000, 4.0, "rows"), "500 rows a second, 0 s left");
+}
+
+// A growth of 3000 weight, then a writing of 1000: the share runs on from 75 % into the
+// writing and never starts again at zero.
+TEST(ProgressText, AJobsShareRunsOnFromStageToStage) {
+    const JobProgress job({3000.0, 1000.0});
+    const struct {
+        std::size_t stage;
+        std::uint64_t done, total;
+        double share;
+    } cases[] = {
+        {0, 0, 600, 0.0},   {0, 300, 600, 0.375}, {0, 600, 600, 0.75},
+        {1, 0, 128, 0.75},  {1, 64, 128, 0.875},  {1, 128, 128, 1.0},
+        {1, 200, 128, 1.0}, {2, 0, 0, 1.0},       {1, 0, 0, 1.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(job.Share(c.stage, c.done, c.total), c.share)
+            << c.stage << ": " << c.done << " of " << c.total;
+    }
+    EXPECT_DOUBLE_EQ(JobProgress({}).Share(0, 1, 2), 1.0);
+    EXPECT_DOUBLE_EQ(JobProgress({0.0, 0.0}).Share(0, 1, 2), 1.0);
+}
+
+TEST(ProgressText, AJobsTimeLeftTakesTheStagesAfterAtItsPaceSoFar) {
+    const JobProgress job({3000.0, 1000.0});
+    // Half the growing in 10 s: 10 s more of it, then 1000 weight at 150 a second.
+    ASSERT_TRUE(job.SecondsLeft(0, 300, 600, 10.0, 10.0).has_value());
+    EXPECT_DOUBLE_EQ(*job.SecondsLeft(0, 300, 600, 10.0, 10.0), 10.0 + 1000.0 / 150.0);
+    // In the last stage only its own rate counts: a quarter of the rows in 2 s.
+    EXPECT_DOUBLE_EQ(*job.SecondsLeft(1, 32, 128, 2.0, 22.0), 6.0);
+    EXPECT_DOUBLE_EQ(*job.SecondsLeft(1, 128, 128, 8.0, 28.0), 0.0);
+    // Before there is a rate to go by.
+    EXPECT_FALSE(job.SecondsLeft(0, 0, 600, 10.0, 10.0));
+    EXPECT_FALSE(job.SecondsLeft(1, 10, 128, 0.1, 20.0));
+    EXPECT_FALSE(job.SecondsLeft(2, 1, 1, 1.0, 1.0));
+}
+
+TEST(ProgressText, RateAndLeftTellsTheTimeItIsGiven) {
+    EXPECT_EQ(RateAndLeft(420'000'000, 2.0, "steps", 475.0),
+              "210 M steps a second, 7 min 55 s left");
+    EXPECT_EQ(RateAndLeft(1000, 4.0, "rows", 0.0), "250 rows a second, 0 s left");
+    EXPECT_EQ(RateAndLeft(1000, 4.0, "rows", std::nullopt), "Working out the time left");
+    EXPECT_EQ(RateAndLeft(0, 4.0, "rows", 3.0), "Working out the time left");
+    EXPECT_EQ(RateAndLeft(10, 0.1, "rows", 3.0), "Working out the time left");
 }
 
 TEST(ProgressText, PerMilleForTheBar) {

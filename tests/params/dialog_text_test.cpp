@@ -64,6 +64,25 @@ TEST(FormatReal, WritesBoundsAndParametersAsTheControlsShowThem) {
     }
 }
 
+TEST(FormatPlainReal, WritesRealsAsAPersonWritesThem) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {1.0, "1"},         {2.2, "2.2"},    {0.1, "0.1"},       {10.0, "10"},
+        {0.05, "0.05"},     {-0.4, "-0.4"},  {0.0, "0"},         {123456.5, "123456.5"},
+        {1e-5, "1e-05"},    {1e15, "1e+15"}, {0.1 + 0.2, "0.3"}, {1.0 / 3.0, "0.333333333333333"},
+        {0.0001, "0.0001"}, {100.0, "100"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = FormatPlainReal(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        EXPECT_NE(text.back(), '.') << c.value;
+        ASSERT_TRUE(ParseReal(text).has_value()) << text;
+        EXPECT_EQ(FormatPlainReal(*ParseReal(text)), text);
+    }
+}
+
 // The value a control gives back: the double nearest to the 15-digit rounding.
 double RoundedTo15Digits(double v) {
     char buf[64];

@@ -302,6 +302,11 @@ TEST_F(DeepRunTest, ProgressGoesOnThroughTheFilesWritten) {
     ASSERT_NE(begun, std::string::npos) << err;
     ASSERT_NE(done, std::string::npos) << err;
     EXPECT_TRUE(grown < counts && counts < begun && begun < done) << err;
+    // The whole job's share goes on from the growing into the writing, and ends whole.
+    const std::size_t jobAtStart = err.find("  | job ", begun);
+    ASSERT_NE(jobAtStart, std::string::npos) << err;
+    EXPECT_NE(err.compare(jobAtStart, 14, "  | job   0.0%"), 0) << err;
+    EXPECT_NE(err.find("  | job 100.0%", done), std::string::npos) << err;
     // --info has ended the growing's line; the writing takes a line of its own and ends it.
     EXPECT_EQ(err.substr(done).find('\n'), err.size() - done - 1) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;

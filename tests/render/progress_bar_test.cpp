@@ -42,6 +42,36 @@ TEST(ProgressBarTest, EachStageIsDrawnAtOnceOnTheOneLine) {
     EXPECT_EQ(out.str().find('\n'), out.str().size() - 1);
 }
 
+TEST(ProgressBarTest, TheJobsPartTellsTheWholeShareAndTimeLeft) {
+    EXPECT_EQ(ProgressBar::JobText(0.75, 70.0), "  | job  75.0%, 1 min 10 s left");
+    EXPECT_EQ(ProgressBar::JobText(1.0, 0.0), "  | job 100.0%, 0 s left");
+    EXPECT_EQ(ProgressBar::JobText(0.0, std::nullopt), "  | job   0.0%");
+}
+
+// Weighed, each line ends with the whole job's share, which goes on from the growing into the
+// writing instead of starting again at zero.
+TEST(ProgressBarTest, AWeighedJobsShareRunsOnThroughItsStages) {
+    std::ostringstream out;
+    ProgressBar bar(out, true, ProgressBar::Style::Count, 2);
+    bar.WeighStages({300.0, 100.0});
+    bar.BeginStage("growing", "steps", 500);
+    bar.Finish(500, 500);
+    bar.BeginStage("writing p.png", "rows", 128);
+    bar.Finish(64, 128);
+    const std::string text = out.str();
+    const auto grown = text.find("[1/2] growing  100.0%  500 of 500 steps");
+    const auto first = text.find("[2/2] writing p.png    0.0%  0 of 128 rows");
+    const auto half = text.find("[2/2] writing p.png   50.0%  64 of 128 rows");
+    ASSERT_NE(grown, std::string::npos) << text;
+    ASSERT_NE(first, std::string::npos) << text;
+    ASSERT_NE(half, std::string::npos) << text;
+    EXPECT_NE(text.find("| job   0.0%"), std::string::npos) << text;
+    EXPECT_NE(text.find("| job  75.0%", grown), std::string::npos) << text;
+    EXPECT_NE(text.find("| job  75.0%", first), std::string::npos) << text;
+    EXPECT_NE(text.find("| job  87.5%", half), std::string::npos) << text;
+    EXPECT_EQ(text.find("| job", half + 1), text.find("| job  87.5%", half));
+}
+
 TEST(ProgressBarTest, AMessageEndsTheLineBeforeIt) {
     std::ostringstream out;
     ProgressBar bar(out, true, ProgressBar::Style::Count, 3);
