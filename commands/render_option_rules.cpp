@@ -84,7 +84,10 @@ std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
 void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
                         CLI::Option& deep) {
     for (CLI::Option* option : deepOptions) {
-        option->needs(&deep);
+        // A contact sheet takes --threads too: BrokenOptionRule tells when it needs --deep.
+        if (option->get_name() != "--threads") {
+            option->needs(&deep);
+        }
     }
     for (const PairRule& rule : DeepRules()) {
         CLI::Option* option = app.get_option(rule.option);
@@ -103,7 +106,7 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
                                                    const RenderOptions& o) {
     if (!o.deep) {
         for (const CLI::Option* option : deepOptions) {
-            if (option->count() > 0) {
+            if (option->count() > 0 && !(o.sheet && option->get_name() == "--threads")) {
                 return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
             }
         }
@@ -119,6 +122,41 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
         if (Broken(app, rules[k])) {
             return CommandLineRefusal{rules[k].message, false};
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const RenderOptions& o) {
+    if (!o.sheet) {
+        if (o.sheetIndex) {
+            return CommandLineRefusal{"--sheet-index needs --sheet", false};
+        }
+        return std::nullopt;
+    }
+    static const char* const kNotWithSheet[] = {
+        "--deep",         "--session", "--alpha",      "--beta",   "--gamma",
+        "--lambda",       "--omega",   "--size",       "--emm",    "--offset",
+        "--use-random",   "--steps",   "--iterations", "--period", "--palette-seed",
+        "--save-session", "--info",    "--progress"};
+    for (const char* name : kNotWithSheet) {
+        if (Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": not with --sheet, which draws its own quilts and "
+                                          "grows each as a small deep picture",
+                                      false};
+        }
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Png) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": a contact sheet is written as PNG only", false};
+        }
+    }
+    if (o.outputs.empty() && !o.sheetIndex) {
+        return CommandLineRefusal{
+            "--sheet needs -o FILE.png or --sheet-index FILE.json: without one the sheet would "
+            "be grown, then neither written nor shown",
+            false};
     }
     return std::nullopt;
 }

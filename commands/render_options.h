@@ -82,6 +82,11 @@ struct RenderOptions {
     std::optional<std::uint64_t> deepIterations;
     std::optional<std::uint32_t> deepPeriod;
 
+    // A contact sheet of random quilts (--sheet RxC), each grown as a small deep picture, and
+    // its index (--sheet-index FILE.json).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sheet;
+    std::optional<std::string> sheetIndex;
+
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;
     }
