@@ -54,8 +54,10 @@ std::string Exact(double value) {
 
 ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& base) {
     const RandKept kept;
-    QuiltState s(seed);
+    // As the renderer starts: rand as at program start, then the state, whose palette table
+    // draws from rand, then the first random quilt.
     crt::srand(1);
+    QuiltState s(seed);
     RandomNewQuilt(s);
     ExploreQuilt q;
     q.seed = seed;

@@ -13,8 +13,8 @@ namespace {
 
 TEST(ExploreDraw, RandomDrawIsTheQuiltTheRendererStartsWithForItsSeed) {
     for (const double seed : {1.0, 2.0, 77.0, 123456.0}) {
-        QuiltState s(seed);
         crt::srand(1);
+        QuiltState s(seed);
         RandomNewQuilt(s);
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
         EXPECT_EQ(q.name, s.m_szQuiltName) << seed;

@@ -13,6 +13,7 @@
 
 #include "commands/explore_draw.h"
 #include "commands/explore_sheet.h"
+#include "deep/deep_job.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"
@@ -106,6 +107,20 @@ TEST_F(SheetRunTest, EachIndexedCommandLineRendersTheQuiltItsCellShows) {
                                 std::to_string(kSheetGap) + " " + std::to_string(kSheetLabel) +
                                 " " + In("cells");
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A random cell is the renderer's first quilt of its seed, Emm and the offset included.
+TEST_F(SheetRunTest, ARandomDrawIsTheQuiltTheRendererPreparesForItsSeed) {
+    for (const double seed : {0.0, 1.0, 4.0, 99.0}) {
+        RenderOptions options;
+        options.seed = seed;
+        std::ostringstream err;
+        const PreparedQuilt prepared = PrepareQuilt(options, err);
+        ASSERT_TRUE(prepared.state);
+        const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
+        EXPECT_TRUE(q.quilt.SameAs(DeepQuiltOf(*prepared.state))) << seed;
+        EXPECT_EQ(q.name, prepared.state->m_szQuiltName) << seed;
+    }
 }
 
 // A variation's command line carries its parameters: the renderer gives it the same quilt
