@@ -18,6 +18,8 @@ constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
 constexpr int kDeepPicture = 32785;
+// Quilt Explore and what its window adds: 32795 to 32799.
+constexpr int kExplore = 32795;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;
