@@ -82,7 +82,10 @@ CExploreWnd::CExploreWnd(CMoskApp& app, double seed, QWidget* owner)
 CExploreWnd::~CExploreWnd() = default;
 
 void CExploreWnd::Start(const ExploreOrder& order) {
-    m_sheet.reset();  // stops the sheet before, within a slice of its workers' steps
+    if (m_sheet) {
+        m_sheet->Stop();
+        m_retired.push_back(std::move(m_sheet));
+    }
     m_order = order;
     m_order.threads = m_threads;
     m_sheet = std::make_unique<ExploreSheet>(m_order);
@@ -106,14 +109,20 @@ const ExploreQuilt* CExploreWnd::CellQuilt(int k) const {
     return &m_sheet->Cell(static_cast<std::uint32_t>(k)).quilt;
 }
 
+void CExploreWnd::DropEndedSheets() {
+    std::erase_if(m_retired,
+                  [](const std::unique_ptr<ExploreSheet>& sheet) { return sheet->Stopped(); });
+}
+
 void CExploreWnd::ShowNewCells() {
+    DropEndedSheets();
     const std::uint32_t ready = m_sheet->CellsReady();
     for (; m_shown < ready; ++m_shown) {
         const ExploreCell& cell = m_sheet->Cell(m_shown);
         m_grid->SetCell(static_cast<int>(m_shown), cell.found ? ThumbnailImage(cell) : QImage(),
                         cell.found ? QString::fromStdString(cell.quilt.name) : QString());
     }
-    if (AllShown()) {
+    if (AllShown() && m_retired.empty()) {
         m_poll.stop();
     }
     ShowStatus();

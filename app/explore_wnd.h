@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "commands/explore_sheet.h"
 
@@ -57,6 +58,7 @@ class CExploreWnd : public QWidget {
 
   private:
     void ShowNewCells();
+    void DropEndedSheets();
     void ShowStatus();
     void SizeChosen();
     void SpreadChosen();
@@ -65,6 +67,8 @@ class CExploreWnd : public QWidget {
     ExploreOrder m_order;
     unsigned m_threads = 0;
     std::unique_ptr<ExploreSheet> m_sheet;
+    // Sheets given up, kept until their workers have ended so that none is waited for here.
+    std::vector<std::unique_ptr<ExploreSheet>> m_retired;
     std::uint32_t m_shown = 0;
     QString m_baseName;  // the quilt the sheet varies
     QString m_picked;    // the name last made the program's quilt

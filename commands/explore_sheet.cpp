@@ -1,5 +1,8 @@
 #include "commands/explore_sheet.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -10,6 +13,16 @@
 #include "deep/deep_tone.h"
 
 namespace mosaikon {
+
+namespace {
+
+// The workers give way to the thread that starts them (a window's, which must answer at once),
+// as a nicer process would; where the system refuses, they run as they are.
+void YieldToTheWindow() {
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kExploreWorkerNice);
+}
+
+}  // namespace
 
 struct ExploreSheet::Candidate {
     bool judged = false;
@@ -80,21 +93,44 @@ ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order) {
     m_cells.resize(Cells());
     const unsigned threads =
         std::min<unsigned>(order.threads > 0 ? order.threads : DefaultDeepThreads(), draws);
+    m_working.store(threads);
+    // The workers are started from a thread of their own: starting many threads can take the
+    // caller's thread tens of milliseconds on a busy machine.
+    try {
+        m_launcher = std::jthread([this, threads] { Launch(threads); });
+    } catch (const std::system_error&) {
+        m_working.store(0);
+        Work();  // with no thread to be had the caller's thread does the work
+    }
+}
+
+void ExploreSheet::Launch(unsigned threads) {
+    std::vector<std::jthread> workers;
     try {
         for (unsigned t = 0; t < threads; ++t) {
-            m_workers.emplace_back([this] { Work(); });
+            workers.emplace_back([this] {
+                YieldToTheWindow();
+                Work();
+                m_working.fetch_sub(1, std::memory_order_release);
+            });
         }
     } catch (const std::system_error&) {
-        // Fewer workers only take longer; with none the caller's thread does the work.
-        if (m_workers.empty()) {
+        // Fewer workers only take longer; with none this thread does the work.
+        m_working.fetch_sub(threads - static_cast<unsigned>(workers.size()),
+                            std::memory_order_release);
+        if (workers.empty()) {
+            m_working.fetch_add(1);
             Work();
+            m_working.fetch_sub(1, std::memory_order_release);
         }
     }
 }
 
 ExploreSheet::~ExploreSheet() {
     m_stop.store(true);
-    m_workers.clear();  // joins them
+    if (m_launcher.joinable()) {
+        m_launcher.join();  // which joins the workers
+    }
 }
 
 void ExploreSheet::WaitDone() {

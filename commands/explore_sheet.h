@@ -32,6 +32,8 @@ inline constexpr std::uint64_t kExploreIterations = 1'000'000;
 // A quilt is worth a look when its trajectories hit at least this share of the cells: a
 // quilt that collapses onto a few points or a thin curve hits far fewer.
 inline constexpr double kExploreMinHitShare = 0.05;
+// How much lower than others the workers' threads are scheduled (a nice value).
+inline constexpr int kExploreWorkerNice = 5;
 // A sheet of n cells looks at no more than this many draws per cell.
 inline constexpr std::uint32_t kExploreDrawsPerCell = 8;
 
@@ -74,6 +76,10 @@ class ExploreSheet {
     explicit ExploreSheet(const ExploreOrder& order);
     // Cancels the work and waits for the workers.
     ~ExploreSheet();
+    // Cancels the work without waiting: the workers end within a slice of their steps, and
+    // once Stopped() holds the sheet goes without waiting for anything.
+    void Stop() { m_stop.store(true); }
+    bool Stopped() const { return m_working.load(std::memory_order_acquire) == 0; }
     ExploreSheet(const ExploreSheet&) = delete;
     ExploreSheet& operator=(const ExploreSheet&) = delete;
 
@@ -91,6 +97,7 @@ class ExploreSheet {
 
   private:
     struct Candidate;
+    void Launch(unsigned threads);
     void Work();
     void Judge(std::uint32_t d);
     void Publish(std::uint32_t d);
@@ -103,10 +110,11 @@ class ExploreSheet {
     std::atomic<std::uint32_t> m_next{0};
     std::atomic<std::uint32_t> m_ready{0};
     std::atomic<bool> m_stop{false};
-    std::mutex m_mutex;  // guards the settling below and the wait for the end
+    std::atomic<unsigned> m_working{0};  // workers that have not yet ended
+    std::mutex m_mutex;                  // guards the settling below and the wait for the end
     std::condition_variable m_doneSeen;
     std::uint32_t m_settled = 0;  // draws judged in order, from the first
-    std::vector<std::jthread> m_workers;
+    std::jthread m_launcher;      // starts the workers and waits for them
 };
 
 // The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them.
