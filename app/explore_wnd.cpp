@@ -137,7 +137,7 @@ void CExploreWnd::ShowStatus() {
                 .arg(m_shown)
                 .arg(m_sheet->Cells());
     if (!m_picked.isEmpty()) {
-        text += tr("; %1 made the quilt").arg(m_picked);
+        text += tr("; the quilt is now %1's").arg(m_picked);
     }
     m_status->setText(text);
 }

@@ -1,5 +1,6 @@
 #include "commands/render_command_line.h"
 
+#include <cmath>
 #include <functional>
 
 #include <CLI/CLI.hpp>
@@ -366,6 +367,24 @@ void RenderCommandLine::AddSheetGroup() {
              "that renders each big",
              m_options.sheetIndex, Reader<std::string>([](const std::string& text, std::string& v) {
                  v = text;
+                 return std::string();
+             }));
+    AddFlag(m_app, "--vary",
+            "fill the sheet with variations of the quilt that --session and the\nquilt options "
+            "set (the seed's own quilt without them)",
+            m_options.vary);
+    AddValue(m_app, "--spread", "S",
+             "how far the variations move each parameter, a share of half its\nrange (0.001 to 1; "
+             "default 0.05)",
+             m_options.spread, Reader<double>([](const std::string& text, double& v) {
+                 double read = 0.0;
+                 if (auto failure = ReadRealField(0, text, -HUGE_VAL, HUGE_VAL, read)) {
+                     return Why(failure);
+                 }
+                 if (!(read >= kExploreMinSpread && read <= kExploreMaxSpread)) {
+                     return std::string("the spread is 0.001 to 1");
+                 }
+                 v = read;
                  return std::string();
              }));
 }

@@ -128,16 +128,30 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
 
 std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const RenderOptions& o) {
     if (!o.sheet) {
-        if (o.sheetIndex) {
-            return CommandLineRefusal{"--sheet-index needs --sheet", false};
+        for (const char* name : {"--sheet-index", "--vary"}) {
+            if (Given(app, name)) {
+                return CommandLineRefusal{std::string(name) + " needs --sheet", false};
+            }
         }
         return std::nullopt;
     }
-    static const char* const kNotWithSheet[] = {
-        "--deep",         "--session", "--alpha",      "--beta",   "--gamma",
-        "--lambda",       "--omega",   "--size",       "--emm",    "--offset",
-        "--use-random",   "--steps",   "--iterations", "--period", "--palette-seed",
-        "--save-session", "--info",    "--progress"};
+    if (o.spread && !o.vary) {
+        return CommandLineRefusal{"--spread needs --vary", false};
+    }
+    static const char* const kQuiltOptions[] = {"--session", "--alpha", "--beta",
+                                                "--gamma",   "--lambda", "--omega",
+                                                "--size",    "--emm",    "--offset"};
+    static const char* const kNotWithSheet[] = {"--deep",     "--use-random",     "--steps",
+                                                "--iterations", "--period",       "--palette-seed",
+                                                "--save-session", "--info",       "--progress"};
+    for (const char* name : kQuiltOptions) {
+        if (!o.vary && Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": a sheet draws its own quilts; with --vary it varies "
+                                          "the quilt this sets",
+                                      false};
+        }
+    }
     for (const char* name : kNotWithSheet) {
         if (Given(app, name)) {
             return CommandLineRefusal{std::string(name) +

@@ -86,6 +86,9 @@ struct RenderOptions {
     // its index (--sheet-index FILE.json).
     std::optional<std::pair<std::uint32_t, std::uint32_t>> sheet;
     std::optional<std::string> sheetIndex;
+    // --vary: the sheet holds variations of the quilt the quilt options set, by --spread.
+    bool vary = false;
+    std::optional<double> spread;
 
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "commands/explore_sheet.h"
+#include "commands/quilt_form.h"
 #include "render/interrupt.h"
 #include "render/sheet_index.h"
 #include "render/sheet_picture.h"
@@ -40,6 +41,17 @@ int RunSheetRender(const RenderOptions& o, RenderStreams streams) {
     order.columns = o.sheet->second;
     order.seed = SeedOf(o);
     order.threads = o.threads.value_or(0);
+    if (o.vary) {
+        // The quilt varied starts as a run's would, from the sheet's seed.
+        RenderOptions seeded = o;
+        seeded.seed = order.seed;
+        const PreparedQuilt prepared = PrepareQuilt(seeded, streams.err);
+        if (!prepared.state) {
+            return prepared.exitCode;
+        }
+        order.base =
+            ExploreBase{LoadQuiltForm(*prepared.state), o.spread.value_or(kExploreDefaultSpread)};
+    }
     ExploreSheet sheet(order);
     while (!sheet.Done()) {
         if (InterruptRequested()) {

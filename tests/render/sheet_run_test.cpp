@@ -1,5 +1,6 @@
 #include "render/sheet_run.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "commands/explore_draw.h"
 #include "commands/explore_sheet.h"
+#include "commands/quilt_form.h"
 #include "deep/deep_job.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"
@@ -142,6 +144,41 @@ TEST_F(SheetRunTest, AVariationsArgumentsGiveTheRendererItsQuiltAndName) {
     }
 }
 
+// --vary fills the sheet with variations of the quilt the options set, all within the spread.
+TEST_F(SheetRunTest, VaryFillsTheSheetWithVariationsOfTheGivenQuilt) {
+    // Seed 1's quilt, given to a sheet of seed 9, whose own quilt collapses.
+    const QuiltFormValues given = DrawExploreQuilt(1.0, std::nullopt).values;
+    std::vector<std::string> args = Words(ExploreRenderArguments(
+        ExploreQuilt{.values = given, .quilt = {}, .name = {}, .seed = 9.0, .varied = true}));
+    args.erase(args.begin());  // --deep
+    const testing::RenderRun run = Render(testing::Join(
+        {"--sheet", "4x4", "--vary", "--spread", "0.02", "--sheet-index", In("v.json")}, args));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const nlohmann::json index = nlohmann::json::parse(Bytes(In("v.json")));
+    EXPECT_EQ(index.at("seed"), 9);
+    EXPECT_EQ(index.at("varies").at("lambda"), given.m_lambda);
+    EXPECT_EQ(index.at("varies").at("spread"), 0.02);
+    const struct {
+        const char* name;
+        double given, low, high;
+    } reals[] = {{"lambda", given.m_lambda, kLambdaMin, kLambdaMax},
+                 {"alpha", given.m_alpha, kAlphaMin, kAlphaMax},
+                 {"beta", given.m_beta, kBetaMin, kBetaMax},
+                 {"gamma", given.m_gamma, kGammaMin, kGammaMax},
+                 {"omega", given.m_omega, kOmegaMin, kOmegaMax}};
+    for (const nlohmann::json& cell : index.at("cells")) {
+        ASSERT_TRUE(cell.at("found"));
+        const nlohmann::json& p = cell.at("parameters");
+        for (const auto& r : reals) {
+            EXPECT_LE(std::abs(p.at(r.name).get<double>() - r.given), 0.02 * (r.high - r.low) / 2)
+                << r.name;
+            EXPECT_NE(p.at(r.name).get<double>(), r.given) << r.name;
+        }
+        EXPECT_EQ(p.at("emm"), given.m_emm);
+        EXPECT_EQ(p.at("offset"), given.m_offset != 0);
+    }
+}
+
 struct Refused {
     std::vector<std::string> args;
     std::string message;
@@ -164,7 +201,15 @@ TEST_F(SheetRunTest, BadSheetsAreRefusedWithTheirReason) {
          "grown, then neither written nor shown"},
         {{"--sheet-index", In("s.json"), "-o", png}, "--sheet-index needs --sheet"},
         {{"--sheet", "6x6", "--lambda", "0.1", "-o", png},
-         "--lambda: not with --sheet, which draws its own quilts and grows each as a small deep "
+         "--lambda: a sheet draws its own quilts; with --vary it varies the quilt this sets"},
+        {{"--sheet", "6x6", "--spread", "0.1", "-o", png}, "--spread needs --vary"},
+        {{"--sheet", "6x6", "--vary", "--spread", "2", "-o", png},
+         "--spread 2: the spread is 0.001 to 1"},
+        {{"--sheet", "6x6", "--vary", "--spread", "x", "-o", png},
+         "--spread x: Please enter a number."},
+        {{"--vary", "-o", png}, "--vary needs --sheet"},
+        {{"--sheet", "6x6", "--steps", "10", "-o", png},
+         "--steps: not with --sheet, which draws its own quilts and grows each as a small deep "
          "picture"},
         {{"--sheet", "6x6", "--deep", "-o", png},
          "--deep: not with --sheet, which draws its own quilts and grows each as a small deep "
