@@ -138,11 +138,11 @@ std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const Ren
     if (o.spread && !o.vary) {
         return CommandLineRefusal{"--spread needs --vary", false};
     }
-    static const char* const kQuiltOptions[] = {"--session", "--alpha", "--beta",
+    static const char* const kQuiltOptions[] = {"--session", "--alpha",  "--beta",
                                                 "--gamma",   "--lambda", "--omega",
                                                 "--size",    "--emm",    "--offset"};
-    static const char* const kNotWithSheet[] = {"--deep",     "--use-random",     "--steps",
-                                                "--iterations", "--period",       "--palette-seed",
+    static const char* const kNotWithSheet[] = {"--deep",         "--use-random", "--steps",
+                                                "--iterations",   "--period",     "--palette-seed",
                                                 "--save-session", "--info",       "--progress"};
     for (const char* name : kQuiltOptions) {
         if (!o.vary && Given(app, name)) {
