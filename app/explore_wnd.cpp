@@ -168,11 +168,18 @@ void CExploreWnd::Vary(int k) {
 }
 
 void CExploreWnd::Pick(int k) {
-    if (const ExploreQuilt* quilt = CellQuilt(k);
-        quilt != nullptr && m_app.TakeQuilt(quilt->values)) {
-        m_picked = QString::fromStdString(quilt->name);
-        ShowStatus();
+    const ExploreQuilt* quilt = CellQuilt(k);
+    if (quilt == nullptr) {
+        return;
     }
+    if (!m_app.TakeQuilt(quilt->values)) {
+        m_status->setText(
+            tr("The quilt cannot change while a deep picture grows or a new "
+               "setup is asked for"));
+        return;
+    }
+    m_picked = QString::fromStdString(quilt->name);
+    ShowStatus();
 }
 
 void CExploreWnd::SizeChosen() {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -230,6 +231,7 @@ class ExploreTest : public ProgramTest {
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(0).center());
         m_app->m_bInStep = 0;
         QVERIFY(OfState(*m_app) == before);
+        QVERIFY(w.StatusLabel()->text().startsWith(QStringLiteral("The quilt cannot change")));
     }
 };
 
