@@ -11,6 +11,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 
@@ -20,6 +21,14 @@ namespace {
 // as a nicer process would; where the system refuses, they run as they are.
 void YieldToTheWindow() {
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kExploreWorkerNice);
+}
+
+// A palette table for a tone that takes none of its colours, the program's rand left as it was.
+PaletteTable QuietPalette() {
+    const std::uint32_t kept = crt::state();
+    PaletteTable palette;
+    crt::set_state(kept);
+    return palette;
 }
 
 }  // namespace
@@ -70,10 +79,10 @@ std::string ReadExploreSides(const std::string& text, std::uint32_t& rows, std::
     return {};
 }
 
-std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts) {
+std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette) {
     const DeepColours colours{DeepColours::Kind::Map, kDefaultDeepColours};
     const DeepTone tone(counts, DeepToneIn(Tone::Log, 1.0, colours, std::nullopt, std::nullopt),
-                        PaletteTable());
+                        palette);
     DeepPictureRows rows(counts, tone, 1);
     std::vector<std::uint8_t> rgb(rows.RowBytes() * rows.side());
     for (std::uint64_t y = 0; y < rows.side(); ++y) {
@@ -82,7 +91,7 @@ std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts) {
     return rgb;
 }
 
-ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order) {
+ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order), m_palette(QuietPalette()) {
     const std::uint32_t draws = ExploreDrawsOf(order);
     m_draws.reserve(draws);
     m_candidates.reserve(draws);
@@ -175,7 +184,7 @@ void ExploreSheet::Judge(std::uint32_t d) {
             c.hitShare = static_cast<double>(c.hitCells) / static_cast<double>(counts.size());
             c.accepted = c.hitShare >= kExploreMinHitShare;
             if (c.accepted) {
-                c.rgb = ExploreThumbnail(counts);
+                c.rgb = ExploreThumbnail(counts, m_palette);
             }
         }
     } catch (const std::bad_alloc&) {

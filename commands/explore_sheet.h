@@ -16,6 +16,7 @@
 
 #include "commands/explore_draw.h"
 #include "records/deep_counts.h"
+#include "records/palette_table.h"
 
 namespace mosaikon {
 
@@ -105,6 +106,7 @@ class ExploreSheet {
 
     const ExploreOrder m_order;
     std::vector<ExploreQuilt> m_draws;
+    PaletteTable m_palette;  // made on the caller's thread: a table draws from rand
     std::vector<std::unique_ptr<Candidate>> m_candidates;
     std::vector<ExploreCell> m_cells;
     std::atomic<std::uint32_t> m_next{0};
@@ -117,7 +119,8 @@ class ExploreSheet {
     std::jthread m_launcher;      // starts the workers and waits for them
 };
 
-// The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them.
-std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts);
+// The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them
+// (a map: `palette` is only what the tone is made with).
+std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette);
 
 }  // namespace mosaikon

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "deep/deep_grow.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
@@ -126,6 +127,15 @@ TEST(ExploreSheet, UsedUpDrawsLeaveTheCellsEmptyAndTheSheetEnds) {
     for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
         EXPECT_FALSE(sheet.Cell(k).found) << k;
     }
+}
+
+// The program's rand is one sequence: a sheet, its draws and its workers leave it alone.
+TEST(ExploreSheet, GrowingASheetLeavesTheProgramsRandAsItWas) {
+    crt::srand(777);
+    const std::uint32_t before = crt::state();
+    ExploreSheet sheet(SheetOf(4, 4, 1.0));
+    sheet.WaitDone();
+    EXPECT_EQ(crt::state(), before);
 }
 
 TEST(ExploreSheet, ASheetGivenUpAtOnceEndsItsWork) {
