@@ -76,6 +76,9 @@ void SavePng(const CommandContext& c) {
 void DeepPicture(const CommandContext& c) {
     c.app.MakeDeepPicture();
 }
+void Explore(const CommandContext& c) {
+    c.app.Explore();
+}
 void Status(const CommandContext& c) {
     c.app.ShowIterationStatus();
 }
@@ -163,6 +166,9 @@ constexpr std::array kCommands = {
     CommandEntry{kDeepPicture, "Deep Picture", "Deep Picture...", nullptr, 0,
                  "Grow the current Quilt on every core and save a large picture", DeepPicture,
                  false},
+    CommandEntry{kExplore, "Explore", "&Explore...", nullptr, 0,
+                 "Grow a sheet of random quilts at once, vary one, and make one the Quilt",
+                 Explore, false},
     CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
                  "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
     CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
@@ -205,6 +211,7 @@ constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
                               0,        kFileMru1, 0,         kAppExit};
 constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kChooseQuilt,
+                               kExplore,
                                0,
                                kQuiltBack,
                                kQuiltForward,

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <ctime>
 #include <new>
 
 #include "app/about_dlg.h"
@@ -14,6 +15,7 @@
 #include "app/deep_progress_dlg.h"
 #include "app/history_keeper.h"
 #include "app/dialog_layout.h"
+#include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -25,6 +27,7 @@
 #include "commands/deep_picture_task.h"
 #include "commands/palette_command_run.h"
 #include "commands/progress_text.h"
+#include "commands/quilt_form.h"
 #include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "engine/hit_grid.h"
@@ -339,6 +342,47 @@ void CMoskApp::ChooseQuilt() {
         view->update();
     }
     WakeIdle();
+}
+
+void CMoskApp::Explore() {
+    if (!m_pExplore) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        m_pExplore = new CExploreWnd(*this, RandomSource::ClockSeed(local), m_pFrame.get());
+    }
+    m_pExplore->show();
+    m_pExplore->raise();
+    m_pExplore->activateWindow();
+}
+
+CExploreWnd* CMoskApp::ExploreWindow() const {
+    return m_pExplore.data();
+}
+
+bool CMoskApp::TakeQuilt(const QuiltFormValues& values) {
+    if (m_pDeepRun || m_bInStep != 0) {
+        return false;
+    }
+    QuiltFormValues typed = LoadQuiltForm(*this);
+    typed.m_alpha = values.m_alpha;
+    typed.m_beta = values.m_beta;
+    typed.m_gamma = values.m_gamma;
+    typed.m_lambda = values.m_lambda;
+    typed.m_omega = values.m_omega;
+    typed.m_emm = values.m_emm;
+    typed.m_offset = values.m_offset;
+    // With the box ticked OK would draw a random quilt instead: the quilt is applied as typed
+    // and the user's setting kept for the restarts to come.
+    const std::int16_t useRandom = m_bUseRandom;
+    typed.m_useRandom = 0;
+    ApplyQuiltForm(typed, *this);
+    m_bUseRandom = useRandom;
+    if (CMoskView* view = View()) {
+        view->update();
+    }
+    WakeIdle();
+    return true;
 }
 
 void CMoskApp::ShowConvergedWarning() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -23,6 +24,8 @@ namespace mosaikon {
 class ProfileFile;
 class CDeepProgressDlg;
 class DeepPictureNotice;
+class CExploreWnd;
+struct QuiltFormValues;
 class CMainFrame;
 class CMoskDoc;
 class CMoskView;
@@ -99,6 +102,16 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SelectPaletteColors();
     void BlackToChoice();
     void DualChoice();
+
+    // Quilt Explore: its window of thumbnails, opened on a sheet of the clock's seed, or
+    // brought back as it was.
+    void Explore();
+    CExploreWnd* ExploreWindow() const;
+    // Makes `values`' quilt (the five parameters, Emm and the offset) the program's, as Set
+    // Quilt's OK with them typed in would: the grid size and Use Random Settings stay, the
+    // run restarts and the view follows. Refused (false) while a deep picture grows or a
+    // restart asks from inside a step. Every way of going back to a quilt can come here.
+    bool TakeQuilt(const QuiltFormValues& values);
 
     // Lets the idle stepping go on; every change that can make a finished run step again
     // (a reset, a raised maximum, a loaded session) calls it.
@@ -195,6 +208,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString m_strHistoryPath;
     Clock m_clock = [] { return std::chrono::steady_clock::now(); };
     DeepPictureNotice* m_pDeepNotice = nullptr;  // owned by the status bar
+    // Explore's window, once opened: the frame owns it.
+    QPointer<CExploreWnd> m_pExplore;
 };
 
 // The one application object; only valid while it exists.

@@ -5,6 +5,9 @@
 
 #include <time.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -14,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
@@ -132,9 +136,50 @@ void BM_LiveRebuild(benchmark::State& state) {
     app.m_nViewPeriod = 1;
 }
 
+// Quilt Explore: the wall time from asking for a 4 x 4 sheet until all sixteen are on the
+// screen, and meanwhile how long an event posted to the window's thread waits for it (the
+// sheet's start, which draws its quilts on that thread, counted as one wait).
+void BM_ExploreSheet(benchmark::State& state) {
+    CMoskApp& app = *g_pApp;
+    app.Explore();
+    CExploreWnd& window = *app.ExploreWindow();
+    std::vector<double> waits;
+    double startWorst = 0.0;
+    double seed = 1.0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ExploreOrder order;
+        order.seed = seed;
+        window.Start(order);
+        waits.push_back(static_cast<double>(clock.nsecsElapsed()) * 1e-6);
+        startWorst = std::max(startWorst, waits.back());
+        while (!window.AllShown()) {
+            QElapsedTimer posted;
+            posted.start();
+            bool seen = false;
+            QTimer::singleShot(0, &window, [&] {
+                waits.push_back(static_cast<double>(posted.nsecsElapsed()) * 1e-6);
+                seen = true;
+            });
+            while (!seen) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) * 1e-9);
+        seed += ExploreDrawsOf(order);
+    }
+    std::sort(waits.begin(), waits.end());
+    state.counters["wait median ms"] = waits[waits.size() / 2];
+    state.counters["wait worst ms"] = waits.back();
+    state.counters["start worst ms"] = startWorst;
+    window.close();
+}
+
 BENCHMARK(BM_PaneRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveRebuild)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRun)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExploreSheet)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mosaikon

@@ -1,9 +1,11 @@
 #include "commands/render_command_line.h"
 
+#include <cmath>
 #include <functional>
 
 #include <CLI/CLI.hpp>
 
+#include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
 #include "commands/render_option_values.h"
 #include "commands/small_forms.h"
@@ -145,6 +147,7 @@ RenderCommandLine::RenderCommandLine()
     AddOutputGroup();
     AddDeepGroup();
     AddMachinesGroup();
+    AddSheetGroup();
     for (CLI::Option* option : m_app.get_options({})) {
         if (option != m_deep &&
             (option->get_group() == kDeepGroup || option->get_group() == kMachinesGroup)) {
@@ -359,6 +362,45 @@ void RenderCommandLine::AddMachinesGroup() {
         ->trigger_on_parse();
 }
 
+void RenderCommandLine::AddSheetGroup() {
+    m_app.option_defaults()->group("Contact sheets of random quilts");
+    AddValue(m_app, "--sheet", "RxC",
+             "grow R x C random quilts (4 to 8 each way) of the seeds from --seed\non, each as a "
+             "small deep picture, those that show almost nothing\nreplaced by the next; -o "
+             "writes them as one PNG, each name under its\nquilt (with --threads, not with the "
+             "quilt and run options)",
+             m_options.sheet,
+             Reader<std::pair<std::uint32_t, std::uint32_t>>(
+                 [](const std::string& text, std::pair<std::uint32_t, std::uint32_t>& v) {
+                     return ReadExploreSides(text, v.first, v.second);
+                 }));
+    AddValue(m_app, "--sheet-index", "FILE.json",
+             "write the sheet's quilts as JSON: parameters, name, measure and the\ncommand line "
+             "that renders each big",
+             m_options.sheetIndex, Reader<std::string>([](const std::string& text, std::string& v) {
+                 v = text;
+                 return std::string();
+             }));
+    AddFlag(m_app, "--vary",
+            "fill the sheet with variations of the quilt that --session and the\nquilt options "
+            "set (the seed's own quilt without them)",
+            m_options.vary);
+    AddValue(m_app, "--spread", "S",
+             "how far the variations move each parameter, a share of half its\nrange (0.001 to 1; "
+             "default 0.05)",
+             m_options.spread, Reader<double>([](const std::string& text, double& v) {
+                 double read = 0.0;
+                 if (auto failure = ReadRealField(0, text, -HUGE_VAL, HUGE_VAL, read)) {
+                     return Why(failure);
+                 }
+                 if (!(read >= kExploreMinSpread && read <= kExploreMaxSpread)) {
+                     return std::string("the spread is 0.001 to 1");
+                 }
+                 v = read;
+                 return std::string();
+             }));
+}
+
 void RenderCommandLine::RefuseUnknownOption() const {
     if (const std::vector<std::string> unknown = m_app.remaining(); !unknown.empty()) {
         throw CommandLineRefusal{"unknown option '" + unknown.front() + "'"};
@@ -428,6 +470,9 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
     }
     if (std::optional<CommandLineRefusal> broken =
             BrokenOptionRule(m_app, m_deepOptions, m_options)) {
+        throw *broken;
+    }
+    if (std::optional<CommandLineRefusal> broken = BrokenSheetRule(m_app, m_options)) {
         throw *broken;
     }
     if (brokenRule) {

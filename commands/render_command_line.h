@@ -29,6 +29,7 @@ class RenderCommandLine {
     void AddOutputGroup();
     void AddDeepGroup();
     void AddMachinesGroup();
+    void AddSheetGroup();
     void RefuseUnknownOption() const;
     [[noreturn]] void RefuseMissingValue(const CLI::ArgumentMismatch& mismatch) const;
     void ReadByMeaning();

@@ -98,7 +98,10 @@ std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
 void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
                         CLI::Option& deep) {
     for (CLI::Option* option : deepOptions) {
-        option->needs(&deep);
+        // A contact sheet takes --threads too: BrokenOptionRule tells when it needs --deep.
+        if (option->get_name() != "--threads") {
+            option->needs(&deep);
+        }
     }
     for (const PairRule& rule : DeepRules()) {
         CLI::Option* option = app.get_option(rule.option);
@@ -117,7 +120,7 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
                                                    const RenderOptions& o) {
     if (!o.deep) {
         for (const CLI::Option* option : deepOptions) {
-            if (option->count() > 0) {
+            if (option->count() > 0 && !(o.sheet && option->get_name() == "--threads")) {
                 return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
             }
         }
@@ -150,6 +153,55 @@ std::optional<CommandLineRefusal> LoopRefusal(const RenderOptions& o) {
     if (o.loopFrames && !loopFile && !o.deep) {
         return CommandLineRefusal{"--loop needs -o FILE.gif, the file the loop is written to",
                                   false};
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const RenderOptions& o) {
+    if (!o.sheet) {
+        for (const char* name : {"--sheet-index", "--vary"}) {
+            if (Given(app, name)) {
+                return CommandLineRefusal{std::string(name) + " needs --sheet", false};
+            }
+        }
+        return std::nullopt;
+    }
+    if (o.spread && !o.vary) {
+        return CommandLineRefusal{"--spread needs --vary", false};
+    }
+    static const char* const kQuiltOptions[] = {"--session", "--alpha",  "--beta",
+                                                "--gamma",   "--lambda", "--omega",
+                                                "--size",    "--emm",    "--offset"};
+    static const char* const kNotWithSheet[] = {"--deep",         "--use-random", "--steps",
+                                                "--iterations",   "--period",     "--palette-seed",
+                                                "--save-session", "--info",       "--progress"};
+    for (const char* name : kQuiltOptions) {
+        if (!o.vary && Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": a sheet draws its own quilts; with --vary it varies "
+                                          "the quilt this sets",
+                                      false};
+        }
+    }
+    for (const char* name : kNotWithSheet) {
+        if (Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": not with --sheet, which draws its own quilts and "
+                                          "grows each as a small deep picture",
+                                      false};
+        }
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Png) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": a contact sheet is written as PNG only", false};
+        }
+    }
+    if (o.outputs.empty() && !o.sheetIndex) {
+        return CommandLineRefusal{
+            "--sheet needs -o FILE.png or --sheet-index FILE.json: without one the sheet would "
+            "be grown, then neither written nor shown",
+            false};
     }
     return std::nullopt;
 }

@@ -28,6 +28,11 @@ std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
                                                    const std::vector<CLI::Option*>& deepOptions,
                                                    const RenderOptions& o);
 
+// The first rule of a contact sheet the command line breaks: --sheet-index without --sheet;
+// with --sheet, an option of the quilt, the run or --deep, an output that is not PNG, and a
+// sheet that is neither written nor indexed.
+std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const RenderOptions& o);
+
 // What a deep picture's command line asks for that would otherwise go without a word: a
 // second counts file (`countsGiven` holds each --counts in turn), a gamma, a map or a
 // background for the program's tone, which takes none of them, and a job that writes and

@@ -88,6 +88,14 @@ struct RenderOptions {
     // --loop: the frames of the colour loop that each -o FILE.gif holds.
     std::optional<int> loopFrames;
 
+    // A contact sheet of random quilts (--sheet RxC), each grown as a small deep picture, and
+    // its index (--sheet-index FILE.json).
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> sheet;
+    std::optional<std::string> sheetIndex;
+    // --vary: the sheet holds variations of the quilt the quilt options set, by --spread.
+    bool vary = false;
+    std::optional<double> spread;
+
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;
     }

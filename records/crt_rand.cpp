@@ -15,4 +15,12 @@ void srand(std::uint16_t seed) {
     g_state = seed;
 }
 
+std::uint32_t state() {
+    return g_state;
+}
+
+void set_state(std::uint32_t value) {
+    g_state = value;
+}
+
 }  // namespace mosaikon::crt

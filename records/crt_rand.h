@@ -11,4 +11,9 @@ int rand();
 // Sets the state to the 16-bit seed, zero-extended. The state is 1 at program start.
 void srand(std::uint16_t seed);
 
+// The whole 32-bit state, so that a caller that draws quilts of its own (as the renderer
+// starts them) can put the program's sequence back as it found it.
+std::uint32_t state();
+void set_state(std::uint32_t value);
+
 }  // namespace mosaikon::crt

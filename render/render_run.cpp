@@ -19,6 +19,7 @@
 #include "render/interrupt.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
+#include "render/sheet_run.h"
 
 namespace mosaikon {
 
@@ -300,6 +301,9 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     }
     if (parsed.options.deep) {
         return RunDeepRender(parsed.options, streams);
+    }
+    if (parsed.options.sheet) {
+        return RunSheetRender(parsed.options, streams);
     }
     return RunRender(parsed.options, streams).exitCode;
 }

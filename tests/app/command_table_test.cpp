@@ -58,6 +58,8 @@ const Expected kExpected[] = {
     {32783, "Save Image as PNG", "", 0, "Write Quilt as PNG file", true},
     {32785, "Deep Picture...", "", 0,
      "Grow the current Quilt on every core and save a large picture", true},
+    {32795, "&Explore...", "", 0,
+     "Grow a sheet of random quilts at once, vary one, and make one the Quilt", true},
     {32769, "&Iteration Status", "", 14,
      "Shows Iteration Status, allows maximum iterations to be changed.", true},
     // The history's: nowhere to go, and no current quilt, in a program that has not started.
@@ -160,8 +162,8 @@ class CommandTableTest : public QObject {
                               "-", "Recent File", "-", "E&xit"}));
         QCOMPARE(
             MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "-", "&Back\tAlt+Left",
-                         "F&orward\tAlt+Right", "&History...", "Fa&vourite", "-",
+            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "&Explore...", "-",
+                         "&Back\tAlt+Left", "F&orward\tAlt+Right", "&History...", "Fa&vourite", "-",
                          "Rebuild and &View Quilt", "Set Quilt View Period", "-",
                          "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
                          "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",

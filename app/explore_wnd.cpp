@@ -1,0 +1,200 @@
+#include "app/explore_wnd.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/explore_grid.h"
+#include "app/mosk_app.h"
+
+namespace mosaikon {
+
+namespace {
+
+// Often enough that a thumbnail shows within a frame or two of being grown.
+constexpr int kPollMs = 20;
+
+QImage ThumbnailImage(const ExploreCell& cell) {
+    const int side = static_cast<int>(kExploreThumbSide);
+    // A copy: the image outlives the sheet that grew it.
+    return QImage(cell.rgb.data(), side, side, side * 3, QImage::Format_RGB888).copy();
+}
+
+}  // namespace
+
+CExploreWnd::CExploreWnd(CMoskApp& app, double seed, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_app(app) {
+    setObjectName(QStringLiteral("CExploreWnd"));
+    // The program ends with its main window, this one open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(tr("Explore"));
+    m_grid = new CExploreGrid(this);
+    m_size = new QComboBox(this);
+    for (std::uint32_t n = kExploreMinSide; n <= kExploreMaxSide; ++n) {
+        m_size->addItem(QStringLiteral("%1 x %1").arg(n), n);
+    }
+    m_more = new QPushButton(tr("&More"), this);
+    m_random = new QPushButton(tr("&Random"), this);
+    m_vary = new QPushButton(tr("&Vary"), this);
+    m_spread = new QDoubleSpinBox(this);
+    m_spread->setRange(kExploreMinSpread, kExploreMaxSpread);
+    m_spread->setDecimals(3);
+    m_spread->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+    m_spread->setValue(kExploreDefaultSpread);
+    m_spread->setToolTip(tr("How far the variations move the quilt's parameters"));
+    m_status = new QLabel(this);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(tr("Sheet"), this));
+    bar->addWidget(m_size);
+    bar->addWidget(m_more);
+    bar->addWidget(m_random);
+    bar->addSpacing(12);
+    bar->addWidget(m_vary);
+    bar->addWidget(new QLabel(tr("Spread"), this));
+    bar->addWidget(m_spread);
+    bar->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(m_grid, 0, Qt::AlignCenter);
+    layout->addWidget(m_status);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_grid, &CExploreGrid::Picked, this, &CExploreWnd::Pick);
+    connect(m_grid, &CExploreGrid::VaryAsked, this, &CExploreWnd::Vary);
+    connect(m_more, &QPushButton::clicked, this, &CExploreWnd::More);
+    connect(m_random, &QPushButton::clicked, this, &CExploreWnd::Random);
+    connect(m_vary, &QPushButton::clicked, this, [this] { Vary(m_grid->Current()); });
+    connect(m_size, &QComboBox::currentIndexChanged, this, &CExploreWnd::SizeChosen);
+    connect(m_spread, &QDoubleSpinBox::valueChanged, this, &CExploreWnd::SpreadChosen);
+    connect(&m_poll, &QTimer::timeout, this, &CExploreWnd::ShowNewCells);
+    m_poll.setInterval(kPollMs);
+
+    ExploreOrder order;
+    order.seed = seed;
+    Start(order);
+    m_grid->setFocus();
+}
+
+CExploreWnd::~CExploreWnd() = default;
+
+void CExploreWnd::Start(const ExploreOrder& order) {
+    if (m_sheet) {
+        m_sheet->Stop();
+        m_retired.push_back(std::move(m_sheet));
+    }
+    m_order = order;
+    m_order.threads = m_threads;
+    m_sheet = std::make_unique<ExploreSheet>(m_order);
+    m_shown = 0;
+    m_grid->Reset(static_cast<int>(m_order.rows), static_cast<int>(m_order.columns));
+    const QSignalBlocker block(m_size);
+    m_size->setCurrentIndex(m_size->findData(m_order.rows));
+    m_poll.start();
+    ShowStatus();
+}
+
+bool CExploreWnd::AllShown() const {
+    return m_sheet && m_shown == m_sheet->Cells();
+}
+
+const ExploreQuilt* CExploreWnd::CellQuilt(int k) const {
+    if (!m_sheet || k < 0 || static_cast<std::uint32_t>(k) >= m_shown ||
+        !m_sheet->Cell(static_cast<std::uint32_t>(k)).found) {
+        return nullptr;
+    }
+    return &m_sheet->Cell(static_cast<std::uint32_t>(k)).quilt;
+}
+
+void CExploreWnd::DropEndedSheets() {
+    std::erase_if(m_retired,
+                  [](const std::unique_ptr<ExploreSheet>& sheet) { return sheet->Stopped(); });
+}
+
+void CExploreWnd::ShowNewCells() {
+    DropEndedSheets();
+    const std::uint32_t ready = m_sheet->CellsReady();
+    for (; m_shown < ready; ++m_shown) {
+        const ExploreCell& cell = m_sheet->Cell(m_shown);
+        m_grid->SetCell(static_cast<int>(m_shown), cell.found ? ThumbnailImage(cell) : QImage(),
+                        cell.found ? QString::fromStdString(cell.quilt.name) : QString());
+    }
+    if (AllShown() && m_retired.empty()) {
+        m_poll.stop();
+    }
+    ShowStatus();
+}
+
+void CExploreWnd::ShowStatus() {
+    QString text = m_order.base
+                       ? tr("Variations of %1 by %2").arg(m_baseName).arg(m_order.base->spread)
+                       : tr("Random quilts");
+    text += tr(", seed %1: %2 of %3 drawn")
+                .arg(QString::number(m_order.seed, 'f', 0))
+                .arg(m_shown)
+                .arg(m_sheet->Cells());
+    if (!m_picked.isEmpty()) {
+        text += tr("; the quilt is now %1's").arg(m_picked);
+    }
+    m_status->setText(text);
+}
+
+void CExploreWnd::More() {
+    ExploreOrder next = m_order;
+    next.seed += ExploreDrawsOf(m_order);
+    Start(next);
+}
+
+void CExploreWnd::Random() {
+    ExploreOrder next = m_order;
+    next.seed += ExploreDrawsOf(m_order);
+    next.base.reset();
+    Start(next);
+}
+
+void CExploreWnd::Vary(int k) {
+    const ExploreQuilt* quilt = CellQuilt(k);
+    if (quilt == nullptr) {
+        return;
+    }
+    ExploreOrder next = m_order;
+    next.seed += ExploreDrawsOf(m_order);
+    next.base = ExploreBase{quilt->values, m_spread->value()};
+    m_baseName = QString::fromStdString(quilt->name);
+    Start(next);
+}
+
+void CExploreWnd::Pick(int k) {
+    const ExploreQuilt* quilt = CellQuilt(k);
+    if (quilt == nullptr) {
+        return;
+    }
+    if (!m_app.TakeQuilt(quilt->values)) {
+        m_status->setText(
+            tr("The quilt cannot change while a deep picture grows or a new "
+               "setup is asked for"));
+        return;
+    }
+    m_picked = QString::fromStdString(quilt->name);
+    ShowStatus();
+}
+
+void CExploreWnd::SizeChosen() {
+    ExploreOrder next = m_order;
+    next.rows = next.columns = m_size->currentData().toUInt();
+    Start(next);
+}
+
+void CExploreWnd::SpreadChosen() {
+    // A sheet of variations is drawn again at once; a random sheet keeps the spread for Vary.
+    if (m_order.base) {
+        ExploreOrder next = m_order;
+        next.base->spread = m_spread->value();
+        Start(next);
+    }
+}
+
+}  // namespace mosaikon

@@ -1,0 +1,239 @@
+// Quilt Explore: the sheet window fills on worker threads, a click or Enter makes a cell's
+// quilt the program's, More and Vary draw new sheets, and the threads never change a sheet.
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+#include <cmath>
+
+#include "app/command_ids.h"
+#include "app/explore_grid.h"
+#include "app/explore_wnd.h"
+#include "app/mosk_app.h"
+#include "commands/explore_sheet.h"
+#include "program_test.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+// Generous: a sheet is drawn within a second or two on an idle machine, and on a loaded one.
+constexpr int kWaitMs = 60000;
+
+struct Parameters {
+    double alpha, beta, gamma, lambda, omega, emm, shift;
+    bool operator==(const Parameters&) const = default;
+};
+
+Parameters OfValues(const QuiltFormValues& v) {
+    return {v.m_alpha,
+            v.m_beta,
+            v.m_gamma,
+            v.m_lambda,
+            v.m_omega,
+            double(v.m_emm),
+            v.m_offset != 0 ? 0.5 : 0.0};
+}
+
+Parameters OfState(const QuiltState& s) {
+    return {s.m_dAlpha, s.m_dBeta, s.m_dGamma, s.m_dLambda, s.m_dOmega, s.m_dEmm, s.m_dShiftX};
+}
+
+QStringList Names(const CExploreWnd& w) {
+    QStringList names;
+    for (int k = 0; k < int(w.Order().rows * w.Order().columns); ++k) {
+        const ExploreQuilt* q = w.CellQuilt(k);
+        names << (q ? QString::fromStdString(q->name) : QString());
+    }
+    return names;
+}
+
+}  // namespace
+
+class ExploreTest : public ProgramTest {
+    Q_OBJECT
+
+  private:
+    // The window on a sheet of `seed`, every cell on the screen.
+    CExploreWnd& Sheet(double seed, unsigned threads = 0) {
+        Dispatch(cmd::kExplore);
+        CExploreWnd& w = *m_app->ExploreWindow();
+        w.SetThreads(threads);
+        ExploreOrder order;
+        order.seed = seed;
+        w.Start(order);
+        return w;
+    }
+
+  private slots:
+    void init() {
+        StartProgram(7.0);
+        // A run that goes on stepping through the test, restarting by itself without dialogs.
+        m_app->m_bUseRandom = 1;
+        m_app->m_lMaxIterations = 1000000000;
+        m_app->WakeIdle();
+    }
+    void cleanup() { EndProgram(); }
+
+    void theCommandOpensASheetThatFillsWithNamedThumbnails() {
+        Dispatch(cmd::kExplore);
+        CExploreWnd* w = m_app->ExploreWindow();
+        QVERIFY(w != nullptr);
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->isModal());
+        QCOMPARE(w->Grid()->Rows(), 4);
+        QCOMPARE(w->Grid()->Columns(), 4);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->AllShown(), kWaitMs);
+        // The same sheet as the core grows for its seed.
+        ExploreSheet sheet(w->Order());
+        sheet.WaitDone();
+        for (int k = 0; k < 16; ++k) {
+            QVERIFY(w->CellQuilt(k) != nullptr);
+            QCOMPARE(w->CellQuilt(k)->name, sheet.Cell(k).quilt.name);
+            QCOMPARE(w->Grid()->NameOf(k), QString::fromStdString(sheet.Cell(k).quilt.name));
+        }
+        // The name shows on hover.
+        const QPoint at = w->Grid()->CellRect(5).center();
+        QHelpEvent hover(QEvent::ToolTip, at, w->Grid()->mapToGlobal(at));
+        QApplication::sendEvent(w->Grid(), &hover);
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), w->Grid()->NameOf(5), kWaitMs);
+        // Asked again, the program brings back the same window.
+        Dispatch(cmd::kExplore);
+        QCOMPARE(m_app->ExploreWindow(), w);
+    }
+
+    void aClickMakesTheCellsQuiltTheProgramsAsSetQuiltWould() {
+        CExploreWnd& w = Sheet(11.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        const std::uint16_t size = m_app->m_nGridSize;
+        const std::int16_t useRandom = m_app->m_bUseRandom;
+        const QuiltFormValues values = w.CellQuilt(5)->values;
+        QVERIFY(OfState(*m_app) != OfValues(values));
+        QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
+        QVERIFY(OfState(*m_app) == OfValues(values));
+        QCOMPARE(m_app->m_nGridSize, size);
+        QCOMPARE(m_app->m_bUseRandom, useRandom);
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
+        QVERIFY(m_app->Idle().IsActive());  // its run goes on growing
+        QCOMPARE(w.Grid()->Current(), 5);
+    }
+
+    void theKeyboardMovesAndPicks() {
+        CExploreWnd& w = Sheet(12.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        CExploreGrid* grid = w.Grid();
+        grid->setFocus();
+        const struct {
+            Qt::Key key;
+            int current;
+        } moves[] = {{Qt::Key_Up, 0},     {Qt::Key_Left, 0},   {Qt::Key_Right, 1},
+                     {Qt::Key_Down, 5},   {Qt::Key_Right, 6},  {Qt::Key_Left, 5},
+                     {Qt::Key_Down, 9},   {Qt::Key_Down, 13},  {Qt::Key_Down, 13},
+                     {Qt::Key_Right, 14}, {Qt::Key_Right, 15}, {Qt::Key_Right, 15},
+                     {Qt::Key_Up, 11}};
+        for (const auto& m : moves) {
+            QTest::keyClick(grid, m.key);
+            QCOMPARE(grid->Current(), m.current);
+        }
+        const QuiltFormValues values = w.CellQuilt(11)->values;
+        QTest::keyClick(grid, Qt::Key_Return);
+        QVERIFY(OfState(*m_app) == OfValues(values));
+    }
+
+    void moreDrawsTheNextSheet() {
+        CExploreWnd& w = Sheet(20.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        const QStringList before = Names(w);
+        const double lastSeed = w.CellQuilt(15)->seed;
+        QTest::mouseClick(w.MoreButton(), Qt::LeftButton);
+        QCOMPARE(w.Order().seed, 20.0 + ExploreDrawsOf(w.Order()));
+        QVERIFY(!w.Order().base);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        const QStringList after = Names(w);
+        for (int k = 0; k < 16; ++k) {
+            QVERIFY(w.CellQuilt(k)->seed > lastSeed);
+            QVERIFY2(after[k] != before[k], qPrintable(after[k]));
+        }
+    }
+
+    void varyFillsTheSheetWithQuiltsNearTheChosenOne() {
+        CExploreWnd& w = Sheet(30.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        w.Grid()->setFocus();
+        QTest::keyClick(w.Grid(), Qt::Key_Right);
+        QTest::keyClick(w.Grid(), Qt::Key_Right);
+        const ExploreQuilt chosen = *w.CellQuilt(2);
+        QTest::keyClick(w.Grid(), Qt::Key_V);
+        QVERIFY(w.Order().base.has_value());
+        QVERIFY(OfValues(w.Order().base->values) == OfValues(chosen.values));
+        for (const double spread : {kExploreDefaultSpread, 0.01}) {
+            if (spread != w.SpreadBox()->value()) {
+                w.SpreadBox()->setValue(spread);  // a sheet of variations is drawn again
+            }
+            QCOMPARE(w.Order().base->spread, spread);
+            QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+            for (int k = 0; k < 16; ++k) {
+                const ExploreQuilt* q = w.CellQuilt(k);
+                QVERIFY(q != nullptr && q->varied);
+                QVERIFY(std::abs(q->values.m_alpha - chosen.values.m_alpha) <=
+                        spread * (kAlphaMax - kAlphaMin) / 2);
+                QVERIFY(std::abs(q->values.m_gamma - chosen.values.m_gamma) <=
+                        spread * (kGammaMax - kGammaMin) / 2);
+                QCOMPARE(q->values.m_emm, chosen.values.m_emm);
+                QVERIFY(!q->quilt.SameAs(chosen.quilt));
+            }
+        }
+        // Random leaves the variations for random quilts again.
+        QTest::mouseClick(w.RandomButton(), Qt::LeftButton);
+        QVERIFY(!w.Order().base);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        QVERIFY(!w.CellQuilt(0)->varied);
+    }
+
+    void theSheetsSizeIsChosenInTheWindow() {
+        CExploreWnd& w = Sheet(40.0);
+        w.SizeBox()->setCurrentIndex(w.SizeBox()->findData(8u));
+        QCOMPARE(w.Order().rows, 8u);
+        QCOMPARE(w.Grid()->Columns(), 8);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        QVERIFY(w.CellQuilt(63) != nullptr);
+        QCOMPARE(w.Order().seed, 40.0);
+    }
+
+    void oneThreadAndEveryThreadShowTheSameSheet() {
+        CExploreWnd& one = Sheet(50.0, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(one.AllShown(), kWaitMs);
+        const QStringList names = Names(one);
+        std::vector<QImage> pictures;
+        for (int k = 0; k < 16; ++k) {
+            pictures.push_back(one.Grid()->grab(one.Grid()->CellRect(k)).toImage());
+        }
+        CExploreWnd& all = Sheet(50.0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(all.AllShown(), kWaitMs);
+        QCOMPARE(Names(all), names);
+        for (int k = 0; k < 16; ++k) {
+            QCOMPARE(all.Grid()->grab(all.Grid()->CellRect(k)).toImage(), pictures[k]);
+        }
+    }
+
+    void aPickIsRefusedWhileARestartAsksFromInsideAStep() {
+        CExploreWnd& w = Sheet(60.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        const Parameters before = OfState(*m_app);
+        m_app->m_bInStep = 1;
+        QVERIFY(!m_app->TakeQuilt(w.CellQuilt(0)->values));
+        QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(0).center());
+        m_app->m_bInStep = 0;
+        QVERIFY(OfState(*m_app) == before);
+        QVERIFY(w.StatusLabel()->text().startsWith(QStringLiteral("The quilt cannot change")));
+    }
+};
+
+QTEST_MAIN(ExploreTest)
+#include "explore_test.moc"
