@@ -22,7 +22,8 @@ constexpr int kDeepPicture = 32785;
 constexpr int kCycleColours = 32792;
 constexpr int kCycleSpeed = 32793;
 constexpr int kSaveColourLoop = 32794;
-// Copy Picture: the shown picture to the clipboard (the framework's own Copy stays without a handler).
+// Copy Picture: the shown picture to the clipboard (the framework's own Copy stays without a
+// handler).
 constexpr int kCopyPicture = 32790;
 // The quilt history.
 constexpr int kQuiltBack = 32800;

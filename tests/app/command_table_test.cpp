@@ -160,15 +160,32 @@ class CommandTableTest : public QObject {
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&File")),
                  QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S", "Save &As...",
                               "-", "Recent File", "-", "E&xit"}));
-        QCOMPARE(
-            MenuTexts(MenuTitled(*m_frame, "&Quilt")),
-            QStringList({"&Random New Quilt", "Choose Quilt &Fractal", "&Explore...", "-",
-                         "&Back\tAlt+Left", "F&orward\tAlt+Right", "&History...", "Fa&vourite", "-",
-                         "Rebuild and &View Quilt", "Set Quilt View Period", "-",
-                         "Random Reset &Palette", "Dual Choice Palette", "Black to Choice Palette",
-                         "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
-                         "Save Image as PNG", "Deep Picture...", "Save Colour Loop...",
-                         "&Copy Picture\tCtrl+Shift+C", "-", "&Iteration Status"}));
+        QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Quilt")),
+                 QStringList({"&Random New Quilt",
+                              "Choose Quilt &Fractal",
+                              "&Explore...",
+                              "-",
+                              "&Back\tAlt+Left",
+                              "F&orward\tAlt+Right",
+                              "&History...",
+                              "Fa&vourite",
+                              "-",
+                              "Rebuild and &View Quilt",
+                              "Set Quilt View Period",
+                              "-",
+                              "Random Reset &Palette",
+                              "Dual Choice Palette",
+                              "Black to Choice Palette",
+                              "Select Palette Colors",
+                              "-",
+                              "Save Image as PCX",
+                              "Save Image as BMP",
+                              "Save Image as PNG",
+                              "Deep Picture...",
+                              "Save Colour Loop...",
+                              "&Copy Picture\tCtrl+Shift+C",
+                              "-",
+                              "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
                  QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-", "Cycle Colours",
                               "Cycle Speed..."}));
@@ -273,7 +290,8 @@ class CommandTableTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    // Off at first start, so a new user's first run rebuilds only on request; a tick on, a tick off.
+    // Off at first start, so a new user's first run rebuilds only on request; a tick on, a tick
+    // off.
     void livePictureIsACheckedItemThatStartsOff() {
         QAction* live = m_frame->Action(cmd::kLivePicture);
         QVERIFY(live->isCheckable());
