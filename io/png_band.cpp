@@ -125,6 +125,10 @@ void DeflateBand(PngBand& band) {
         }
         band.crc = static_cast<std::uint32_t>(
             crc32_z(crc32_z(0, nullptr, 0), band.chunk.data() + 4, band.chunk.size() - 4));
+        band.filteredBytes = in.size();
+        band.filtered = {};
+        band.dictionary = {};
+        band.chunk.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         band.error = ENOMEM;
     }

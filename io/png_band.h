@@ -30,6 +30,9 @@ struct PngBand {
     std::vector<std::uint8_t> chunk;
     std::uint32_t crc = 0;    // of the type and the compressed bytes
     std::uint32_t adler = 0;  // of the filtered rows
+    // The filtered rows' bytes: once deflated the band lets its rows and dictionary go, so
+    // that the bands waiting to be written hold only their compressed bytes.
+    std::uint64_t filteredBytes = 0;
     int error = 0;  // 0: deflated; else an errno value (ENOMEM), or -1 for zlib's own failure
     bool deflated = false;  // set, under their lock, by the workers that deflate it
 };

@@ -264,7 +264,7 @@ IoStatus PngEncoder::Impl::WriteBand(PngBand& band) {
         return Fail(band.error == ENOMEM ? ENOMEM : 0);
     }
     adler = static_cast<std::uint32_t>(
-        adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filtered.size())));
+        adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes)));
     if (band.last) {
         const std::size_t at = band.chunk.size();
         PutU32(band.chunk, adler);
@@ -273,7 +273,7 @@ IoStatus PngEncoder::Impl::WriteBand(PngBand& band) {
     if (!WriteIdats(band).ok()) {
         return status;
     }
-    rowsOut += band.filtered.size() / (rowBytes + 1);
+    rowsOut += band.filteredBytes / (rowBytes + 1);
     if (written) {
         written(rowsOut);
     }
