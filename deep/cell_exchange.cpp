@@ -52,37 +52,7 @@ struct CellExchange::Queue {
 
 struct CellExchange::Band {
     alignas(64) std::mutex lock;
-    std::unique_ptr<Span[]> spans;  // one per sender, for whoever holds the lock
 };
-
-// Adds the cells of `n` spans of queue entries as one stream, fetching each counter
-// kPrefetchAhead cells before its add.
-void CellExchange::AddSpans(const Span* spans, unsigned n) const {
-    // Locals, not members, in the loop: a store into the counts could otherwise alias them,
-    // and the compiler would read them again at every cell.
-    std::uint64_t* const counts = m_counts;
-    const std::size_t mask = m_capacity - 1;
-    unsigned ahead = 0;
-    std::uint64_t at = n > 0 ? spans[0].head : 0;
-    const auto fetchNext = [&] {
-        if (ahead < n) {
-            __builtin_prefetch(counts + spans[ahead].entries[at & mask], 1);
-            if (++at == spans[ahead].tail && ++ahead < n) {
-                at = spans[ahead].head;
-            }
-        }
-    };
-    for (std::size_t k = 0; k < kPrefetchAhead; ++k) {
-        fetchNext();
-    }
-    for (unsigned k = 0; k < n; ++k) {
-        const std::uint32_t* const entries = spans[k].entries;
-        for (std::uint64_t e = spans[k].head; e != spans[k].tail; ++e) {
-            fetchNext();
-            ++counts[entries[e & mask]];
-        }
-    }
-}
 
 // A thread's cells for each band, not yet sent.
 struct CellExchange::Sender {
@@ -105,9 +75,6 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
         m_queues[q].entries = NewArrayAt<std::uint32_t>(kAt, m_capacity);
     }
     m_bands = NewArrayAt<Band>(kAt, threads);
-    for (unsigned b = 0; b < threads; ++b) {
-        m_bands[b].spans = NewArrayAt<Span>(kAt, threads);
-    }
     m_senders = NewArrayAt<Sender>(kAt, threads);
     for (unsigned t = 0; t < threads; ++t) {
         m_senders[t].staged = NewArrayAt<std::uint32_t>(kAt, std::size_t{threads} * m_batch);
@@ -119,7 +86,7 @@ CellExchange::~CellExchange() = default;
 
 std::size_t CellExchange::BufferBytes() const {
     const std::size_t pairs = std::size_t{m_threads} * m_threads;
-    return pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue) + sizeof(Span)) +
+    return pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
            pairs * m_batch * sizeof(std::uint32_t);
 }
 
@@ -128,23 +95,20 @@ CellExchange::Queue& CellExchange::QueueOf(unsigned from, unsigned band) {
 }
 
 void CellExchange::DrainLocked(unsigned band) {
-    // What has arrived from each sender, taken at once: the adds then run as one stream, the
-    // counters fetched a few cells ahead across the ends of the queues too. Most queues hold
-    // only some dozens of cells at a drain, and each would otherwise start with as many adds
-    // that wait for their lines in turn.
-    Span* const spans = m_bands[band].spans.get();
-    unsigned used = 0;
+    // Locals, not members, in the loops: a store into the counts could otherwise alias them,
+    // and the compiler would read them again at every cell.
+    std::uint64_t* const counts = m_counts;
+    const std::size_t mask = m_capacity - 1;
     for (unsigned from = 0; from < m_threads; ++from) {
         Queue& q = QueueOf(from, band);
         const std::uint64_t head = q.head.load(std::memory_order_relaxed);
         const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
-        if (tail != head) {
-            spans[used++] = Span{&q, q.entries.get(), head, tail};
-        }
-    }
-    AddSpans(spans, used);
-    for (unsigned k = 0; k < used; ++k) {
-        spans[k].queue->head.store(spans[k].tail, std::memory_order_release);
+        const std::uint32_t* const entries = q.entries.get();
+        AddCells(
+            counts, static_cast<std::size_t>(tail - head),
+            [&](std::size_t k) { return entries[(head + k) & mask]; },
+            [](std::uint32_t) { return true; });
+        q.head.store(tail, std::memory_order_release);
     }
 }
 

@@ -42,17 +42,10 @@ class CellExchange {
     struct Queue;
     struct Band;
     struct Sender;
-    // A sender's entries that have arrived, from head to tail.
-    struct Span {
-        Queue* queue;
-        const std::uint32_t* entries;
-        std::uint64_t head, tail;
-    };
 
     Queue& QueueOf(unsigned from, unsigned band);
     bool Send(unsigned t, unsigned band, const std::atomic<bool>* cancel);
     void DrainLocked(unsigned band);
-    void AddSpans(const Span* spans, unsigned n) const;
     void DrainOwn(unsigned t);
     bool HelpOrWait(unsigned t, unsigned band, const std::atomic<bool>* cancel);
 
