@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
+#include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
 #include "engine/hit_grid.h"
@@ -115,6 +117,40 @@ BENCHMARK(BM_DeepGrowth)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The exchange alone: cells of range(1) senders, scattered over a grid of range(0) cells,
+// added through it by one thread that acts every sender in turn, so that the figure is the
+// cost of the queues and the adds without the wait for other threads, whatever else runs on
+// the machine. Cells added per second.
+void BM_CellExchangeAdds(benchmark::State& state) {
+    const auto cells = static_cast<std::uint32_t>(state.range(0));
+    const auto senders = static_cast<unsigned>(state.range(1));
+    DeepCounts counts(cells);
+    std::fill(counts.data(), counts.data() + counts.size(), std::uint64_t{0});
+    constexpr std::size_t kSlice = 4096;  // a block's chunk of cells, as the growth sends them
+    std::vector<std::uint32_t> recorded(kSlice * senders);
+    std::uint64_t noise = 0x9E3779B97F4A7C15u;
+    for (std::uint32_t& cell : recorded) {
+        noise = noise * 6364136223846793005u + 1442695040888963407u;
+        cell = static_cast<std::uint32_t>((noise >> 32) % counts.size());
+    }
+    CellExchange exchange(counts.data(), counts.size(), senders);
+    std::uint64_t added = 0;
+    for (auto _ : state) {
+        for (unsigned t = 0; t < senders; ++t) {
+            exchange.Add(t, recorded.data() + t * kSlice, kSlice, nullptr);
+        }
+        added += kSlice * senders;
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(added), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_CellExchangeAdds)
+    ->ArgNames({"cells", "senders"})
+    ->ArgsProduct({{1024, 8192}, {1, 15}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 // Counts of a print's grid like a grown quilt's: most cells hit a few times, along bright
 // curves many times.
