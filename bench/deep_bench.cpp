@@ -1,13 +1,17 @@
 // Recorded steps per second of the deep renderer on one thread and on every core, beside
 // StepQuilt's steps per second, measured in the same run so that their ratios hold; and the
-// growth into a grid that fits the caches beside one of a print's size, far past them.
+// growth into a grid that fits the caches beside one of a print's size, far past them; and the
+// writing of a print's picture from its counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
+#include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
+#include "deep/deep_png.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
@@ -113,6 +117,107 @@ BENCHMARK(BM_DeepGrowth)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The exchange alone: cells of range(1) senders, scattered over a grid of range(0) cells,
+// added through it by one thread that acts every sender in turn, so that the figure is the
+// cost of the queues and the adds without the wait for other threads, whatever else runs on
+// the machine. Cells added per second.
+void BM_CellExchangeAdds(benchmark::State& state) {
+    const auto cells = static_cast<std::uint32_t>(state.range(0));
+    const auto senders = static_cast<unsigned>(state.range(1));
+    DeepCounts counts(cells);
+    std::fill(counts.data(), counts.data() + counts.size(), std::uint64_t{0});
+    constexpr std::size_t kSlice = 4096;  // a block's chunk of cells, as the growth sends them
+    std::vector<std::uint32_t> recorded(kSlice * senders);
+    std::uint64_t noise = 0x9E3779B97F4A7C15u;
+    for (std::uint32_t& cell : recorded) {
+        noise = noise * 6364136223846793005u + 1442695040888963407u;
+        cell = static_cast<std::uint32_t>((noise >> 32) % counts.size());
+    }
+    CellExchange exchange(counts.data(), counts.size(), senders);
+    std::uint64_t added = 0;
+    for (auto _ : state) {
+        for (unsigned t = 0; t < senders; ++t) {
+            exchange.Add(t, recorded.data() + t * kSlice, kSlice, nullptr);
+        }
+        added += kSlice * senders;
+    }
+    state.counters["cells/s"] =
+        benchmark::Counter(static_cast<double>(added), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_CellExchangeAdds)
+    ->ArgNames({"cells", "senders"})
+    ->ArgsProduct({{1024, 8192}, {1, 15}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+// Counts of a print's grid like a grown quilt's: most cells hit a few times, along bright
+// curves many times.
+DeepCounts PrintLikeCounts(std::uint32_t cells) {
+    DeepCounts counts(cells);
+    std::uint64_t noise = 0x9E3779B97F4A7C15u;
+    for (std::uint32_t x = 0; x < cells; ++x) {
+        for (std::uint32_t y = 0; y < cells; ++y) {
+            noise = noise * 6364136223846793005u + 1442695040888963407u;
+            const bool curve = (x * 7 + y * 3) % 97 < 5 || (x ^ y) % 251 < 3;
+            counts.data()[std::uint64_t{x} * cells + y] = (noise >> 60) + (curve ? 400 : 0);
+        }
+    }
+    return counts;
+}
+
+class CountingSink : public ByteSink {
+  public:
+    IoStatus Write(const void*, std::size_t size) override {
+        bytes += size;
+        return {};
+    }
+    std::uint64_t bytes = 0;
+};
+
+// The same rows, composed one by one on the writer's thread.
+class InOrder : public PngRowSource {
+  public:
+    explicit InOrder(PngRowSource& rows) : m_rows(rows) {}
+    std::uint64_t side() const override { return m_rows.side(); }
+    PngColour colour() const override { return m_rows.colour(); }
+    std::vector<Rgb> palette() const override { return m_rows.palette(); }
+    void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }
+
+  private:
+    PngRowSource& m_rows;
+};
+
+// Writing the 16384-pixel RGB picture of 8192 cells in the log tone from counts in memory:
+// its rows composed on the writer's thread in order, beside composed by the threads that
+// deflate them. The best of the runs, in seconds.
+void BM_DeepPictureWrite(benchmark::State& state) {
+    const DeepCounts counts = PrintLikeCounts(8192);
+    const DeepTone tone(counts, {Tone::Log, 1.0}, PaletteTable{});
+    double inOrder = 1e9, composed = 1e9;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        DeepPngRows rows(counts, tone, 1);
+        InOrder plain(rows);
+        CountingSink one, many;
+        auto began = Clock::now();
+        WriteDeepPng(one, plain, {});
+        inOrder = std::min(inOrder, Seconds(began));
+        began = Clock::now();
+        WriteDeepPng(many, rows, {});
+        composed = std::min(composed, Seconds(began));
+        bytes = many.bytes;
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["rows in order s"] = inOrder;
+    state.counters["rows composed by the bands s"] = composed;
+    state.counters["in order / composed"] = inOrder / composed;
+    state.counters["MB"] = bytes / 1e6;
+}
+
+BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mosaikon

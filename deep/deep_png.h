@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace mosaikon {
 class DeepPngRows : public PngRowSource {
   public:
     DeepPngRows(const DeepCounts& counts, const DeepTone& tone, std::uint32_t period)
-        : m_tone(tone), m_rows(counts, tone, period) {}
+        : m_counts(counts), m_tone(tone), m_period(period), m_rows(counts, tone, period) {}
 
     std::uint64_t side() const override { return m_rows.side(); }
     PngColour colour() const override {
@@ -29,9 +30,25 @@ class DeepPngRows : public PngRowSource {
     }
     std::vector<Rgb> palette() const override { return m_tone.Colours(); }
     void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }
+    // The counts and the tone are only read: each thread's rows hold their own few grid rows.
+    std::unique_ptr<PngRowComposer> NewComposer() const override {
+        return std::make_unique<Composer>(m_counts, m_tone, m_period);
+    }
 
   private:
+    class Composer : public PngRowComposer {
+      public:
+        Composer(const DeepCounts& counts, const DeepTone& tone, std::uint32_t period)
+            : m_rows(counts, tone, period) {}
+        void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }
+
+      private:
+        DeepPictureRows m_rows;
+    };
+
+    const DeepCounts& m_counts;
     const DeepTone& m_tone;
+    std::uint32_t m_period;
     DeepPictureRows m_rows;
 };
 

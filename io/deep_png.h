@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,19 @@ class PngRowSource {
     // Writes row y (0 to side - 1): side bytes of indices (Indexed8), 3 side of red, green
     // and blue (Rgb8), or 4 side of red, green, blue and alpha (Rgba8).
     virtual void ComposeRow(std::uint64_t y, std::uint8_t* out) = 0;
+    // A composer of the same rows for another thread, so that many threads compose the
+    // picture at once, each its own bands; null (as here) when every row must be composed by
+    // ComposeRow, in order, on the writer's thread.
+    virtual std::unique_ptr<PngRowComposer> NewComposer() const { return nullptr; }
+    // Told, on the writer's thread, how many rows are encoded, as they are when other threads
+    // compose them.
+    virtual void RowsEncoded(std::uint64_t /*rows*/) {}
 };
 
-// Encodes the picture row by row as `rows` composes them, so memory holds one row and never
-// the picture. `cancel`, when given, is looked at before every row; once it holds true the
-// write ends with a failure (cause Other). `rowsWritten`, when given, counts the rows encoded,
-// for another thread to poll.
+// Encodes the picture row by row as `rows` composes them, or band by band on many threads as
+// its composers do, so memory holds a few bands and never the picture. `cancel`, when given, is
+// looked at before every row; once it holds true the write ends with a failure (cause Other).
+// `rowsWritten`, when given, counts the rows encoded, for another thread to poll.
 IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
                       const std::atomic<bool>* cancel = nullptr,
                       std::atomic<std::uint64_t>* rowsWritten = nullptr);

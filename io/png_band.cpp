@@ -69,7 +69,45 @@ bool DeflateInto(PngBand& band) {
     return ok;
 }
 
+// Composes rows [first, first + count) behind their filter bytes (type 0, the row as it is)
+// at `out`.
+bool ComposeFiltered(PngRowComposer& composer, std::uint64_t first, std::size_t count,
+                     std::size_t rowBytes, const std::atomic<bool>* cancel, std::uint8_t* out) {
+    for (std::size_t k = 0; k < count; ++k) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return false;
+        }
+        std::uint8_t* const row = out + k * (rowBytes + 1);
+        row[0] = 0;
+        composer.ComposeRow(first + k, row + 1);
+    }
+    return true;
+}
+
 }  // namespace
+
+void ComposeBand(PngBand& band, PngRowComposer& composer, std::size_t rowBytes,
+                 const std::atomic<bool>* cancel) {
+    try {
+        const std::size_t stride = rowBytes + 1;
+        const std::uint64_t before =
+            std::min<std::uint64_t>(band.firstRow, (kPngWindowBytes + stride - 1) / stride);
+        std::vector<std::uint8_t> window(static_cast<std::size_t>(before) * stride);
+        bool goOn =
+            ComposeFiltered(composer, band.firstRow - before, static_cast<std::size_t>(before),
+                            rowBytes, cancel, window.data());
+        const std::size_t kept = std::min(window.size(), kPngWindowBytes);
+        band.dictionary.assign(window.end() - static_cast<std::ptrdiff_t>(kept), window.end());
+        band.filtered.resize(band.composeRows * stride);
+        goOn = goOn && ComposeFiltered(composer, band.firstRow, band.composeRows, rowBytes, cancel,
+                                       band.filtered.data());
+        if (!goOn) {
+            band.error = ECANCELED;
+        }
+    } catch (const std::bad_alloc&) {
+        band.error = ENOMEM;
+    }
+}
 
 void DeflateBand(PngBand& band) {
     try {
@@ -87,6 +125,10 @@ void DeflateBand(PngBand& band) {
         }
         band.crc = static_cast<std::uint32_t>(
             crc32_z(crc32_z(0, nullptr, 0), band.chunk.data() + 4, band.chunk.size() - 4));
+        band.filteredBytes = in.size();
+        band.filtered = {};
+        band.dictionary = {};
+        band.chunk.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         band.error = ENOMEM;
     }

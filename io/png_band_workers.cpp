@@ -1,13 +1,15 @@
 #include "io/png_band_workers.h"
 
 #include <system_error>
+#include <utility>
 
 namespace mosaikon {
 
-PngBandWorkers::PngBandWorkers(unsigned threads) {
+PngBandWorkers::PngBandWorkers(unsigned threads, PngBandPrepare prepare)
+    : m_prepare(std::move(prepare)) {
     for (unsigned k = 0; k < threads; ++k) {
         try {
-            m_threads.emplace_back([this] { Run(); });
+            m_threads.emplace_back([this, k] { Run(k); });
         } catch (const std::system_error&) {
             break;  // the bands are the same on fewer threads, or on the caller's
         }
@@ -27,7 +29,7 @@ PngBandWorkers::~PngBandWorkers() {
 
 void PngBandWorkers::Submit(const std::shared_ptr<PngBand>& band) {
     if (m_threads.empty()) {
-        DeflateBand(*band);
+        Work(*band, 0);
         band->deflated = true;
         return;
     }
@@ -48,7 +50,16 @@ void PngBandWorkers::Wait(const PngBand& band) {
     m_finished.wait(lock, [&band] { return band.deflated; });
 }
 
-void PngBandWorkers::Run() {
+void PngBandWorkers::Work(PngBand& band, unsigned worker) const {
+    if (m_prepare) {
+        m_prepare(band, worker);
+    }
+    if (band.error == 0) {
+        DeflateBand(band);
+    }
+}
+
+void PngBandWorkers::Run(unsigned worker) {
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -59,7 +70,7 @@ void PngBandWorkers::Run() {
         const std::shared_ptr<PngBand> band = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        DeflateBand(*band);
+        Work(*band, worker);
         lock.lock();
         band->deflated = true;
         m_finished.notify_all();

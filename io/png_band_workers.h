@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,12 +13,17 @@
 
 namespace mosaikon {
 
+// Work on a band before it is deflated, on the thread that deflates it: `worker` numbers that
+// thread among the workers' (0 for the caller's own). A band it leaves with an error is not
+// deflated.
+using PngBandPrepare = std::function<void(PngBand& band, unsigned worker)>;
+
 // Deflates the bands handed to it, on `threads` threads, or on the caller's own when there
 // are none (then Submit deflates before it returns). Bands are taken in the order given.
 class PngBandWorkers {
   public:
     // Starts at most `threads` threads; fewer when the system refuses more.
-    explicit PngBandWorkers(unsigned threads);
+    explicit PngBandWorkers(unsigned threads, PngBandPrepare prepare = {});
     // Waits for the bands being deflated; bands not yet begun are left alone.
     ~PngBandWorkers();
     PngBandWorkers(const PngBandWorkers&) = delete;
@@ -27,10 +33,16 @@ class PngBandWorkers {
     // Whether a submitted band is deflated, and waiting until it is.
     bool Done(const PngBand& band);
     void Wait(const PngBand& band);
+    // The threads that take the bands: those started, or the caller's own alone.
+    unsigned Threads() const {
+        return m_threads.empty() ? 1 : static_cast<unsigned>(m_threads.size());
+    }
 
   private:
-    void Run();
+    void Run(unsigned worker);
+    void Work(PngBand& band, unsigned worker) const;
 
+    const PngBandPrepare m_prepare;
     std::mutex m_mutex;
     std::condition_variable m_work, m_finished;
     std::deque<std::shared_ptr<PngBand>> m_queue;

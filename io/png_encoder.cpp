@@ -154,6 +154,8 @@ struct PngEncoder::Impl {
     void Plan();
     std::shared_ptr<PngBand> NewBand(const PngBand* previous) const;
     IoStatus Dispatch();
+    void Prepare(PngBand& band, unsigned worker);
+    IoStatus SubmitComposed();
     IoStatus Drain(bool all);
     IoStatus WriteBand(PngBand& band);
     IoStatus WriteIdats(PngBand& band);
@@ -165,6 +167,12 @@ struct PngEncoder::Impl {
     std::uint32_t rows = 0;
     Stage stage = Stage::Fresh;
     std::size_t rowBytes = 0, bandRows = 1, maxInFlight = 1;
+    // Composed rows: the workers' composers (kept alive until the workers have stopped), the
+    // caller's cancel, and the rows in the sink with whom to tell of them.
+    std::vector<std::unique_ptr<PngRowComposer>> composers;
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(std::uint64_t)> written;
+    std::uint64_t rowsOut = 0;
     std::unique_ptr<PngBandWorkers> workers;
     std::shared_ptr<PngBand> filling;
     std::deque<std::shared_ptr<PngBand>> inFlight;  // submitted, in the file's order
@@ -182,7 +190,29 @@ void PngEncoder::Impl::Plan() {
     const std::size_t used = std::min<std::size_t>(threads, bands);
     maxInFlight =
         std::clamp<std::size_t>(kInFlightBytes / std::max(bandBytes, rowBytes + 1), 1, 2 * used);
-    workers = std::make_unique<PngBandWorkers>(used > 1 ? static_cast<unsigned>(used) : 0);
+    workers = std::make_unique<PngBandWorkers>(
+        used > 1 ? static_cast<unsigned>(used) : 0,
+        [this](PngBand& band, unsigned worker) { Prepare(band, worker); });
+}
+
+void PngEncoder::Impl::Prepare(PngBand& band, unsigned worker) {
+    if (band.composeRows > 0) {
+        ComposeBand(band, *composers[worker], rowBytes, cancel);
+    }
+}
+
+// The next band of composed rows, to the workers.
+IoStatus PngEncoder::Impl::SubmitComposed() {
+    auto band = std::make_shared<PngBand>();
+    band->level = LevelOf(header.colour);
+    band->first = rows == 0;
+    band->firstRow = rows;
+    band->composeRows = std::min<std::size_t>(bandRows, header.height - rows);
+    rows += static_cast<std::uint32_t>(band->composeRows);
+    band->last = rows == header.height;
+    workers->Submit(band);
+    inFlight.push_back(std::move(band));
+    return Drain(false);
 }
 
 std::shared_ptr<PngBand> PngEncoder::Impl::NewBand(const PngBand* previous) const {
@@ -234,13 +264,20 @@ IoStatus PngEncoder::Impl::WriteBand(PngBand& band) {
         return Fail(band.error == ENOMEM ? ENOMEM : 0);
     }
     adler = static_cast<std::uint32_t>(
-        adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filtered.size())));
+        adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes)));
     if (band.last) {
         const std::size_t at = band.chunk.size();
         PutU32(band.chunk, adler);
         band.crc = Crc(band.crc, band.chunk.data() + at, 4);
     }
-    return WriteIdats(band);
+    if (!WriteIdats(band).ok()) {
+        return status;
+    }
+    rowsOut += band.filteredBytes / (rowBytes + 1);
+    if (written) {
+        written(rowsOut);
+    }
+    return status;
 }
 
 // The band's compressed bytes as one IDAT chunk, or for a band of huge rows as several.
@@ -296,6 +333,35 @@ IoStatus PngEncoder::WriteRow(const std::uint8_t* row) {
         ++m.rows;
         if (m.rows % m.bandRows == 0 || m.rows == m.header.height) {
             return m.Dispatch();
+        }
+    } catch (const std::bad_alloc&) {
+        return m.Fail(ENOMEM);
+    }
+    return m.status;
+}
+
+IoStatus PngEncoder::WriteComposedRows(
+    const std::function<std::unique_ptr<PngRowComposer>()>& newComposer,
+    const std::atomic<bool>* cancel, const std::function<void(std::uint64_t)>& written) {
+    Impl& m = *m_impl;
+    if (!m.status.ok() || m.stage != Impl::Stage::Rows || m.rows != 0) {
+        return m.Fail(EINVAL);
+    }
+    try {
+        for (unsigned k = m.workers->Threads(); k > 0; --k) {
+            m.composers.push_back(newComposer());
+            if (m.composers.back() == nullptr) {
+                return m.Fail(EINVAL);
+            }
+        }
+        m.cancel = cancel;
+        m.written = written;
+        m.filling.reset();
+        while (m.rows < m.header.height && m.status.ok()) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                return m.Fail(0);
+            }
+            m.SubmitComposed();
         }
     } catch (const std::bad_alloc&) {
         return m.Fail(ENOMEM);

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "display/rgb.h"
 #include "io/byte_sink.h"
+#include "io/png_band.h"
 
 namespace mosaikon {
 
@@ -55,6 +58,15 @@ class PngEncoder {
     // 4 x width (Rgba8, then alpha).
     // A row beyond the height fails with EINVAL.
     IoStatus WriteRow(const std::uint8_t* row);
+    // Every row instead, each band's composed on the thread that deflates it, by a composer of
+    // that thread's own: `newComposer` gives one per thread, on the caller's thread, before
+    // any row. The file's bytes are those WriteRow gives. `written`, when given, is told on the
+    // caller's thread how many rows are in the sink, after each band, then and in Finish. Once
+    // `cancel` (when given) holds true, the write fails (cause Other). Right after Begin only;
+    // Finish follows.
+    IoStatus WriteComposedRows(const std::function<std::unique_ptr<PngRowComposer>()>& newComposer,
+                               const std::atomic<bool>* cancel = nullptr,
+                               const std::function<void(std::uint64_t)>& written = {});
     // The rest of the compressed data and IEND; fails with EINVAL while rows are missing.
     IoStatus Finish();
 

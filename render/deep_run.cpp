@@ -291,6 +291,8 @@ class ShownRows : public PngRowSource {
         m_display.Update(y, side());
         m_rows.ComposeRow(y, out);
     }
+    std::unique_ptr<PngRowComposer> NewComposer() const override { return m_rows.NewComposer(); }
+    void RowsEncoded(std::uint64_t rows) override { m_display.Update(rows, side()); }
 
   private:
     PngRowSource& m_rows;

@@ -1,7 +1,11 @@
 #include "io/png_encoder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +79,82 @@ TEST(PngEncoderTest, AnyNumberOfThreadsWritesTheSameFileThatLibpngReads) {
             MemorySink many;
             ASSERT_TRUE(testing::EncodeCase(c, many, threads).ok()) << c.name;
             EXPECT_EQ(many.bytes(), one.bytes()) << c.name << " on " << threads << " threads";
+        }
+    }
+}
+
+// A case's rows composed on whichever thread asks; with `cancel`, it is set as row `cancelAt`
+// is composed.
+class CaseComposer : public PngRowComposer {
+  public:
+    CaseComposer(const PngCase& c, std::atomic<bool>* cancel = nullptr, std::uint64_t cancelAt = 0)
+        : m_case(c), m_cancel(cancel), m_cancelAt(cancelAt) {}
+    void ComposeRow(std::uint64_t y, std::uint8_t* out) override {
+        if (m_cancel != nullptr && y == m_cancelAt) {
+            m_cancel->store(true);
+        }
+        const std::vector<std::uint8_t> row =
+            testing::CaseRow(m_case, static_cast<std::uint32_t>(y));
+        std::copy(row.begin(), row.end(), out);
+    }
+
+  private:
+    const PngCase& m_case;
+    std::atomic<bool>* m_cancel;
+    std::uint64_t m_cancelAt;
+};
+
+// Rows composed by the band threads give the very bytes of rows handed over one by one, on
+// any number of threads, and the rows written are told on the caller's thread, band by band,
+// up to the last.
+TEST(PngEncoderTest, RowsComposedOnTheBandThreadsWriteTheSameFile) {
+    for (const PngCase& c : testing::PngCases()) {
+        MemorySink one;
+        ASSERT_TRUE(testing::EncodeCase(c, one, 1).ok()) << c.name;
+        for (unsigned threads : {1u, 2u, 7u, 0u}) {
+            MemorySink sink;
+            PngEncoder encoder(sink, c.header, threads);
+            ASSERT_TRUE(encoder.Begin().ok());
+            std::vector<std::uint64_t> told;
+            bool elsewhere = false;
+            const std::thread::id caller = std::this_thread::get_id();
+            const IoStatus composed = encoder.WriteComposedRows(
+                [&] { return std::make_unique<CaseComposer>(c); }, nullptr,
+                [&](std::uint64_t rows) {
+                    told.push_back(rows);
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                });
+            ASSERT_TRUE(composed.ok()) << c.name;
+            ASSERT_TRUE(encoder.Finish().ok()) << c.name;
+            const std::string where = c.name + " on " + std::to_string(threads) + " threads";
+            EXPECT_EQ(sink.bytes(), one.bytes()) << where;
+            ASSERT_FALSE(told.empty()) << where;
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) &&
+                        std::adjacent_find(told.begin(), told.end()) == told.end())
+                << where;
+            EXPECT_EQ(told.back(), c.header.height) << where;
+            EXPECT_FALSE(elsewhere) << where;
+        }
+    }
+}
+
+// A cancel that comes while a band thread composes, before the last row, fails the write, and
+// the file never ends.
+TEST(PngEncoderTest, ACancelWhileRowsAreComposedFailsTheWrite) {
+    std::vector<PngCase> cases;
+    testing::AddBandCases(cases);
+    const PngCase& c = cases.front();  // three bands
+    for (unsigned threads : {1u, 3u}) {
+        for (std::uint64_t at : {std::uint64_t{0}, std::uint64_t{1500}, std::uint64_t{3070}}) {
+            std::atomic<bool> cancel{false};
+            MemorySink sink;
+            PngEncoder encoder(sink, c.header, threads);
+            ASSERT_TRUE(encoder.Begin().ok());
+            const IoStatus composed = encoder.WriteComposedRows(
+                [&] { return std::make_unique<CaseComposer>(c, &cancel, at); }, &cancel);
+            const IoStatus finished = composed.ok() ? encoder.Finish() : composed;
+            EXPECT_EQ(finished.cause, IoCause::Other) << at << " on " << threads;
+            EXPECT_FALSE(EndsWithIend(sink.bytes())) << at << " on " << threads;
         }
     }
 }
