@@ -378,6 +378,7 @@ bool CMoskApp::TakeQuilt(const QuiltFormValues& values) {
     typed.m_useRandom = 0;
     ApplyQuiltForm(typed, *this);
     m_bUseRandom = useRandom;
+    RecordQuilt();
     if (CMoskView* view = View()) {
         view->update();
     }

@@ -13,6 +13,7 @@
 #include "app/command_ids.h"
 #include "app/explore_grid.h"
 #include "app/explore_wnd.h"
+#include "app/history_keeper.h"
 #include "app/mosk_app.h"
 #include "commands/explore_sheet.h"
 #include "program_test.h"
@@ -115,8 +116,13 @@ class ExploreTest : public ProgramTest {
         const std::int16_t useRandom = m_app->m_bUseRandom;
         const QuiltFormValues values = w.CellQuilt(5)->values;
         QVERIFY(OfState(*m_app) != OfValues(values));
+        const std::size_t had = m_app->History().History().Entries().size();
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
         QVERIFY(OfState(*m_app) == OfValues(values));
+        // The pick goes into the history as the newest quilt.
+        QCOMPARE(m_app->History().History().Entries().size(), had + 1);
+        QCOMPARE(QString::fromStdString(m_app->History().History().Entries().front().name),
+                 QString::fromLatin1(m_app->m_szQuiltName));
         QCOMPARE(m_app->m_nGridSize, size);
         QCOMPARE(m_app->m_bUseRandom, useRandom);
         QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
