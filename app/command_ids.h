@@ -18,6 +18,7 @@ constexpr int kDualChoice = 32782;
 constexpr int kSaveImagePng = 32783;
 constexpr int kLivePicture = 32784;
 constexpr int kDeepPicture = 32785;
+constexpr int kDeepView = 32786;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

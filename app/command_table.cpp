@@ -84,6 +84,9 @@ void LivePictureOnOff(const CommandContext& c) {
     c.app.SetLivePicture(!c.app.IsLivePicture());
     c.frame.Action(c.id)->setChecked(c.app.IsLivePicture());
 }
+void DeepViewOnOff(const CommandContext& c) {
+    c.frame.SetDeepView(!c.app.IsDeepView());
+}
 void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
@@ -141,6 +144,9 @@ constexpr std::array kCommands = {
                  "Show or hide the status bar", ToggleBar, true},
     CommandEntry{kLivePicture, "Live Picture", "Live Picture", nullptr, 0,
                  "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
+    CommandEntry{kDeepView, "Deep View", "Deep View", nullptr, 0,
+                 "Show the current Quilt grown on every core, filling the window", DeepViewOnOff,
+                 true},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
     // Commands that nobody handles: present, and disabled.
@@ -173,7 +179,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kDeepPicture,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture};
+constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture, kDeepView};
 constexpr int kHelpItems[] = {kAppAbout};
 
 constexpr std::array kMenus = {
@@ -191,7 +197,8 @@ std::span<const CommandEntry> CommandTable() {
 
 bool RunsBesideDeepPicture(int id) {
     static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
-                                      kViewStatusBar, kLivePicture,    kAppAbout};
+                                      kViewStatusBar, kLivePicture,    kAppAbout,
+                                      kDeepView};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

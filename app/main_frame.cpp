@@ -24,6 +24,7 @@
 #include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/deep_view.h"
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
@@ -95,6 +96,10 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateStatusBar();
     UpdateRecentFileMenu();
     Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
+    m_pDeepView = new CDeepView(app, *m_pView, this);
+    connect(&app, &CMoskApp::QuiltMayHaveChanged, m_pDeepView, &CDeepView::Sync,
+            Qt::QueuedConnection);
+    SetDeepView(app.IsDeepView());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
     // The size a new main window gets from the system: three quarters of the screen.
@@ -216,6 +221,12 @@ void CMainFrame::ToggleBar(int id) {
                                            : static_cast<QWidget*>(statusBar());
     bar->setVisible(bar->isHidden());
     Action(id)->setChecked(!bar->isHidden());
+}
+
+void CMainFrame::SetDeepView(bool on) {
+    m_app.SetDeepView(on);
+    m_pDeepView->SetEnabled(on);
+    Action(cmd::kDeepView)->setChecked(on);
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

@@ -35,6 +35,7 @@ CMoskApp* g_pTheApp = nullptr;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPagesKey = QStringLiteral("PreviewPages");
 const QString kLivePictureKey = QStringLiteral("LivePicture");
+const QString kDeepViewKey = QStringLiteral("DeepView");
 // The Deep Picture dialog's last colours and background, as the renderer's --colours and
 // --background take them (an empty background: the palette's entry 0).
 const QString kDeepSection = QStringLiteral("Deep Picture");
@@ -139,6 +140,8 @@ void CMoskApp::LoadProfile() {
     m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
     LoadDeepColours(profile);
+    m_bDeepViewInProfile = !profile.GetString(kSettingsSection, kDeepViewKey).isEmpty();
+    m_bDeepView = profile.GetInt(kSettingsSection, kDeepViewKey, 0) != 0;
 }
 
 void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
@@ -193,6 +196,10 @@ void CMoskApp::SaveProfile() const {
         profile.WriteString(kSettingsSection, kLivePictureKey,
                             IsLivePicture() ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    if (m_bDeepView || m_bDeepViewInProfile) {
+        profile.WriteString(kSettingsSection, kDeepViewKey,
+                            m_bDeepView ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     // An unchanged profile is left alone, and an empty one is never created.
     if (profile.Text() != before) {
         profile.Save(m_strProfilePath);
@@ -205,6 +212,7 @@ CMoskView* CMoskApp::View() const {
 
 void CMoskApp::WakeIdle() {
     m_idle.Wake();
+    emit QuiltMayHaveChanged();
 }
 
 void CMoskApp::SetLivePicture(bool on) {
@@ -287,6 +295,7 @@ void CMoskApp::OnRandomNewQuilt() {
 
 void CMoskApp::StartRandomQuilt(QuiltState& s) {
     RandomNewQuilt(s);
+    emit QuiltMayHaveChanged();
 }
 
 void CMoskApp::ChooseQuilt() {
@@ -377,6 +386,7 @@ void CMoskApp::MakeDeepPicture() {
         return;
     }
     DeepPictureStart start = m_deepPicture.Start(*this, dialog.Values());
+    emit QuiltMayHaveChanged();
     switch (start.status) {
         case DeepPictureStatus::Refused:
             ShowAppMessage(DialogOwner(), QString::fromStdString(start.message));

@@ -93,6 +93,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SetLivePicture(bool on);
     bool IsLivePicture() const { return m_live.IsEnabled(); }
     const LivePicture& Live() const { return m_live; }
+    // View Deep View: whether the view shows the deep picture. Remembered in the profile.
+    void SetDeepView(bool on) { m_bDeepView = on; }
+    bool IsDeepView() const { return m_bDeepView; }
+    // The Deep Picture command, whose last tone and colours the deep view shows.
+    const DeepPictureCommand& DeepPictures() const { return m_deepPicture; }
     // Runs a dialog modally with the idle stepping paused. Returns its result.
     int RunModal(QDialog& dialog);
     // The window dialogs belong to: the main window once it is up, before it none.
@@ -111,6 +116,10 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void SetProfilePath(const QString& path) { m_strProfilePath = path; }
     const QString& ProfilePath() const { return m_strProfilePath; }
     int PreviewPages() const { return m_nPreviewPages; }
+
+  signals:
+    // The quilt, its period or its colours may have changed: what shows them looks again.
+    void QuiltMayHaveChanged();
 
   private:
     // Both public constructors come here with the state they made.
@@ -141,6 +150,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Whether the profile holds the live picture's key: only then is it written when off.
     bool m_bLivePictureInProfile = false;
     bool m_bDeepColoursInProfile = false;
+    bool m_bDeepView = false;
+    bool m_bDeepViewInProfile = false;
     QString m_strProfilePath;
     std::unique_ptr<QtDialogPort> m_pQtDialogs;
     DialogPort* m_pDialogs = nullptr;

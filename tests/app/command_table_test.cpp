@@ -14,6 +14,7 @@
 #include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/deep_view.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
@@ -63,6 +64,8 @@ const Expected kExpected[] = {
     {59392, "&Toolbar", "", 0, "Show or hide the toolbar", true},
     {59393, "&Status Bar", "", 0, "Show or hide the status bar", true},
     {32784, "Live Picture", "", 0, "Rebuild the picture as the quilt grows", true},
+    {32786, "Deep View", "", 0, "Show the current Quilt grown on every core, filling the window",
+     true},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -150,7 +153,7 @@ class CommandTableTest : public QObject {
                          "Select Palette Colors", "-", "Save Image as PCX", "Save Image as BMP",
                          "Save Image as PNG", "Deep Picture...", "-", "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
-                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture"}));
+                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "Deep View"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
     }
 
@@ -264,6 +267,22 @@ class CommandTableTest : public QObject {
         live->trigger();
         QVERIFY(!live->isChecked());
         QVERIFY(!m_app->IsLivePicture());
+    }
+
+    // Off at first start, so the program starts as it always has.
+    void deepViewIsACheckedItemThatStartsOff() {
+        QAction* deep = m_frame->Action(cmd::kDeepView);
+        QVERIFY(deep->isCheckable());
+        QVERIFY(!deep->isChecked());
+        QVERIFY(!m_app->IsDeepView());
+        QVERIFY(!m_frame->DeepView()->IsEnabled());
+        deep->trigger();
+        QVERIFY(deep->isChecked());
+        QVERIFY(m_app->IsDeepView());
+        QVERIFY(m_frame->DeepView()->IsEnabled());
+        deep->trigger();
+        QVERIFY(!deep->isChecked());
+        QVERIFY(!m_frame->DeepView()->IsEnabled());
     }
 
     void viewMenuShowsAndHidesTheBars() {
