@@ -20,7 +20,7 @@ class CDeepView : public QObject {
     Q_OBJECT
   public:
     // Frames are looked for this often while the counts grow.
-    static constexpr std::chrono::milliseconds kPollInterval{100};
+    static constexpr std::chrono::milliseconds kPollInterval{40};
     // A resize restarts the growing once the window has kept its size this long.
     static constexpr std::chrono::milliseconds kResizeSettle{250};
 

@@ -25,8 +25,9 @@ std::uint32_t DeepViewCells(DeviceSize window, std::uint32_t period);
 // The growth stops at this many recorded steps per cell on average: smooth in the log tone,
 // reached in seconds on a desktop's cores for a window of a few megapixels.
 inline constexpr std::uint64_t kDeepViewStepsPerCell = 4096;
-// Every trajectory records this many steps, so its warm-up costs about 1 % of its time.
-inline constexpr std::uint64_t kDeepViewTrajectorySteps = std::uint64_t{1} << 18;
+// Every trajectory records this many steps, so its warm-up costs about 2 % of its time and the
+// first round, a block of trajectories for each thread, is done in a few tens of milliseconds.
+inline constexpr std::uint64_t kDeepViewTrajectorySteps = std::uint64_t{1} << 17;
 // A round grows at most about this many map steps: a quarter of a second or so on a dozen
 // cores, so the picture is refined a few times a second.
 inline constexpr std::uint64_t kDeepViewRoundSteps = std::uint64_t{1} << 27;

@@ -184,17 +184,20 @@ class DeepViewTest : public ProgramTest {
     }
 
   private:
-    void Start() {
-        StartProgram(77.0);
+    void Start(bool held = false) {
+        m_fake = FakeDialogs();
+        MakeProgram(77.0);
+        if (held) {
+            m_hold.emplace(m_app->Idle());
+        }
+        QVERIFY(StartKeepingTheQuilt(*m_app));
+        m_app->SetDialogPort(&m_fake);
         m_app->Frame()->resize(kFrameSize);
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
     }
-    // Started with the program's run held, so that no restart of a collapsed quilt opens its
-    // dialogs and the program's picture stays as composed.
-    void StartHeld() {
-        Start();
-        m_hold.emplace(m_app->Idle());
-    }
+    // Started with the program's run held from the first, so that no restart of a collapsed
+    // quilt opens its dialogs and the program's picture stays as composed.
+    void StartHeld() { Start(true); }
     void WriteProfile(const char* text) {
         WriteBytes(Path(QStringLiteral("mosaikon.INI")), QByteArray(text));
     }

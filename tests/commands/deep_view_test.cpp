@@ -58,12 +58,13 @@ TEST(DeepViewPlanTest, RoundsStartWithABlockPerThreadDoubleAndEndAtTheJob) {
                 const std::uint64_t now = plan.ends[r] - before;
                 ASSERT_GT(now, 0u);
                 if (r > 0 && r + 1 < plan.ends.size()) {
-                    // Doubled, or as large as a round may be.
-                    EXPECT_TRUE(
-                        now == 2 * size ||
-                        now * (kDeepViewTrajectorySteps + kDeepWarmupSteps) <=
-                            std::max(kDeepViewRoundSteps, 2 * size * kDeepViewTrajectorySteps))
-                        << cells << " cells, round " << r;
+                    // Doubled, or as large as a round may be: the most steps, within a block.
+                    const std::uint64_t each = kDeepViewTrajectorySteps + kDeepWarmupSteps;
+                    if (now != 2 * size) {
+                        EXPECT_LT(now, 2 * size) << cells << " cells, round " << r;
+                        EXPECT_LT((now - 8) * each, kDeepViewRoundSteps) << cells << ", " << r;
+                        EXPECT_GT((now + 1) * each, kDeepViewRoundSteps) << cells << ", " << r;
+                    }
                     EXPECT_GE(now, size);
                 }
                 size = now;
