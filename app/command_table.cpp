@@ -197,8 +197,7 @@ std::span<const CommandEntry> CommandTable() {
 
 bool RunsBesideDeepPicture(int id) {
     static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod, kViewToolbar,
-                                      kViewStatusBar, kLivePicture,    kAppAbout,
-                                      kDeepView};
+                                      kViewStatusBar, kLivePicture,    kAppAbout,      kDeepView};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 
