@@ -206,7 +206,7 @@ DeepViewOrder SmallOrder(DeviceSize window) {
 // The rounds add up to the counts of the trajectories they covered, grown at once, and the last
 // picture is toned from them.
 TEST(DeepViewGrowthTest, RoundsAddUpToOneGrowthOfTheirTrajectories) {
-    const DeepViewOrder order = SmallOrder({256, 200});
+    const DeepViewOrder order = SmallOrder({160, 120});
     DeepViewGrowth growth(order);
     ASSERT_GT(growth.Plan().ends.size(), 2u);
     WaitForEnd(growth);
@@ -225,7 +225,7 @@ TEST(DeepViewGrowthTest, RoundsAddUpToOneGrowthOfTheirTrajectories) {
     const DeepViewFrame again = ToneDeepView(frame->counts, order, order.colours);
     EXPECT_EQ(again.pixels, frame->pixels);
     EXPECT_EQ(again.places, frame->places);
-    EXPECT_EQ(frame->pixels.size(), 256u * 200u);
+    EXPECT_EQ(frame->pixels.size(), 160u * 120u);
 }
 
 TEST(DeepViewGrowthTest, TheNextRoundsTakeTheNewColours) {
