@@ -32,6 +32,7 @@ constexpr int kQuiltHistory = 32802;
 constexpr int kFavouriteQuilt = 32803;
 // Quilt Explore and what its window adds: 32795 to 32799.
 constexpr int kExplore = 32795;
+constexpr int kDeepView = 32786;
 
 constexpr int kFileNew = 57600;
 constexpr int kFileOpen = 57601;

@@ -89,6 +89,9 @@ void LivePictureOnOff(const CommandContext& c) {
     c.app.SetLivePicture(!c.app.IsLivePicture());
     c.frame.Action(c.id)->setChecked(c.app.IsLivePicture());
 }
+void DeepViewOnOff(const CommandContext& c) {
+    c.frame.SetDeepView(!c.app.IsDeepView());
+}
 void About(const CommandContext& c) {
     c.app.ShowAbout();
 }
@@ -179,6 +182,9 @@ constexpr std::array kCommands = {
                  "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
     CommandEntry{kCopyPicture, "Copy Picture", "&Copy Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
                  "Copy the picture shown to the clipboard", CopyPicture, false},
+    CommandEntry{kDeepView, "Deep View", "Deep View", nullptr, 0,
+                 "Show the current Quilt grown on every core, filling the window", DeepViewOnOff,
+                 true},
     CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
                  "Display program information, version number and copyright", About, false},
     CommandEntry{kCycleColours, "Cycle Colours", "Cycle Colours", nullptr, 0,
@@ -234,7 +240,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kCopyPicture,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar,  kViewStatusBar, 0, kLivePicture, 0,
+constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture, kDeepView, 0,
                               kCycleColours, kCycleSpeed};
 constexpr int kHelpItems[] = {kAppAbout};
 
@@ -255,7 +261,7 @@ bool RunsBesideDeepPicture(int id) {
     static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod,
                                       kViewToolbar,   kViewStatusBar,  kLivePicture,
                                       kAppAbout,      kCycleColours,   kCycleSpeed,
-                                      kCopyPicture};
+                                      kCopyPicture,   kDeepView};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

@@ -24,6 +24,7 @@
 #include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/deep_view.h"
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
@@ -110,6 +111,10 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
     Action(cmd::kCycleColours)->setChecked(app.IsColourCycling());
     Action(cmd::kFavouriteQuilt)->setChecked(app.CurrentIsFavourite());
+    m_pDeepView = new CDeepView(app, *m_pView, this);
+    connect(&app, &CMoskApp::QuiltMayHaveChanged, m_pDeepView, &CDeepView::Sync,
+            Qt::QueuedConnection);
+    SetDeepView(app.IsDeepView());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
     // Copy Picture is on only while the view shows a picture.
@@ -233,6 +238,12 @@ void CMainFrame::ToggleBar(int id) {
                                            : static_cast<QWidget*>(statusBar());
     bar->setVisible(bar->isHidden());
     Action(id)->setChecked(!bar->isHidden());
+}
+
+void CMainFrame::SetDeepView(bool on) {
+    m_app.SetDeepView(on);
+    m_pDeepView->SetEnabled(on);
+    Action(cmd::kDeepView)->setChecked(on);
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

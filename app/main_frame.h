@@ -15,6 +15,7 @@ class QToolBar;
 
 namespace mosaikon {
 
+class CDeepView;
 class CMoskApp;
 class CMoskView;
 class ProgressPane;
@@ -32,6 +33,10 @@ class CMainFrame : public QMainWindow {
     ~CMainFrame() override;
 
     CMoskView* View() const { return m_pView; }
+    // View Deep View's picture over the view.
+    CDeepView* DeepView() const { return m_pDeepView; }
+    // Turns Deep View on or off, its check mark and the profile's setting with it.
+    void SetDeepView(bool on);
     QToolBar* ToolBar() const { return m_pToolBar; }
     // The action of command `id`, shared by its menu item, button and accelerators.
     QAction* Action(int id) const { return m_actions.value(id); }
@@ -75,6 +80,7 @@ class CMainFrame : public QMainWindow {
 
     CMoskApp& m_app;
     CMoskView* m_pView = nullptr;
+    CDeepView* m_pDeepView = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     ProgressPane* m_pProgressPane = nullptr;

@@ -44,6 +44,7 @@ CMoskApp* g_pTheApp = nullptr;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPagesKey = QStringLiteral("PreviewPages");
 const QString kLivePictureKey = QStringLiteral("LivePicture");
+const QString kDeepViewKey = QStringLiteral("DeepView");
 // The Deep Picture dialog's last colours and background, as the renderer's --colours and
 // --background take them (an empty background: the palette's entry 0).
 const QString kDeepSection = QStringLiteral("Deep Picture");
@@ -168,6 +169,8 @@ void CMoskApp::LoadProfile() {
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
     LoadDeepColours(profile);
     m_cycle.LoadProfile(profile);
+    m_bDeepViewInProfile = !profile.GetString(kSettingsSection, kDeepViewKey).isEmpty();
+    m_bDeepView = profile.GetInt(kSettingsSection, kDeepViewKey, 0) != 0;
 }
 
 void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
@@ -223,6 +226,10 @@ void CMoskApp::SaveProfile() const {
                             IsLivePicture() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     m_cycle.SaveProfile(profile);
+    if (m_bDeepView || m_bDeepViewInProfile) {
+        profile.WriteString(kSettingsSection, kDeepViewKey,
+                            m_bDeepView ? QStringLiteral("1") : QStringLiteral("0"));
+    }
     // An unchanged profile is left alone, and an empty one is never created.
     if (profile.Text() != before) {
         profile.Save(m_strProfilePath);
@@ -235,6 +242,7 @@ CMoskView* CMoskApp::View() const {
 
 void CMoskApp::WakeIdle() {
     m_idle.Wake();
+    emit QuiltMayHaveChanged();
 }
 
 void CMoskApp::SetLivePicture(bool on) {
@@ -322,6 +330,7 @@ void CMoskApp::StartRandomQuilt(QuiltState& s) {
     if (&s == static_cast<QuiltState*>(this)) {
         m_pHistory->Record(false);
     }
+    emit QuiltMayHaveChanged();
 }
 
 void CMoskApp::ChooseQuilt() {
@@ -455,6 +464,7 @@ void CMoskApp::MakeDeepPicture() {
         return;
     }
     DeepPictureStart start = m_deepPicture.Start(*this, dialog.Values());
+    emit QuiltMayHaveChanged();
     switch (start.status) {
         case DeepPictureStatus::Refused:
             ShowAppMessage(DialogOwner(), QString::fromStdString(start.message));

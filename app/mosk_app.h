@@ -129,6 +129,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     ColourCycle& Cycle() { return m_cycle; }
     void AskCycleSpeed();
     void SaveColourLoopAs();
+    // View Deep View: whether the view shows the deep picture. Remembered in the profile.
+    void SetDeepView(bool on) { m_bDeepView = on; }
+    bool IsDeepView() const { return m_bDeepView; }
+    // The Deep Picture command, whose last tone and colours the deep view shows.
+    const DeepPictureCommand& DeepPictures() const { return m_deepPicture; }
     // Runs a dialog modally with the idle stepping paused. Returns its result.
     int RunModal(QDialog& dialog);
     // The window dialogs belong to: the main window once it is up, before it none.
@@ -162,6 +167,9 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     HistoryKeeper& History() { return *m_pHistory; }
     // Where the history is read and written; the user's data folder by default.
     void SetHistoryPath(const QString& path);
+  signals:
+    // The quilt, its period or its colours may have changed: what shows them looks again.
+    void QuiltMayHaveChanged();
 
   private:
     // Both public constructors come here with the state they made.
@@ -199,6 +207,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Whether the profile holds the live picture's key: only then is it written when off.
     bool m_bLivePictureInProfile = false;
     bool m_bDeepColoursInProfile = false;
+    bool m_bDeepView = false;
+    bool m_bDeepViewInProfile = false;
     QString m_strProfilePath;
     std::unique_ptr<QtDialogPort> m_pQtDialogs;
     DialogPort* m_pDialogs = nullptr;

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <QApplication>
@@ -16,12 +17,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include "app/explore_wnd.h"
+#include "app/deep_view.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
 #include "app/quilt_view.h"
+#include "commands/deep_view_growth.h"
+#include "deep/deep_grow.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
@@ -176,10 +183,129 @@ void BM_ExploreSheet(benchmark::State& state) {
     window.close();
 }
 
+// Deep View in a window of 1600 x 1000 beside the program's run: how long posted events wait
+// while it grows (median and worst, in milliseconds), and from a new quilt to the first deep
+// picture painted.
+class LatencyProbe : public QObject {
+  public:
+    using Clock = std::chrono::steady_clock;
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::User) {
+            return QObject::event(e);
+        }
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+        loop.quit();
+        return true;
+    }
+    void Probe() {
+        posted = Clock::now();
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+        loop.exec();
+    }
+    Clock::time_point posted;
+    QEventLoop loop;
+    std::vector<double> waits;
+};
+
+void StartDeepView(CMoskApp& app) {
+    app.Frame()->resize(1600, 1000);
+    app.Frame()->SetDeepView(false);
+    StartQuilt(app);
+    app.m_lMaxIterations = 1000000000;
+    app.Frame()->SetDeepView(true);
+    app.WakeIdle();
+}
+
+void BM_DeepViewEventLatency(benchmark::State& state) {
+    CMoskApp& app = *g_pApp;
+    CDeepView& deep = *app.Frame()->DeepView();
+    LatencyProbe probe;
+    for (auto _ : state) {
+        StartDeepView(app);
+        while (deep.Growing()) {
+            probe.Probe();
+        }
+    }
+    app.Frame()->SetDeepView(false);
+    app.m_lMaxIterations = 0;
+    std::sort(probe.waits.begin(), probe.waits.end());
+    if (probe.waits.empty()) {
+        state.SkipWithError("Deep View did not grow");
+        return;
+    }
+    state.counters["median ms"] = probe.waits[probe.waits.size() / 2];
+    state.counters["worst ms"] = probe.waits.back();
+    state.counters["events"] = static_cast<double>(probe.waits.size());
+}
+
+void BM_DeepViewFirstPicture(benchmark::State& state) {
+    CMoskApp& app = *g_pApp;
+    CDeepView& deep = *app.Frame()->DeepView();
+    app.Frame()->resize(1600, 1000);
+    app.Frame()->SetDeepView(true);
+    // The run held: a random quilt that collapses would wait for its dialog's answer.
+    const IdlePause held(app.Idle());
+    double seed = 1.0;
+    for (auto _ : state) {
+        StartQuilt(app);
+        // Another quilt each time, so each grows anew.
+        app.m_random.Seed(seed++);
+        const auto start = std::chrono::steady_clock::now();
+        app.OnRandomNewQuilt();
+        const std::size_t starts = deep.Starts();
+        while (deep.Starts() == starts || deep.ShownCells() == 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        app.View()->repaint();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    app.Frame()->SetDeepView(false);
+    app.m_lMaxIterations = 0;
+}
+
+// Deep View's growth in rounds, toning each, against GrowDeep of the same trajectories at once
+// on the same threads: map steps a second of each, the renderer's growth.
+void BM_DeepViewGrowthRate(benchmark::State& state) {
+    DeepViewOrder order;
+    order.quilt = DeepQuiltOf(*g_pApp);
+    order.window = DeviceSize{1600, 1000};
+    order.threads = DeepViewThreads(DefaultDeepThreads());
+    order.colours.tone = ToneSettings(Tone::Log, 1.0);
+    double viewSeconds = 0.0, growSeconds = 0.0, viewSteps = 0.0, growSteps = 0.0;
+    for (auto _ : state) {
+        using Clock = std::chrono::steady_clock;
+        auto start = Clock::now();
+        std::optional<DeepViewGrowth> growth(std::in_place, order);
+        while (!growth->Ended()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        viewSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        viewSteps += static_cast<double>(growth->StepsDone());
+        DeepJob job = growth->Plan().job;
+        job.last = growth->Plan().ends[growth->RoundsDone() - 1];
+        growth.reset();
+        DeepCounts counts(job.cells);
+        std::atomic<std::uint64_t> steps{0};
+        start = Clock::now();
+        GrowDeep(job, counts, {.threads = order.threads, .progress = &steps});
+        growSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        growSteps += static_cast<double>(steps.load());
+        state.SetIterationTime(viewSeconds + growSeconds);
+    }
+    state.counters["view steps/s"] = viewSteps / viewSeconds;
+    state.counters["renderer steps/s"] = growSteps / growSeconds;
+    state.counters["view/renderer %"] = viewSteps / viewSeconds / (growSteps / growSeconds) * 100.0;
+    state.counters["threads"] = order.threads;
+}
+
 BENCHMARK(BM_PaneRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveRebuild)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRun)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExploreSheet)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepViewEventLatency)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeepViewFirstPicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepViewGrowthRate)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mosaikon

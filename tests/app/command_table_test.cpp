@@ -14,6 +14,7 @@
 #include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/deep_view.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
@@ -81,6 +82,8 @@ const Expected kExpected[] = {
     // Off until a picture shows.
     {32790, "&Copy Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
      "Copy the picture shown to the clipboard", false},
+    {32786, "Deep View", "", 0, "Show the current Quilt grown on every core, filling the window",
+     true},
     {57664, "&About MOSK...", "", 10, "Display program information, version number and copyright",
      true},
     {57643, nullptr, "Ctrl+Z; Alt+Backspace", 0, "", false},
@@ -187,8 +190,8 @@ class CommandTableTest : public QObject {
                               "-",
                               "&Iteration Status"}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&View")),
-                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "-", "Cycle Colours",
-                              "Cycle Speed..."}));
+                 QStringList({"&Toolbar", "&Status Bar", "-", "Live Picture", "Deep View", "-",
+                              "Cycle Colours", "Cycle Speed..."}));
         QCOMPARE(MenuTexts(MenuTitled(*m_frame, "&Help")), QStringList({"&About MOSK..."}));
     }
 
@@ -303,6 +306,22 @@ class CommandTableTest : public QObject {
         live->trigger();
         QVERIFY(!live->isChecked());
         QVERIFY(!m_app->IsLivePicture());
+    }
+
+    // Off at first start, so the program starts as it always has.
+    void deepViewIsACheckedItemThatStartsOff() {
+        QAction* deep = m_frame->Action(cmd::kDeepView);
+        QVERIFY(deep->isCheckable());
+        QVERIFY(!deep->isChecked());
+        QVERIFY(!m_app->IsDeepView());
+        QVERIFY(!m_frame->DeepView()->IsEnabled());
+        deep->trigger();
+        QVERIFY(deep->isChecked());
+        QVERIFY(m_app->IsDeepView());
+        QVERIFY(m_frame->DeepView()->IsEnabled());
+        deep->trigger();
+        QVERIFY(!deep->isChecked());
+        QVERIFY(!m_frame->DeepView()->IsEnabled());
     }
 
     void viewMenuShowsAndHidesTheBars() {

@@ -1,0 +1,81 @@
+// CDeepView: View Deep View, the current quilt grown as a deep picture that fills the view,
+// refined as its counts grow, drawn over the program's own picture while it is on.
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "commands/deep_view_growth.h"
+
+namespace mosaikon {
+
+class CMoskApp;
+class CMoskView;
+
+class CDeepView : public QObject {
+    Q_OBJECT
+  public:
+    // Frames are looked for this often while the counts grow.
+    static constexpr std::chrono::milliseconds kPollInterval{40};
+    // A resize restarts the growing once the window has kept its size this long.
+    static constexpr std::chrono::milliseconds kResizeSettle{250};
+
+    // Paints in place of `view`'s tiles while on; the view's own rebuilds go on as before.
+    CDeepView(CMoskApp& app, CMoskView& view, QObject* parent = nullptr);
+    ~CDeepView() override;
+
+    void SetEnabled(bool on);
+    bool IsEnabled() const { return m_bEnabled; }
+
+    // Compares what is shown with the quilt, period, window and colours as they are now:
+    // grows again for another quilt, period or window, tones again for other colours.
+    void Sync();
+
+    // The picture as the view shows it, in device pixels; null while there is none.
+    QImage ShownPicture() const;
+    // Whether its threads are growing, and whether any of its timers runs.
+    bool Growing() const { return m_pGrowth != nullptr; }
+    bool TimersActive() const { return m_poll.isActive() || m_resize.isActive(); }
+    // Rounds grown, pictures toned from counts already grown, and growths started, since the
+    // view was made.
+    std::size_t GrowthRounds() const { return m_nRounds; }
+    std::size_t Retones() const { return m_nRetones; }
+    std::size_t Starts() const { return m_nStarts; }
+    // The grid the shown picture was grown in: 0 while there is none.
+    std::uint32_t ShownCells() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    DeepViewOrder OrderNow() const;
+    DeepViewColours ColoursNow() const;
+    void Restart(DeepViewOrder order);
+    void Stop();
+    void Poll();
+    void Show(DeepViewFrame frame);
+    void QueueSync();
+    void Paint();
+
+    CMoskApp& m_app;
+    CMoskView& m_view;
+    bool m_bEnabled = false;
+    bool m_bSyncQueued = false;
+    std::uint64_t m_nColoursNumber = 0;
+    std::unique_ptr<DeepViewGrowth> m_pGrowth;
+    // What the shown picture was made of, kept after the growing ends for new colours.
+    std::optional<DeepViewOrder> m_shownOrder;
+    std::optional<DeepViewFrame> m_frame;
+    QImage m_picture;
+    QTimer m_poll;
+    QTimer m_resize;
+    std::size_t m_nRounds = 0;
+    std::size_t m_nRetones = 0;
+    std::size_t m_nStarts = 0;
+};
+
+}  // namespace mosaikon

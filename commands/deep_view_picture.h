@@ -1,0 +1,48 @@
+// The deep view's picture: each shown pixel's place on the colour ramp, and the table that turns
+// places into colours, so that new colours or a turned ramp only look the pixels up again.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "commands/deep_view_plan.h"
+#include "deep/deep_tone.h"
+#include "records/deep_counts.h"
+
+namespace mosaikon {
+
+// A place on the ramp in 1/256 of an entry: 256 (1 + 254 v) rounded for a log or linear count
+// of share v, 256 times the palette index for the program's tone. 0 is an empty cell (the
+// background, or the palette's entry 0), kOutsidePlace a pixel past the tiled picture.
+using RampPlace = std::uint16_t;
+inline constexpr RampPlace kOutsidePlace = 0xffff;
+// The colour of a pixel past the picture: the program's view is white there.
+inline constexpr std::uint32_t kOutsideColour = 0xffffffff;
+
+// The place of every cell, x index first as the counts, in the tone: the counts the tone was
+// made from.
+std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
+                                  const ToneSettings& settings);
+
+// The place of every pixel of a window, rows top to bottom, of the grid's places tiled as the
+// program tiles its picture: the tile is the grid mirrored, 2 N pixels a side, repeated
+// `period` times each way from the top left; beyond it, kOutsidePlace.
+std::vector<RampPlace> PixelPlaces(const std::vector<RampPlace>& cells, std::uint32_t cellCount,
+                                   std::uint32_t period, DeviceSize window);
+
+// Colours as 0xAARRGGBB for every place. The ramp's entries 1 to 255 are turned by `turn`
+// (entry e shows entry 1 + (e - 1 + turn) mod 255), entry 0 and the background stay; between
+// two entries the colour is mixed as the deep tone mixes it. Transparent backgrounds give
+// alpha 0 to the empty cells.
+std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn = 0);
+
+// The pixels' colours: one look-up each.
+void ColourPixels(const std::vector<RampPlace>& places, const std::vector<std::uint32_t>& colours,
+                  std::vector<std::uint32_t>& pixels);
+
+// How many pixels differ between two pictures of the same size (all of them when the sizes
+// differ).
+std::uint64_t ChangedPixels(const std::vector<std::uint32_t>& before,
+                            const std::vector<std::uint32_t>& after);
+
+}  // namespace mosaikon

@@ -1,0 +1,211 @@
+// View Deep View: the deep picture that fills the view, its colours, restarts and stop, and the
+// program's picture behind it.
+#include <QAction>
+#include <QImage>
+#include <QSet>
+#include <QTest>
+#include <optional>
+
+#include "app/command_ids.h"
+#include "app/deep_view.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/quilt_view.h"
+#include "commands/deep_view_plan.h"
+#include "display/view_tiling.h"
+#include "program_test.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+constexpr int kSettleMs = 60000;
+const QSize kFrameSize(360, 300);
+
+int Distinct(const QImage& image) {
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+// The share of the picture in white, which the program's view shows around its tiles.
+double WhiteShare(const QImage& image) {
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            white += image.pixel(x, y) == qRgb(255, 255, 255);
+        }
+    }
+    return static_cast<double>(white) / (image.width() * image.height());
+}
+
+}  // namespace
+
+class DeepViewTest : public ProgramTest {
+    Q_OBJECT
+
+  private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+    void cleanup() {
+        m_hold.reset();
+        EndProgram();
+    }
+
+    // The picture is the grown one at one pixel a device pixel over the whole view, and the
+    // program's run goes on beneath it.
+    void turnedOnItFillsTheViewWithADeepPictureAndStops() {
+        Start();
+        const QImage program = Grab();
+        const std::int32_t iteration = m_app->m_lIteration;
+        Dispatch(cmd::kDeepView);
+        QVERIFY(m_app->Frame()->Action(cmd::kDeepView)->isChecked());
+        QVERIFY(Deep().Growing());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->m_lIteration > iteration, kSettleMs);
+        m_hold.emplace(m_app->Idle());
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);
+        QVERIFY(!Deep().TimersActive());
+        QVERIFY(Deep().GrowthRounds() >= 1);
+        const QImage shown = Deep().ShownPicture().convertToFormat(QImage::Format_RGB32);
+        const QSize view = m_app->View()->size();
+        QCOMPARE(shown.size(), view);
+        QCOMPARE(Deep().ShownCells(),
+                 DeepViewCells({view.width(), view.height()},
+                               static_cast<std::uint32_t>(ShownPeriod(m_app->m_nViewPeriod))));
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), shown, kSettleMs);
+        QVERIFY(Distinct(shown) > 20);
+        QVERIFY(WhiteShare(program) > 0.2);
+        QVERIFY(WhiteShare(shown) < 0.01);
+    }
+
+    // The quilt's palette as the colours: a new palette tones the grown counts again at once.
+    void aColourChangeTonesAgainWithoutGrowing() {
+        WriteProfile("[Deep Picture]\nColours=quilt\nBackground=#000000\n");
+        StartHeld();
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);
+        const QImage before = Deep().ShownPicture();
+        const std::size_t rounds = Deep().GrowthRounds();
+        const std::size_t starts = Deep().Starts();
+        const std::size_t retones = Deep().Retones();
+        Dispatch(cmd::kRandomResetPalette);
+        QTRY_COMPARE_WITH_TIMEOUT(Deep().Retones(), retones + 1, kSettleMs);
+        QVERIFY(!Deep().Growing());
+        QVERIFY(!Deep().TimersActive());
+        QCOMPARE(Deep().GrowthRounds(), rounds);
+        QCOMPARE(Deep().Starts(), starts);
+        const QImage after = Deep().ShownPicture();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after != before);
+        // The same cells lit, in other colours: the empty cells keep the background.
+        for (int y = 0; y < after.height(); y += 3) {
+            for (int x = 0; x < after.width(); x += 3) {
+                QCOMPARE(after.pixel(x, y) == qRgb(0, 0, 0), before.pixel(x, y) == qRgb(0, 0, 0));
+            }
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), after.convertToFormat(QImage::Format_RGB32), kSettleMs);
+    }
+
+    void aNewQuiltOrPeriodGrowsAgain() {
+        StartHeld();
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);
+        const QImage first = Deep().ShownPicture();
+        const std::uint32_t cells = Deep().ShownCells();
+        Dispatch(cmd::kRandomNewQuilt);
+        QTRY_COMPARE_WITH_TIMEOUT(Deep().Starts(), std::size_t{2}, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        QVERIFY(Deep().ShownPicture() != first);
+        QCOMPARE(Deep().ShownCells(), cells);
+        m_fake.periodAnswers.push_back(std::uint16_t{3});
+        Dispatch(cmd::kSetViewPeriod);
+        QCOMPARE(ShownPeriod(m_app->m_nViewPeriod), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Deep().Starts(), std::size_t{3}, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        const QSize view = m_app->View()->size();
+        QCOMPARE(Deep().ShownCells(), DeepViewCells({view.width(), view.height()}, 3));
+        QVERIFY(!Deep().TimersActive());
+    }
+
+    // Only once the window keeps its size: the drag's sizes between grow nothing.
+    void aResizeGrowsAgainForTheLastSize() {
+        StartHeld();
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);
+        const std::size_t starts = Deep().Starts();
+        for (int k = 1; k <= 5; ++k) {
+            m_app->Frame()->resize(kFrameSize + QSize(20 * k, 10 * k));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(Deep().Starts(), starts + 1, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        QCOMPARE(Deep().Starts(), starts + 1);
+        const QSize view = m_app->View()->size();
+        QCOMPARE(Deep().ShownPicture().size(), view);
+        QCOMPARE(Deep().ShownCells(), DeepViewCells({view.width(), view.height()}, 1));
+        QVERIFY(!Deep().TimersActive());
+    }
+
+    void turnedOffTheProgramsPictureShowsAgain() {
+        StartHeld();
+        const QImage program = Grab();
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(Deep().ShownCells() != 0, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Grab() != program, kSettleMs);
+        // Turned off while it grows: its threads end with it.
+        Dispatch(cmd::kDeepView);
+        QVERIFY(!m_app->Frame()->Action(cmd::kDeepView)->isChecked());
+        QVERIFY(!Deep().Growing());
+        QVERIFY(!Deep().TimersActive());
+        QVERIFY(Deep().ShownPicture().isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), program, kSettleMs);
+    }
+
+    void itIsRememberedInTheProfile() {
+        StartHeld();
+        Dispatch(cmd::kDeepView);
+        m_hold.reset();
+        m_app->ExitInstance(0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(m_app->ProfilePath())),
+                 QStringLiteral("[Settings]\nDeepView=1\n"));
+        m_app.reset();
+        StartHeld();
+        QVERIFY(m_app->IsDeepView());
+        QVERIFY(m_app->Frame()->Action(cmd::kDeepView)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(Deep().ShownCells() != 0, kSettleMs);
+        Dispatch(cmd::kDeepView);
+        m_hold.reset();
+        m_app->ExitInstance(0);
+        QCOMPARE(QString::fromUtf8(ReadBytes(m_app->ProfilePath())),
+                 QStringLiteral("[Settings]\nDeepView=0\n"));
+    }
+
+  private:
+    void Start(bool held = false) {
+        m_fake = FakeDialogs();
+        MakeProgram(77.0);
+        if (held) {
+            m_hold.emplace(m_app->Idle());
+        }
+        QVERIFY(StartKeepingTheQuilt(*m_app));
+        m_app->SetDialogPort(&m_fake);
+        m_app->Frame()->resize(kFrameSize);
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+    }
+    // Started with the program's run held from the first, so that no restart of a collapsed
+    // quilt opens its dialogs and the program's picture stays as composed.
+    void StartHeld() { Start(true); }
+    void WriteProfile(const char* text) {
+        WriteBytes(Path(QStringLiteral("mosaikon.INI")), QByteArray(text));
+    }
+    CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
+    QImage Grab() { return m_app->View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    std::optional<IdlePause> m_hold;
+};
+
+QTEST_MAIN(DeepViewTest)
+#include "deep_view_test.moc"

@@ -1,0 +1,273 @@
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <numeric>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "commands/deep_view_growth.h"
+#include "commands/deep_view_picture.h"
+#include "commands/deep_view_plan.h"
+#include "deep/deep_grow.h"
+#include "deep/deep_picture_rows.h"
+#include "display/colour_maps.h"
+#include "support/quilt_fixture.h"
+
+namespace mosaikon {
+namespace {
+
+TEST(DeepViewCellsTest, TheFewestCellsWhoseTilesCoverTheWindow) {
+    const struct {
+        DeviceSize window;
+        std::uint32_t period;
+        std::uint32_t cells;
+    } cases[] = {
+        {{1600, 1000}, 1, 800},    {{1601, 1000}, 1, 801},  {{1000, 1601}, 1, 801},
+        {{1600, 1000}, 2, 400},    {{1601, 1000}, 3, 267},  {{200, 200}, 0, 100},
+        {{100, 100}, 1, 50},       {{39, 30}, 1, 20},       {{0, 0}, 1, 20},
+        {{-5, -5}, 1, 20},         {{1600, 1000}, 100, 20}, {{40000, 10}, 1, 8192},
+        {{1600, 1000}, 32767, 20},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DeepViewCells(c.window, c.period), c.cells)
+            << c.window.width << " x " << c.window.height << " at " << c.period;
+    }
+}
+
+TEST(DeepViewPlanTest, RoundsStartWithABlockPerThreadDoubleAndEndAtTheJob) {
+    DeepQuilt quilt;
+    quilt.lambda = -0.59;
+    for (const std::uint32_t cells : {20u, 128u, 800u, 4000u}) {
+        for (const unsigned threads : {1u, 3u, 14u}) {
+            const DeepViewPlan plan = PlanDeepView(quilt, cells, threads);
+            const DeepJob& job = plan.job;
+            EXPECT_TRUE(CheckDeepJob(job).empty()) << CheckDeepJob(job);
+            EXPECT_TRUE(job.quilt.SameAs(quilt));
+            EXPECT_EQ(job.cells, cells);
+            EXPECT_TRUE(job.WholeRange());
+            EXPECT_EQ(job.iterations, job.trajectories * kDeepViewTrajectorySteps);
+            EXPECT_GE(job.iterations, std::uint64_t{cells} * cells * kDeepViewStepsPerCell);
+            ASSERT_FALSE(plan.ends.empty());
+            EXPECT_EQ(plan.ends.back(), job.trajectories);
+            EXPECT_EQ(plan.ends.front(), std::min<std::uint64_t>(8 * threads, job.trajectories));
+            std::uint64_t before = 0;
+            std::uint64_t size = 0;
+            for (std::size_t r = 0; r < plan.ends.size(); ++r) {
+                const std::uint64_t now = plan.ends[r] - before;
+                ASSERT_GT(now, 0u);
+                if (r > 0 && r + 1 < plan.ends.size()) {
+                    // Doubled, or as large as a round may be: the most steps, within a block.
+                    const std::uint64_t each = kDeepViewTrajectorySteps + kDeepWarmupSteps;
+                    if (now != 2 * size) {
+                        EXPECT_LT(now, 2 * size) << cells << " cells, round " << r;
+                        EXPECT_LT((now - 8) * each, kDeepViewRoundSteps) << cells << ", " << r;
+                        EXPECT_GT((now + 1) * each, kDeepViewRoundSteps) << cells << ", " << r;
+                    }
+                    EXPECT_GE(now, size);
+                }
+                size = now;
+                before = plan.ends[r];
+            }
+        }
+    }
+}
+
+TEST(DeepViewPlanTest, ThreadsAreAllCoresButOne) {
+    EXPECT_EQ(DeepViewThreads(0), 1u);
+    EXPECT_EQ(DeepViewThreads(1), 1u);
+    EXPECT_EQ(DeepViewThreads(2), 1u);
+    EXPECT_EQ(DeepViewThreads(16), 15u);
+}
+
+TEST(DeepViewPlanTest, StopsAfterTheLastRoundOrARoundThatChangedNoPixel) {
+    const struct {
+        std::size_t round, rounds;
+        std::uint64_t changed;
+        bool done;
+    } cases[] = {
+        {0, 5, 0, false}, {0, 5, 100, false}, {1, 5, 1, false}, {1, 5, 0, true},
+        {3, 5, 7, false}, {4, 5, 7, true},    {0, 1, 9, true},  {2, 3, 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DeepViewDone(c.round, c.rounds, c.changed), c.done)
+            << c.round << " of " << c.rounds << ", " << c.changed << " changed";
+    }
+}
+
+// A small grid whose cells all differ, x index first.
+DeepCounts CountsOf(std::uint32_t cells) {
+    DeepCounts counts(cells);
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        counts.data()[k] = (k * 7919) % 50;  // zeros among them
+    }
+    return counts;
+}
+
+// The deep view's pixels are the deep picture's, composed by the renderer's own rows: exactly
+// in the program's tone, within a rounding of the ramp's place in the others.
+TEST(DeepViewPictureTest, PixelsAreTheDeepPicturesTiles) {
+    const DeepCounts counts = CountsOf(6);
+    PaletteTable palette;
+    ToneSettings log(Tone::Log, 2.0);
+    log.ramp = FindColourMap("viridis")->colours;
+    log.background = Background{Background::Kind::Colour, Rgb{9, 8, 7}};
+    const ToneSettings settings[] = {log, ToneSettings(Tone::Linear, 1.0),
+                                     ToneSettings(Tone::ProgramRule, 1.0)};
+    for (const ToneSettings& s : settings) {
+        const DeepTone tone(counts, s, palette);
+        const std::uint32_t period = 2;
+        DeepPictureRows rows(counts, tone, period);
+        // One pixel more each way than the picture: white past it.
+        const DeviceSize window{static_cast<int>(rows.side()) + 1,
+                                static_cast<int>(rows.side()) + 1};
+        const std::vector<RampPlace> places =
+            PixelPlaces(CellPlaces(counts, tone, s), counts.cells(), period, window);
+        std::vector<std::uint32_t> pixels;
+        ColourPixels(places, PlaceColours(tone), pixels);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(window.width) * window.height);
+        std::vector<std::uint8_t> row(rows.RowBytes());
+        const int slack = tone.indexed() ? 0 : 1;
+        for (int y = 0; y < window.height; ++y) {
+            if (y < static_cast<int>(rows.side())) {
+                rows.ComposeRow(static_cast<std::uint64_t>(y), row.data());
+            }
+            for (int x = 0; x < window.width; ++x) {
+                const std::uint32_t got = pixels[static_cast<std::size_t>(y) * window.width + x];
+                if (x == window.width - 1 || y == window.height - 1) {
+                    ASSERT_EQ(got, kOutsideColour) << x << ", " << y;
+                    continue;
+                }
+                Rgb want;
+                if (tone.indexed()) {
+                    want = tone.Colours()[row[x]];
+                } else {
+                    want = Rgb{row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+                }
+                ASSERT_EQ(got >> 24, 255u);
+                ASSERT_NEAR(static_cast<int>(got >> 16 & 255), want.red, slack) << x << ", " << y;
+                ASSERT_NEAR(static_cast<int>(got >> 8 & 255), want.green, slack) << x << ", " << y;
+                ASSERT_NEAR(static_cast<int>(got & 255), want.blue, slack) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(DeepViewPictureTest, ATurnMovesTheRampEntriesOneToTheLastAndKeepsTheBackground) {
+    const DeepCounts counts = CountsOf(4);
+    ToneSettings s(Tone::Log, 1.0);
+    s.ramp = FindColourMap("magma")->colours;
+    s.background = Background{Background::Kind::Colour, Rgb{1, 2, 3}};
+    const DeepTone tone(counts, s, PaletteTable());
+    const std::vector<Rgb> ramp = tone.Colours();
+    for (const int turn : {0, 1, 77, 254, 255, 256, -1}) {
+        const std::vector<std::uint32_t> colours = PlaceColours(tone, turn);
+        ASSERT_EQ(colours[0], 0xff010203u) << turn;
+        for (int e = 1; e < 256; ++e) {
+            const Rgb& c = ramp[1 + ((e - 1 + turn) % 255 + 255) % 255];
+            ASSERT_EQ(colours[256 * e], 0xff000000u | std::uint32_t{c.red} << 16 |
+                                            std::uint32_t{c.green} << 8 | c.blue)
+                << turn << ", entry " << e;
+        }
+    }
+    EXPECT_EQ(PlaceColours(tone, 255), PlaceColours(tone, 0));
+}
+
+TEST(DeepViewPictureTest, ATransparentBackgroundLeavesTheEmptyCellsClear) {
+    const DeepCounts counts = CountsOf(4);
+    ToneSettings s(Tone::Linear, 1.0);
+    s.background = Background{Background::Kind::Transparent, {}};
+    const std::vector<std::uint32_t> colours = PlaceColours(DeepTone(counts, s, PaletteTable()));
+    EXPECT_EQ(colours[0], 0u);
+    EXPECT_EQ(colours[256] >> 24, 255u);
+}
+
+// Waits for the growth's end by looking at its state.
+void WaitForEnd(const DeepViewGrowth& growth) {
+    while (!growth.Ended()) {
+        std::this_thread::yield();
+    }
+}
+
+DeepViewOrder SmallOrder(DeviceSize window) {
+    QuiltState s;
+    testing::FillDistinct(s, 40, 0.001);
+    DeepViewOrder order;
+    order.quilt = DeepQuiltOf(s);
+    order.period = 1;
+    order.window = window;
+    order.threads = 3;
+    order.colours.tone = ToneSettings(Tone::Log, 1.0);
+    order.colours.number = 7;
+    return order;
+}
+
+// The rounds add up to the counts of the trajectories they covered, grown at once, and the last
+// picture is toned from them.
+TEST(DeepViewGrowthTest, RoundsAddUpToOneGrowthOfTheirTrajectories) {
+    const DeepViewOrder order = SmallOrder({160, 120});
+    DeepViewGrowth growth(order);
+    ASSERT_GT(growth.Plan().ends.size(), 2u);
+    WaitForEnd(growth);
+    const std::optional<DeepViewFrame> frame = growth.TakeFrame();
+    ASSERT_TRUE(frame);
+    EXPECT_FALSE(growth.TakeFrame());
+    EXPECT_TRUE(frame->last);
+    EXPECT_EQ(frame->round + 1, growth.RoundsDone());
+    EXPECT_EQ(frame->coloursNumber, 7u);
+    DeepJob job = growth.Plan().job;
+    job.last = growth.Plan().ends[frame->round];
+    DeepCounts whole(job.cells);
+    ASSERT_EQ(GrowDeep(job, whole, {.threads = 2}), DeepOutcome::Done);
+    EXPECT_TRUE(*frame->counts == whole);
+    EXPECT_EQ(whole.Total(), RecordedSteps(job));
+    const DeepViewFrame again = ToneDeepView(frame->counts, order, order.colours);
+    EXPECT_EQ(again.pixels, frame->pixels);
+    EXPECT_EQ(again.places, frame->places);
+    EXPECT_EQ(frame->pixels.size(), 160u * 120u);
+}
+
+TEST(DeepViewGrowthTest, TheNextRoundsTakeTheNewColours) {
+    DeepViewOrder order = SmallOrder({128, 128});
+    DeepViewGrowth growth(order);
+    DeepViewColours other = order.colours;
+    other.tone = ToneSettings(Tone::Linear, 3.0);
+    other.number = 8;
+    EXPECT_FALSE(SameColours(order.colours, other));
+    growth.SetColours(other);
+    WaitForEnd(growth);
+    const std::optional<DeepViewFrame> frame = growth.TakeFrame();
+    ASSERT_TRUE(frame);
+    // Taken before the first round was toned, or after: the last is in the new colours.
+    EXPECT_EQ(frame->coloursNumber, 8u);
+    EXPECT_EQ(frame->pixels, ToneDeepView(frame->counts, order, other).pixels);
+}
+
+TEST(DeepViewGrowthTest, ADestroyedGrowthStopsAtOnce) {
+    // The whole window of a large screen: seconds of growing, stopped within its first round.
+    DeepViewGrowth growth(SmallOrder({3000, 2000}));
+    EXPECT_FALSE(growth.Ended());
+}
+
+TEST(DeepViewColoursTest, SameColoursComparesEverythingButTheNumber) {
+    DeepViewColours a;
+    a.tone = ToneSettings(Tone::Log, 1.0);
+    DeepViewColours b = a;
+    b.number = 3;
+    EXPECT_TRUE(SameColours(a, b));
+    b.tone.gamma = 1.5;
+    EXPECT_FALSE(SameColours(a, b));
+    b = a;
+    b.tone.background = Background{Background::Kind::Transparent, {}};
+    EXPECT_FALSE(SameColours(a, b));
+    b = a;
+    b.tone.ramp = FindColourMap("magma")->colours;
+    EXPECT_FALSE(SameColours(a, b));
+    b = a;
+    b.palette.entries[200].green ^= 1;
+    EXPECT_FALSE(SameColours(a, b));
+}
+
+}  // namespace
+}  // namespace mosaikon
