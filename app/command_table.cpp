@@ -106,7 +106,7 @@ void SaveLoop(const CommandContext& c) {
     c.app.SaveColourLoopAs();
 }
 void CopyPicture(const CommandContext& c) {
-    const QImage shown = c.frame.View()->ShownPicture();
+    const QImage shown = c.frame.ShownPicture();
     if (!shown.isNull()) {
         QGuiApplication::clipboard()->setImage(shown);
     }

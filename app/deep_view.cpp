@@ -9,6 +9,7 @@
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
 #include "commands/deep_picture_form.h"
+#include "commands/deep_view_picture.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "display/view_tiling.h"
@@ -122,7 +123,15 @@ void CDeepView::Stop() {
     }
     m_shownOrder.reset();
     m_frame.reset();
-    m_picture = QImage();
+    SetPicture(QImage());
+}
+
+void CDeepView::SetPicture(QImage picture) {
+    const bool showed = !m_picture.isNull();
+    m_picture = std::move(picture);
+    if (showed != !m_picture.isNull()) {
+        emit ShowsPictureChanged(!m_picture.isNull());
+    }
 }
 
 void CDeepView::Poll() {
@@ -165,11 +174,38 @@ void CDeepView::Show(DeepViewFrame frame) {
                     static_cast<std::size_t>(size.width) * 4);
     }
     picture.setDevicePixelRatio(m_view.devicePixelRatioF());
-    m_picture = std::move(picture);
+    SetPicture(std::move(picture));
     // The places stay for new colours and turns of the ramp; the colours are in the picture.
     frame.pixels = {};
     m_frame = std::move(frame);
+    if (m_nTurn != 0) {
+        ColourTurned();
+    }
     m_view.update();
+}
+
+void CDeepView::Turn(int turn) {
+    if (turn == m_nTurn) {
+        return;
+    }
+    m_nTurn = turn;
+    if (m_frame && !m_picture.isNull()) {
+        ColourTurned();
+        m_view.update();
+    }
+}
+
+void CDeepView::ColourTurned() {
+    // Frames come toned unturned: the turn is one more look-up of the places kept.
+    const DeepViewColours& colours = m_shownOrder->colours;
+    const DeepTone tone(*m_frame->counts, colours.tone, colours.palette);
+    std::vector<std::uint32_t> pixels;
+    ColourPixels(m_frame->places, PlaceColours(tone, m_nTurn), pixels);
+    const int width = m_picture.width();
+    for (int y = 0; y < m_picture.height(); ++y) {
+        std::memcpy(m_picture.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width,
+                    static_cast<std::size_t>(width) * 4);
+    }
 }
 
 std::uint32_t CDeepView::ShownCells() const {

@@ -48,6 +48,15 @@ class CDeepView : public QObject {
     // The grid the shown picture was grown in: 0 while there is none.
     std::uint32_t ShownCells() const;
 
+    // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are),
+    // the pixels looked up again from their places; nothing is grown or toned anew.
+    void Turn(int turn);
+    int Turned() const { return m_nTurn; }
+
+  signals:
+    // The view came to show a deep picture, or stopped showing one.
+    void ShowsPictureChanged(bool shows);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -60,6 +69,8 @@ class CDeepView : public QObject {
     void Show(DeepViewFrame frame);
     void QueueSync();
     void Paint();
+    void SetPicture(QImage picture);
+    void ColourTurned();
 
     CMoskApp& m_app;
     CMoskView& m_view;
@@ -71,6 +82,7 @@ class CDeepView : public QObject {
     std::optional<DeepViewOrder> m_shownOrder;
     std::optional<DeepViewFrame> m_frame;
     QImage m_picture;
+    int m_nTurn = 0;
     QTimer m_poll;
     QTimer m_resize;
     std::size_t m_nRounds = 0;

@@ -24,6 +24,7 @@
 #include "app/app_icon.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
+#include "app/colour_cycle.h"
 #include "app/deep_view.h"
 #include "app/message_box.h"
 #include "app/mosk_app.h"
@@ -114,6 +115,10 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     m_pDeepView = new CDeepView(app, *m_pView, this);
     connect(&app, &CMoskApp::QuiltMayHaveChanged, m_pDeepView, &CDeepView::Sync,
             Qt::QueuedConnection);
+    // Cycle Colours turns the deep view's colours as it turns the program's picture's.
+    m_pDeepView->Turn(app.Cycle().Step());
+    connect(&app.Cycle(), &ColourCycle::StepChanged, m_pDeepView, &CDeepView::Turn);
+    connect(m_pDeepView, &CDeepView::ShowsPictureChanged, this, &CMainFrame::UpdateCommandStates);
     SetDeepView(app.IsDeepView());
     SetDocumentTitle(kDefaultDocTitle);
     setAcceptDrops(true);
@@ -272,8 +277,16 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
     return entry.handler != nullptr &&
            (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id)) &&
-           (entry.id != cmd::kCopyPicture || m_pView->ShowsPicture()) &&
+           (entry.id != cmd::kCopyPicture || !ShownPicture().isNull()) &&
            m_app.HistoryAllows(entry.id);
+}
+
+QImage CMainFrame::ShownPicture() const {
+    if (m_pDeepView != nullptr && m_pDeepView->IsEnabled() &&
+        !m_pDeepView->ShownPicture().isNull()) {
+        return m_pDeepView->ShownPicture();
+    }
+    return m_pView->ShowsPicture() ? m_pView->ShownPicture() : QImage();
 }
 
 void CMainFrame::UpdateCommandStates() {

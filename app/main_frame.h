@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QMainWindow>
 
 #include "app/key_lock_state.h"
@@ -37,6 +38,9 @@ class CMainFrame : public QMainWindow {
     CDeepView* DeepView() const { return m_pDeepView; }
     // Turns Deep View on or off, its check mark and the profile's setting with it.
     void SetDeepView(bool on);
+    // What the window shows, as Copy Picture copies it: the deep view's picture while it shows
+    // one, else the program's tiles; null while neither shows a picture.
+    QImage ShownPicture() const;
     QToolBar* ToolBar() const { return m_pToolBar; }
     // The action of command `id`, shared by its menu item, button and accelerators.
     QAction* Action(int id) const { return m_actions.value(id); }

@@ -1,0 +1,134 @@
+// Deep View with Cycle Colours and Copy Picture: the deep picture's colours turn with the
+// program's without growing again, and Copy Picture copies the deep picture while it shows.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+#include <QTest>
+#include <optional>
+
+#include "app/colour_cycle.h"
+#include "app/command_ids.h"
+#include "app/deep_view.h"
+#include "app/main_frame.h"
+#include "app/mosk_app.h"
+#include "app/quilt_view.h"
+#include "program_test.h"
+
+using namespace mosaikon;
+using namespace mosaikon::test;
+
+namespace {
+
+constexpr int kSettleMs = 60000;
+const QSize kFrameSize(360, 300);
+
+QImage Rgb32(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+class DeepViewTurnCopyTest : public ProgramTest {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        WriteBytes(Path(QStringLiteral("mosaikon.INI")),
+                   QByteArray("[Deep Picture]\nColours=magma\nBackground=#000000\n"));
+        m_fake = FakeDialogs();
+        MakeProgram(77.0);
+        m_hold.emplace(m_app->Idle());
+        QVERIFY(StartKeepingTheQuilt(*m_app));
+        m_app->SetDialogPort(&m_fake);
+        m_app->Frame()->resize(kFrameSize);
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+    }
+    void cleanup() {
+        m_hold.reset();
+        EndProgram();
+    }
+
+    void aTurnRecoloursTheGrownPictureWithoutGrowing() {
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        const QImage before = Deep().ShownPicture();
+        const std::size_t rounds = Deep().GrowthRounds();
+        const std::size_t starts = Deep().Starts();
+        const std::size_t retones = Deep().Retones();
+
+        Deep().Turn(100);
+        const QImage turned = Deep().ShownPicture();
+        QCOMPARE(turned.size(), before.size());
+        int lit = 0, moved = 0;
+        for (int y = 0; y < turned.height(); ++y) {
+            for (int x = 0; x < turned.width(); ++x) {
+                const bool empty = before.pixel(x, y) == qRgb(0, 0, 0);
+                // The empty cells keep the background; the lit ones take other ramp colours.
+                QCOMPARE(turned.pixel(x, y) == qRgb(0, 0, 0), empty);
+                lit += !empty;
+                moved += !empty && turned.pixel(x, y) != before.pixel(x, y);
+            }
+        }
+        QVERIFY(lit > 0);
+        QVERIFY2(moved > lit * 9 / 10, qPrintable(QString("%1 of %2").arg(moved).arg(lit)));
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), Rgb32(turned), kSettleMs);
+
+        // A whole turn of the 255 entries is no turn at all, and back at 0 is the picture as
+        // grown.
+        Deep().Turn(255);
+        QCOMPARE(Deep().ShownPicture(), before);
+        Deep().Turn(37);
+        Deep().Turn(0);
+        QCOMPARE(Deep().ShownPicture(), before);
+        QCOMPARE(Deep().GrowthRounds(), rounds);
+        QCOMPARE(Deep().Starts(), starts);
+        QCOMPARE(Deep().Retones(), retones);
+        QVERIFY(!Deep().Growing());
+    }
+
+    void cycleColoursTurnsTheDeepView() {
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        const std::size_t starts = Deep().Starts();
+        Dispatch(cmd::kCycleColours);
+        QVERIFY(m_app->IsColourCycling());
+        QTRY_VERIFY_WITH_TIMEOUT(Deep().Turned() != 0, kSettleMs);
+        QCOMPARE(Deep().Turned(), m_app->Cycle().Step());
+        Dispatch(cmd::kCycleColours);
+        QTRY_COMPARE_WITH_TIMEOUT(Deep().Turned(), 0, kSettleMs);
+        QCOMPARE(Deep().Starts(), starts);
+    }
+
+    void copyPictureCopiesTheDeepPictureWhileItShows() {
+        QAction* copy = m_app->Frame()->Action(cmd::kCopyPicture);
+        QVERIFY(!copy->isEnabled());
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        QTRY_VERIFY_WITH_TIMEOUT(copy->isEnabled(), kSettleMs);
+        Dispatch(cmd::kCopyPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), kSettleMs);
+        QCOMPARE(Rgb32(QGuiApplication::clipboard()->image()), Rgb32(Deep().ShownPicture()));
+
+        // Off again, the program's own picture is what shows and what is copied.
+        Dispatch(cmd::kDeepView);
+        QVERIFY(Deep().ShownPicture().isNull());
+        Dispatch(cmd::kRebuildAndView);
+        QTRY_VERIFY_WITH_TIMEOUT(copy->isEnabled(), kSettleMs);
+        QGuiApplication::clipboard()->clear();
+        Dispatch(cmd::kCopyPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), kSettleMs);
+        QCOMPARE(Rgb32(QGuiApplication::clipboard()->image()),
+                 Rgb32(m_app->View()->ShownPicture()));
+    }
+
+  private:
+    CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
+    QImage Grab() { return Rgb32(m_app->View()->grab().toImage()); }
+
+    std::optional<IdlePause> m_hold;
+};
+
+QTEST_MAIN(DeepViewTurnCopyTest)
+#include "deep_view_turn_copy_test.moc"
