@@ -34,6 +34,7 @@ DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
                             .tone = DeepPictureTone(values),
                             .palette = s.m_palette,
                             .period = 1,
+                            .region = {},
                             .extras = {},
                             .path = {},
                             .threads = DefaultDeepThreads()};
