@@ -1,5 +1,6 @@
 #include "app/deep_picture_dlg.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
@@ -132,6 +133,11 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
         }
         y += 16;
     }
+    // Beside the period, which a region's picture does without.
+    QCheckBox* region =
+        AddCheck(kIdcDeepRegion, QStringLiteral("Shown region only"), QRect(136, 40, 110, 12));
+    region->setEnabled(false);
+    connect(region, &QCheckBox::toggled, this, &CDeepPictureDlg::RegionChosen);
     AddLabel(QStringLiteral("File"), QRect(kLabelX, y + 3, 20, 10));
     AddEdit(kIdcDeepFile, QRect(30, y + 1, 160, 12));
     m_pBrowse = AddButton(0, QStringLiteral("Browse..."), QRect(193, y, 50, 14), false);
@@ -140,11 +146,27 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     m_pSize = AddLabel(QString(), QRect(kLabelX, y + 19, 236, 20));
     m_pSize->setObjectName(kDeepSizeLabelName);
     connect(Edit(kIdcDeepGamma), &QLineEdit::textChanged, this, &CDeepPictureDlg::UpdateColours);
-    ShowGammaOffAsOff();
+    ShowFieldsOffAsOff();
     AddPreview();
 }
 
 CDeepPictureDlg::~CDeepPictureDlg() = default;
+
+QCheckBox* CDeepPictureDlg::RegionBox() const {
+    return Check(kIdcDeepRegion);
+}
+
+void CDeepPictureDlg::OfferRegion(std::optional<TileRegion> region) {
+    m_offeredRegion = region;
+    RegionBox()->setChecked(false);
+    RegionBox()->setEnabled(region.has_value());
+    RegionChosen();
+}
+
+void CDeepPictureDlg::RegionChosen() {
+    Edit(kIdcDeepPeriod)->setEnabled(!RegionBox()->isChecked());
+    UpdateSize();
+}
 
 void CDeepPictureDlg::AddColourBoxes(int y) {
     m_pColours = new QComboBox(this);
@@ -369,6 +391,9 @@ DeepPictureText CDeepPictureDlg::Text() const {
     t.dpi = EditText(kIdcDeepDpi);
     t.file = EditText(kIdcDeepFile);
     t.colour = Choice();
+    if (RegionBox()->isChecked()) {
+        t.region = m_offeredRegion;
+    }
     return t;
 }
 
@@ -381,15 +406,17 @@ void CDeepPictureDlg::UpdateGamma() {
     Edit(kIdcDeepGamma)->setEnabled(Text().tone != Tone::ProgramRule);
 }
 
-void CDeepPictureDlg::ShowGammaOffAsOff() {
-    // The dialog's grey gives every state a white field and black text: off, the field takes
-    // the dialog's grey and grey text, as a field that cannot be edited looks.
-    QLineEdit* gamma = Edit(kIdcDeepGamma);
-    QPalette palette = gamma->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Base,
-                     QColor(kDialogGrey, kDialogGrey, kDialogGrey));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-    gamma->setPalette(palette);
+void CDeepPictureDlg::ShowFieldsOffAsOff() {
+    // The dialog's grey gives every state a white field and black text: off, the gamma and
+    // the period take the dialog's grey and grey text, as a field that cannot be edited looks.
+    for (const int id : {kIdcDeepGamma, kIdcDeepPeriod}) {
+        QLineEdit* field = Edit(id);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Base,
+                         QColor(kDialogGrey, kDialogGrey, kDialogGrey));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
+        field->setPalette(palette);
+    }
 }
 
 void CDeepPictureDlg::ToneChosen() {

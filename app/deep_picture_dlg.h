@@ -12,6 +12,7 @@
 #include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -37,6 +38,11 @@ class CDeepPictureDlg : public TemplateDialog {
     // and then, whether they have come, then tones them whenever a colour setting changes.
     void StartPreview(DeepPictureOrder order);
 
+    // The part of the tile Deep View shows while zoomed: "Shown region only" is offered for
+    // it, off at first, and when ticked the picture is that part (at no period). Without one
+    // the box stays disabled and the picture is the whole tile.
+    void OfferRegion(std::optional<TileRegion> region);
+
     void Load(const DeepPictureValues& values);
     // The values as OK read them (only meaningful after OK).
     const DeepPictureValues& Values() const { return m_values; }
@@ -45,6 +51,7 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* ToneBox() const { return m_pTone; }
     QLabel* SizeLabel() const { return m_pSize; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
+    QCheckBox* RegionBox() const;
     QComboBox* ColoursBox() const { return m_pColours; }
     QComboBox* BackgroundBox() const { return m_pBackground; }
     QLabel* StripLabel() const { return m_pStrip; }
@@ -70,7 +77,8 @@ class CDeepPictureDlg : public TemplateDialog {
     void Browse();
     void UpdateSize();
     void UpdateGamma();
-    void ShowGammaOffAsOff();
+    void RegionChosen();
+    void ShowFieldsOffAsOff();
     void ToneChosen();
     bool ConfirmReplace(const QString& path);
 
@@ -87,6 +95,7 @@ class CDeepPictureDlg : public TemplateDialog {
     int m_nColours = 0;
     int m_nBackground = 0;
     std::optional<ToneRamp> m_fileColours;
+    std::optional<TileRegion> m_offeredRegion;
     std::unique_ptr<DeepPictureTask> m_pPreviewTask;
     std::optional<DeepCounts> m_previewCounts;
     std::optional<PaletteTable> m_palette;

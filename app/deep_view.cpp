@@ -259,4 +259,8 @@ bool CDeepView::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+std::optional<TileRegion> CDeepView::ShownRegion() const {
+    return std::nullopt;
+}
+
 }  // namespace mosaikon

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "commands/deep_view_growth.h"
+#include "deep/deep_region.h"
 
 namespace mosaikon {
 
@@ -47,6 +48,9 @@ class CDeepView : public QObject {
     std::size_t Starts() const { return m_nStarts; }
     // The grid the shown picture was grown in: 0 while there is none.
     std::uint32_t ShownCells() const;
+
+    // The part of the tile shown while zoomed; nullopt while the whole tile is shown.
+    std::optional<TileRegion> ShownRegion() const;
 
     // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are),
     // the pixels looked up again from their places; nothing is grown or toned anew.

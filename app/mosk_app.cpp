@@ -13,6 +13,7 @@
 #include "app/deep_picture_dlg.h"
 #include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
+#include "app/deep_view.h"
 #include "app/history_keeper.h"
 #include "app/dialog_layout.h"
 #include "app/explore_wnd.h"
@@ -460,6 +461,9 @@ void CMoskApp::MakeDeepPicture() {
     dialog.Load(m_deepPicture.Proposal(QString::fromUtf8(m_szQuiltName).toStdString(),
                                        QDir::homePath().toStdString()));
     dialog.StartPreview(DeepPreviewOrderOf(*this));
+    // A zoomed Deep View offers its region: the picture then is what the view shows.
+    CDeepView* view = m_pFrame ? m_pFrame->DeepView() : nullptr;
+    dialog.OfferRegion(IsDeepView() && view ? view->ShownRegion() : std::nullopt);
     if (RunModal(dialog) != QDialog::Accepted) {
         return;
     }

@@ -15,7 +15,10 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
     order.job = DeepPictureJob(s, v);
     order.tone = DeepPictureTone(v);
     order.palette = s.m_palette;
-    order.period = v.period;
+    order.period = v.region ? 1 : v.period;
+    if (v.region) {
+        order.region = DeepPictureRegion(*v.region, v.cells);
+    }
     // The picture carries the quilt as it stands now: the stepping stays paused until the end.
     order.extras = DeepPngExtras{v.dpi, {SessionChunk(s)}};
     order.path = v.file;
@@ -34,6 +37,7 @@ DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
                             .tone = DeepPictureTone(values),
                             .palette = s.m_palette,
                             .period = 1,
+                            .region = {},
                             .extras = {},
                             .path = {},
                             .threads = DefaultDeepThreads()};
@@ -42,7 +46,8 @@ DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {
     std::string refusal = CheckDeepJob(order.job);
     if (refusal.empty()) {
-        refusal = CheckDeepPicture(order.job.cells, order.period);
+        refusal = order.region ? CheckDeepRegion(*order.region)
+                               : CheckDeepPicture(order.job.cells, order.period);
     }
     return refusal.empty() ? refusal : "The deep picture cannot be made: " + refusal + ".";
 }
@@ -55,6 +60,8 @@ DeepPictureValues DeepPictureCommand::Proposal(const std::string& quiltName,
                                                const std::string& home) const {
     namespace fs = std::filesystem;
     DeepPictureValues values = m_values;
+    // A region is the view's as it is when the dialog opens, never the last picture's.
+    values.region.reset();
     const fs::path folder =
         values.file.empty() ? fs::path(home) : fs::path(values.file).parent_path();
     values.file = (folder / ((quiltName.empty() ? "Deep Picture" : quiltName) + ".png")).string();

@@ -47,7 +47,7 @@ class DeepPictureCommand {
     std::string QuiltRefusal(const QuiltState& s) const;
     // The dialog's first values: the last ones taken, with the file named after the quilt
     // (`quiltName`, "Deep Picture" while it has none) in the folder of the last file, at
-    // first in `home`.
+    // first in `home`; no region, which only the view being shown offers.
     DeepPictureValues Proposal(const std::string& quiltName, const std::string& home) const;
     // The dialog's values, kept for the next time, ordered of the quilt and started.
     DeepPictureStart Start(const QuiltState& s, const DeepPictureValues& values);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "commands/deep_colours.h"
+#include "commands/deep_picture_task.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "io/file_replacement.h"
@@ -61,6 +62,7 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.dpi = FormatWhole(v.dpi);
     t.file = v.file;
     t.colour = v.colour;
+    t.region = v.region;
     return t;
 }
 
@@ -83,10 +85,20 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
             ReadUInt64Field(kIdcDeepSteps, text.iterations, 1, kDeepMaxIterations, v.iterations)) {
         return f;
     }
-    if (auto f = ReadUInt64Field(kIdcDeepPeriod, text.period, 1, MaxDeepPeriod(v.cells), n)) {
+    if (text.region) {
+        if (const std::string why = CheckDeepRegion(DeepPictureRegion(*text.region, v.cells));
+            !why.empty()) {
+            return Refusal(kIdcDeepCells, FieldFailureKind::kRange,
+                           "The shown region cannot be grown at " + text.cells + " cells: " + why +
+                               ". Please enter fewer cells.");
+        }
+    } else if (auto f =
+                   ReadUInt64Field(kIdcDeepPeriod, text.period, 1, MaxDeepPeriod(v.cells), n)) {
         return f;
+    } else {
+        v.period = static_cast<std::uint32_t>(n);
     }
-    v.period = static_cast<std::uint32_t>(n);
+    v.region = text.region;
     v.tone = text.tone;
     if (UsesGamma(v.tone)) {
         if (auto f =
@@ -155,28 +167,59 @@ std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {
     return std::nullopt;
 }
 
+DeepRegion DeepPictureRegion(const TileRegion& tile, std::uint32_t cells) {
+    return DeepRegionOfPicture(tile, 2 * cells);
+}
+
+namespace {
+
+// "W x H pixels, a x b cm at D DPI", the print size left out while the DPI is no number.
+std::string PixelsAndPrint(std::uint64_t width, std::uint64_t height, const std::string& dpi) {
+    std::string size = std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    if (const auto d = WholeIn(dpi, kDeepMinDpi, kDeepMaxDpi)) {
+        char print[96];
+        const auto cm = [&](std::uint64_t pixels) {
+            return static_cast<double>(pixels) / static_cast<double>(*d) * 2.54;
+        };
+        std::snprintf(print, sizeof print, ", %.1f x %.1f cm at %llu DPI", cm(width), cm(height),
+                      static_cast<unsigned long long>(*d));
+        size += print;
+    }
+    return size;
+}
+
+std::string RegionSizeText(const TileRegion& tile, std::uint32_t cells, const std::string& dpi) {
+    const DeepRegion region = DeepPictureRegion(tile, cells);
+    const std::string pixels =
+        std::to_string(region.width) + " x " + std::to_string(region.height) + " pixels";
+    if (const std::string why = CheckDeepRegion(region); !why.empty()) {
+        return pixels + ": " + why;
+    }
+    const std::uint64_t countBytes = RegionGrid(region).size() * sizeof(std::uint64_t);
+    return PixelsAndPrint(region.width, region.height, dpi) + "\nThe counts take " +
+           MemorySize(countBytes) + " of memory.";
+}
+
+}  // namespace
+
 std::string DeepPictureSizeText(const DeepPictureText& text) {
     const auto cells = WholeIn(text.cells, kDeepMinCells, kDeepMaxCells);
+    if (cells && text.region) {
+        return RegionSizeText(*text.region, static_cast<std::uint32_t>(*cells), text.dpi);
+    }
     const auto period = WholeIn(text.period, 1, kDeepMaxPictureSide);
     if (!cells || !period) {
         return {};
     }
     const std::uint64_t side =
         DeepPictureSide(static_cast<std::uint32_t>(*cells), static_cast<std::uint32_t>(*period));
-    const std::string pixels = std::to_string(side) + " x " + std::to_string(side) + " pixels";
     if (side > kDeepMaxPictureSide) {
-        return pixels + ": more than 65535 a side";
-    }
-    std::string size = pixels;
-    if (const auto dpi = WholeIn(text.dpi, kDeepMinDpi, kDeepMaxDpi)) {
-        char print[96];
-        const double cm = static_cast<double>(side) / static_cast<double>(*dpi) * 2.54;
-        std::snprintf(print, sizeof print, ", %.1f x %.1f cm at %llu DPI", cm, cm,
-                      static_cast<unsigned long long>(*dpi));
-        size += print;
+        return std::to_string(side) + " x " + std::to_string(side) +
+               " pixels: more than 65535 a side";
     }
     const std::uint64_t countBytes = *cells * *cells * sizeof(std::uint64_t);
-    return size + "\nThe counts take " + MemorySize(countBytes) + " of memory.";
+    return PixelsAndPrint(side, side, text.dpi) + "\nThe counts take " + MemorySize(countBytes) +
+           " of memory.";
 }
 
 ToneSettings DeepPictureTone(const DeepPictureValues& v) {

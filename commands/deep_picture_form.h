@@ -8,6 +8,7 @@
 
 #include "commands/render_options.h"
 #include "deep/deep_job.h"
+#include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "engine/quilt_state.h"
 #include "params/dialog_text.h"
@@ -24,6 +25,7 @@ inline constexpr int kIdcDeepDpi = 155;
 inline constexpr int kIdcDeepFile = 156;
 inline constexpr int kIdcDeepColours = 157;
 inline constexpr int kIdcDeepBackground = 158;
+inline constexpr int kIdcDeepRegion = 159;
 
 // Every deep picture of the program grows the renderer's default number of trajectories from
 // seed 0: the same quilt and values always give the same picture, the one that
@@ -52,6 +54,8 @@ struct DeepPictureValues {
     std::uint32_t dpi = 300;
     std::string file;
     DeepColourChoice colour;
+    // Only this part of the tile, its picture 2 cells pixels its longer side, at no period.
+    std::optional<TileRegion> region;
 };
 
 struct DeepPictureText {
@@ -63,6 +67,7 @@ struct DeepPictureText {
     std::string dpi;
     std::string file;
     DeepColourChoice colour;
+    std::optional<TileRegion> region;  // the part of the tile chosen, passed through
 };
 
 DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v);
@@ -70,9 +75,13 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v);
 // The largest period for a grid of `cells` cells: the picture is at most 65535 pixels a side.
 std::uint32_t MaxDeepPeriod(std::uint32_t cells);
 
-// Reads the fields in the order of their ids: cells (20 to 8192), recorded steps (1 to 10^13),
-// period (1 to MaxDeepPeriod of the cells), gamma (0.1 to 10, read only for the log and linear
-// tones, which use it), the colours and background (the program tone takes only the quilt's
+// The region of the picture of `tile` that `cells` order: 2 cells pixels its longer side.
+DeepRegion DeepPictureRegion(const TileRegion& tile, std::uint32_t cells);
+
+// Reads the fields in the order of their ids: cells (20 to 8192, and few enough for a region's
+// grid when a region is chosen), recorded steps (1 to 10^13), period (1 to MaxDeepPeriod of
+// the cells; not read for a region, which takes none), gamma (0.1 to 10, read only for the log and
+// linear tones, which use it), the colours and background (the program tone takes only the quilt's
 // palette and its entry 0), DPI (1 to 100000), file (not blank; ".png" added to a name without
 // an extension). The first failure is returned and `values` left as it was.
 std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
@@ -93,7 +102,8 @@ std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path);
 
 // "2048 x 2048 pixels, 17.3 x 17.3 cm at 300 DPI" and the memory its counts take, on a second
 // line, from the texts as they stand; empty while the cells or the period are no valid number,
-// the print size left out while the DPI is none.
+// the print size left out while the DPI is none. A region's picture is its own width and
+// height, its counts its own cells.
 std::string DeepPictureSizeText(const DeepPictureText& text);
 
 // The tone the values make the picture in, as the renderer makes it with the same --tone,

@@ -1,5 +1,7 @@
 #include "commands/deep_picture_task.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -9,16 +11,59 @@
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "deep/fault_points.h"
+#include "deep/region_picture_rows.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {
+
+namespace {
+
+// The picture's rows and columns: the region's, or the whole picture's at its period.
+std::uint64_t RowsOf(const DeepPictureOrder& order) {
+    return order.region ? order.region->height : DeepPictureSide(order.job.cells, order.period);
+}
+
+std::uint64_t ColumnsOf(const DeepPictureOrder& order) {
+    return order.region ? order.region->width : DeepPictureSide(order.job.cells, order.period);
+}
+
+// The shorter side of a picture whose longer side is `longer`, in the proportion `shorter`
+// to `longest` of the tile's part.
+std::uint32_t ShorterSide(std::uint32_t longer, double shorter, double longest) {
+    const double side = std::round(static_cast<double>(longer) * shorter / longest);
+    return static_cast<std::uint32_t>(std::clamp(side, 1.0, static_cast<double>(longer)));
+}
+
+}  // namespace
+
+DeepRegion DeepRegionOfPicture(const TileRegion& tile, std::uint32_t longer) {
+    const double wide = tile.right - tile.left;
+    const double high = tile.bottom - tile.top;
+    return wide > high ? DeepRegionOfTile(tile, longer, ShorterSide(longer, high, wide))
+                       : DeepRegionOfTile(tile, ShorterSide(longer, wide, high), longer);
+}
 
 DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCounts> counts)
     : m_order(std::move(order)),
       m_stepsTotal(MapSteps(m_order.job)),
       m_recordedTotal(RecordedSteps(m_order.job)),
-      m_rowsTotal(DeepPictureSide(m_order.job.cells, m_order.period)),
+      m_rowsTotal(RowsOf(m_order)),
+      m_columnsTotal(ColumnsOf(m_order)),
       m_counts(std::move(counts)) {
+    Start();
+}
+
+DeepPictureTask::DeepPictureTask(DeepPictureOrder order, RegionCounts counts)
+    : m_order(std::move(order)),
+      m_stepsTotal(MapSteps(m_order.job)),
+      m_recordedTotal(RecordedSteps(m_order.job)),
+      m_rowsTotal(RowsOf(m_order)),
+      m_columnsTotal(ColumnsOf(m_order)),
+      m_regionCounts(std::move(counts)) {
+    Start();
+}
+
+void DeepPictureTask::Start() {
     try {
         PassThreadStart();
         m_thread = std::thread([this] { Run(); });
@@ -36,8 +81,8 @@ std::uint64_t DeepPictureTask::RecordedDone() const {
 std::vector<double> DeepPictureTask::StageWeights() const {
     std::vector<double> weights{static_cast<double>(m_stepsTotal)};
     if (!m_order.path.empty()) {
-        const double side = static_cast<double>(m_rowsTotal);
-        weights.push_back(side * side * kDeepStepsPerPixel);
+        weights.push_back(static_cast<double>(m_rowsTotal) * static_cast<double>(m_columnsTotal) *
+                          kDeepStepsPerPixel);
     }
     return weights;
 }
@@ -72,6 +117,13 @@ DeepCounts DeepPictureTask::TakeCounts() {
     return counts;
 }
 
+RegionCounts DeepPictureTask::TakeRegionCounts() {
+    Outcome();
+    RegionCounts counts = std::move(*m_regionCounts);
+    m_regionCounts.reset();
+    return counts;
+}
+
 void DeepPictureTask::FinishShort(bool memory) {
     DeepTaskOutcome outcome{DeepTaskResult::Failed, IoStatus::Failed(IoCause::Other)};
     (memory ? outcome.outOfMemory : outcome.outOfThreads) = true;
@@ -87,35 +139,60 @@ void DeepPictureTask::Finish(DeepTaskOutcome outcome) {
     m_endSeen.notify_all();
 }
 
-void DeepPictureTask::Run() {
-    // Nothing may leave a thread's function: whatever goes wrong ends the work as a failure.
-    try {
+// The counts grown into the region's or the whole grid's memory, made here when not given;
+// false when the work ended without them.
+bool DeepPictureTask::Grow() {
+    const DeepControl control{
+        .threads = m_order.threads, .cancel = &m_cancel, .progress = &m_steps};
+    DeepOutcome grown = DeepOutcome::Done;
+    if (m_order.region) {
+        if (!m_regionCounts) {
+            m_regionCounts.emplace(*m_order.region);
+        }
+        grown = GrowDeepRegion(m_order.job, *m_regionCounts, control);
+    } else {
         if (!m_counts) {
             m_counts.emplace(m_order.job.cells);
         }
-        const DeepControl control{
-            .threads = m_order.threads, .cancel = &m_cancel, .progress = &m_steps};
-        switch (GrowDeep(m_order.job, *m_counts, control)) {
-            case DeepOutcome::Done:
-                break;
-            case DeepOutcome::Cancelled:
-                Finish(DeepTaskResult::Cancelled);
-                return;
-            case DeepOutcome::OutOfThreads:
-                FinishShort(false);
-                return;
-            case DeepOutcome::OutOfMemory:
-                FinishShort(true);
-                return;
+        grown = GrowDeep(m_order.job, *m_counts, control);
+    }
+    switch (grown) {
+        case DeepOutcome::Done:
+            return true;
+        case DeepOutcome::Cancelled:
+            Finish(DeepTaskResult::Cancelled);
+            return false;
+        case DeepOutcome::OutOfThreads:
+            FinishShort(false);
+            return false;
+        case DeepOutcome::OutOfMemory:
+            FinishShort(true);
+            return false;
+    }
+    return false;
+}
+
+void DeepPictureTask::Run() {
+    // Nothing may leave a thread's function: whatever goes wrong ends the work as a failure.
+    try {
+        if (!Grow()) {
+            return;
         }
         if (m_order.path.empty()) {
             Finish(DeepTaskResult::Grown);
             return;
         }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
-        const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
-        const DeepPngOutcome written = WriteDeepPngFile(
-            m_order.path, *m_counts, tone, m_order.period, m_order.extras, &m_cancel, &m_rows);
+        DeepPngOutcome written;
+        if (m_order.region) {
+            const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);
+            RegionPngRows rows(*m_regionCounts, tone);
+            written = WriteDeepPngFile(m_order.path, rows, m_order.extras, &m_cancel, &m_rows);
+        } else {
+            const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
+            written = WriteDeepPngFile(m_order.path, *m_counts, tone, m_order.period,
+                                       m_order.extras, &m_cancel, &m_rows);
+        }
         if (written.ok()) {
             Finish(DeepTaskResult::Written);
         } else {

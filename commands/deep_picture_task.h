@@ -15,6 +15,7 @@
 
 #include "deep/deep_job.h"
 #include "deep/deep_png.h"
+#include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "io/io_status.h"
 #include "records/deep_counts.h"
@@ -28,12 +29,20 @@ struct DeepPictureOrder {
     ToneSettings tone;
     PaletteTable palette;
     std::uint32_t period = 1;
+    // A part of the tile only, grown in its finer grid (its cells, not the job's): its
+    // picture is the region's width x height pixels, at no period.
+    std::optional<DeepRegion> region;
     DeepPngExtras extras;  // the density, and the chunks such as the quilt's session
     std::string path;      // empty: no picture, the counts are grown for TakeCounts
     unsigned threads = 0;  // 0: one per core
 };
 
 enum class DeepTaskPhase { Growing, Writing, Ended };
+
+// The region of a picture of `tile` whose longer side is `longer` pixels, the other side in
+// the part's proportion, to the nearest and at least 1: a square part gives `longer` x
+// `longer`. The whole tile at 2 N pixels is the grid of N cells.
+DeepRegion DeepRegionOfPicture(const TileRegion& tile, std::uint32_t longer);
 
 // What writing one pixel of a deep picture costs, in map steps grown on the same threads:
 // measured as about 1.1 and taken as 1 (2 * 10^9 steps grown in 13.7 s, then 8192 x 8192 pixels
@@ -63,6 +72,8 @@ class DeepPictureTask {
     // that whoever starts it never waits for the memory.
     explicit DeepPictureTask(DeepPictureOrder order,
                              std::optional<DeepCounts> counts = std::nullopt);
+    // The same for an order of a region, with its zeroed counts.
+    DeepPictureTask(DeepPictureOrder order, RegionCounts counts);
     // Cancels the work and waits for it: within a second, and no file is left.
     ~DeepPictureTask();
     DeepPictureTask(const DeepPictureTask&) = delete;
@@ -95,9 +106,13 @@ class DeepPictureTask {
     const DeepTaskOutcome& Outcome();
     // The grown counts, handed over once: only when the outcome is Grown.
     DeepCounts TakeCounts();
+    // The same for an order of a region.
+    RegionCounts TakeRegionCounts();
 
   private:
+    void Start();
     void Run();
+    bool Grow();
     void Finish(DeepTaskOutcome outcome);
     void Finish(DeepTaskResult result, IoStatus io = {}) { Finish(DeepTaskOutcome{result, io}); }
     void FinishShort(bool memory);
@@ -106,12 +121,14 @@ class DeepPictureTask {
     const std::uint64_t m_stepsTotal;
     const std::uint64_t m_recordedTotal;
     const std::uint64_t m_rowsTotal;
+    const std::uint64_t m_columnsTotal;
     std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_steps{0};
     std::atomic<std::uint64_t> m_rows{0};
     std::atomic<DeepTaskPhase> m_phase{DeepTaskPhase::Growing};
     DeepTaskOutcome m_outcome;  // written by the work before it ends, read after
     std::optional<DeepCounts> m_counts;
+    std::optional<RegionCounts> m_regionCounts;
     std::mutex m_endMutex;
     std::condition_variable m_endSeen;
     std::thread m_thread;  // last: it starts once everything above is in place

@@ -327,9 +327,9 @@ void RenderCommandLine::AddDeepGroup() {
                  return ReadCountsName(text, v);
              }));
     AddValue(m_app, "--region", "X0,Y0,X1,Y1",
-             "only this square part of the tile, in the tile's coordinates (0 to 1,\n0,0 its top "
-             "left): its picture is 2 N pixels a side, grown in a\nfiner grid of the period, so "
-             "it is as sharp as a whole one (not with\n--period, --counts or --merge)",
+             "only this part of the tile, in the tile's coordinates (0 to 1,\n0,0 its top "
+             "left): its picture is 2 N pixels its longer side, grown\nin a finer grid of the "
+             "period, so it is as sharp as a whole one (not\nwith --period, --counts or --merge)",
              m_options.region, Reader<TileRegion>(ReadRegion));
 }
 

@@ -162,10 +162,6 @@ std::string ReadRegion(const std::string& text, TileRegion& value) {
     if (!region) {
         return why;
     }
-    if (!region->Square()) {
-        return "a deep picture is square: the region must be as wide as it is high (X1 - X0 = "
-               "Y1 - Y0)";
-    }
     value = *region;
     return {};
 }

@@ -38,14 +38,16 @@ class RegionPictureRows {
 DeepTone RegionTone(const RegionCounts& counts, const ToneSettings& settings,
                     const PaletteTable& palette);
 
-// A square region's rows for the PNG writer.
+// A region's rows for the PNG writer, its picture as wide and as high as the region.
 class RegionPngRows : public PngRowSource {
   public:
-    // The region is as wide as it is high.
     RegionPngRows(const RegionCounts& counts, const DeepTone& tone)
         : m_tone(tone), m_rows(counts, tone) {}
 
+    // The width, which a square region's side is.
     std::uint64_t side() const override { return m_rows.width(); }
+    std::uint64_t width() const override { return m_rows.width(); }
+    std::uint64_t height() const override { return m_rows.height(); }
     PngColour colour() const override {
         return m_tone.indexed()       ? PngColour::Indexed8
                : m_tone.transparent() ? PngColour::Rgba8

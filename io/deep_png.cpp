@@ -16,8 +16,8 @@ namespace {
 IoStatus WriteRowsInOrder(PngEncoder& encoder, PngRowSource& rows, std::size_t bytesPerPixel,
                           const std::atomic<bool>* cancel,
                           std::atomic<std::uint64_t>* rowsWritten) {
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.side()) * bytesPerPixel);
-    for (std::uint64_t y = 0; y < rows.side(); ++y) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rows.width()) * bytesPerPixel);
+    for (std::uint64_t y = 0; y < rows.height(); ++y) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return IoStatus::Failed(IoCause::Other);
         }
@@ -56,8 +56,8 @@ IoStatus WriteComposedRows(PngEncoder& encoder, PngRowSource& rows,
 IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
                       const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* rowsWritten) {
     PngHeader header;
-    header.width = static_cast<std::uint32_t>(rows.side());
-    header.height = static_cast<std::uint32_t>(rows.side());
+    header.width = static_cast<std::uint32_t>(rows.width());
+    header.height = static_cast<std::uint32_t>(rows.height());
     header.colour = rows.colour();
     if (header.colour == PngColour::Indexed8) {
         header.palette = rows.palette();

@@ -27,17 +27,20 @@ struct DeepPngExtras {
     std::vector<PngChunk> chunks;  // private chunks, such as the quilt's session
 };
 
-// A square picture that composes any row on request: the writer asks for each row once, top
-// row first, so the source needs to hold no more than a row's worth of the picture.
+// A picture that composes any row on request: the writer asks for each row once, top row
+// first, so the source needs to hold no more than a row's worth of the picture.
 class PngRowSource {
   public:
     virtual ~PngRowSource() = default;
+    // A square picture's side: its width and height unless a source of another shape says.
     virtual std::uint64_t side() const = 0;
+    virtual std::uint64_t width() const { return side(); }
+    virtual std::uint64_t height() const { return side(); }
     virtual PngColour colour() const = 0;
     // Indexed8: the colour table.
     virtual std::vector<Rgb> palette() const = 0;
-    // Writes row y (0 to side - 1): side bytes of indices (Indexed8), 3 side of red, green
-    // and blue (Rgb8), or 4 side of red, green, blue and alpha (Rgba8).
+    // Writes row y (0 to height - 1): width bytes of indices (Indexed8), 3 width of red,
+    // green and blue (Rgb8), or 4 width of red, green, blue and alpha (Rgba8).
     virtual void ComposeRow(std::uint64_t y, std::uint8_t* out) = 0;
     // A composer of the same rows for another thread, so that many threads compose the
     // picture at once, each its own bands; null (as here) when every row must be composed by

@@ -3,11 +3,9 @@
 #include <charconv>
 #include <chrono>
 #include <ctime>
-#include <future>
 #include <new>
 #include <optional>
 #include <sstream>
-#include <system_error>
 
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_form.h"
@@ -43,7 +41,7 @@ struct DeepPlan {
     std::uint32_t period = 1;
     std::uint32_t dpi = 0;
     unsigned threads = 0;
-    std::optional<DeepRegion> region;  // --region's part of the tile, at 2 N pixels a side
+    std::optional<DeepRegion> region;  // --region's part of the tile, 2 N pixels its longer side
 };
 
 int Fail(std::ostream& err, int code, const std::string& message) {
@@ -67,8 +65,7 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
     if (o.region) {
-        const std::uint32_t side = 2 * plan.job.cells;
-        plan.region = DeepRegionOfTile(*o.region, side, side);
+        plan.region = DeepRegionOfPicture(*o.region, 2 * plan.job.cells);
     }
 }
 
@@ -228,41 +225,54 @@ int GrowthFailed(std::ostream& err, const DeepTaskOutcome& outcome, const DeepPl
 // How often the progress line is drawn and an interrupt passed on to the growing.
 constexpr std::chrono::milliseconds kGrowthPoll{100};
 
-// Grows the job on the task's threads while this thread shows the progress and turns SIGINT
-// or SIGTERM into the task's cancel. The progress counts the recorded steps that were asked
-// for; the warm-ups take their share of the time.
-int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
-               const RenderStreams& streams) {
-    DeepPictureOrder order;
-    order.job = plan.job;
-    order.threads = plan.threads;
-    // A thread that cannot be started, here or in the growing, comes as the task's outcome.
-    std::optional<DeepPictureTask> task;
-    task.emplace(std::move(order), std::move(counts));
-    const std::uint64_t recorded = task->RecordedTotal();
+// Follows the task's growing while this thread shows the progress and turns SIGINT or SIGTERM
+// into the task's cancel. The progress counts the recorded steps that were asked for; the
+// warm-ups take their share of the time.
+int FollowGrowth(DeepPictureTask& task, const DeepPlan& plan, ProgressBar& display,
+                 std::ostream& err) {
+    const std::uint64_t recorded = task.RecordedTotal();
     display.BeginStage("growing", "steps", recorded);
     for (;;) {
         if (InterruptRequested()) {
-            task->Cancel();
+            task.Cancel();
         }
-        if (task->WaitForEnd(kGrowthPoll)) {
+        if (task.WaitForEnd(kGrowthPoll)) {
             break;
         }
-        display.Update(task->RecordedDone(), recorded);
+        display.Update(task.RecordedDone(), recorded);
     }
-    display.Finish(task->RecordedDone(), recorded);
-    const DeepTaskOutcome& outcome = task->Outcome();
+    display.Finish(task.RecordedDone(), recorded);
+    const DeepTaskOutcome& outcome = task.Outcome();
     switch (outcome.result) {
         case DeepTaskResult::Cancelled:
-            return Interrupted(streams.err);
+            return Interrupted(err);
         case DeepTaskResult::Failed:
-            return GrowthFailed(streams.err, outcome, plan);
+            return GrowthFailed(err, outcome, plan);
         case DeepTaskResult::Grown:
         case DeepTaskResult::Written:
             break;
     }
-    counts = task->TakeCounts();
     return 0;
+}
+
+DeepPictureOrder GrowthOrder(const DeepPlan& plan) {
+    DeepPictureOrder order;
+    order.job = plan.job;
+    order.region = plan.region;
+    order.threads = plan.threads;
+    return order;
+}
+
+// Grows the job on the task's threads. A thread that cannot be started, here or in the
+// growing, comes as the task's outcome.
+int GrowCounts(const DeepPlan& plan, DeepCounts& counts, ProgressBar& display,
+               const RenderStreams& streams) {
+    DeepPictureTask task(GrowthOrder(plan), std::move(counts));
+    const int followed = FollowGrowth(task, plan, display, streams.err);
+    if (followed == 0) {
+        counts = task.TakeCounts();
+    }
+    return followed;
 }
 
 int WriteCounts(const std::string& path, const DeepCounts& counts, const DeepJob& job,
@@ -285,14 +295,16 @@ class ShownRows : public PngRowSource {
     ShownRows(PngRowSource& rows, ProgressBar& display) : m_rows(rows), m_display(display) {}
 
     std::uint64_t side() const override { return m_rows.side(); }
+    std::uint64_t width() const override { return m_rows.width(); }
+    std::uint64_t height() const override { return m_rows.height(); }
     PngColour colour() const override { return m_rows.colour(); }
     std::vector<Rgb> palette() const override { return m_rows.palette(); }
     void ComposeRow(std::uint64_t y, std::uint8_t* out) override {
-        m_display.Update(y, side());
+        m_display.Update(y, height());
         m_rows.ComposeRow(y, out);
     }
     std::unique_ptr<PngRowComposer> NewComposer() const override { return m_rows.NewComposer(); }
-    void RowsEncoded(std::uint64_t rows) override { m_display.Update(rows, side()); }
+    void RowsEncoded(std::uint64_t rows) override { m_display.Update(rows, height()); }
 
   private:
     PngRowSource& m_rows;
@@ -416,43 +428,15 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     return setup;
 }
 
-// --region's growth, on a thread of its own while this one shows the progress and passes an
-// interrupt on.
+// --region's growth in the region's own memory, on the task's threads.
 int GrowRegionCounts(const DeepPlan& plan, RegionCounts& counts, ProgressBar& display,
                      std::ostream& err) {
-    std::atomic<bool> cancel{false};
-    std::atomic<std::uint64_t> steps{0};
-    const std::uint64_t total = MapSteps(plan.job);
-    const std::uint64_t recorded = RecordedSteps(plan.job);
-    std::future<DeepOutcome> grown;
-    try {
-        grown = std::async(std::launch::async, [&] {
-            return GrowDeepRegion(plan.job, counts,
-                                  {.threads = plan.threads, .cancel = &cancel, .progress = &steps});
-        });
-    } catch (const std::system_error&) {
-        return GrowthFailed(err, DeepTaskOutcome{.outOfThreads = true}, plan);
+    DeepPictureTask task(GrowthOrder(plan), std::move(counts));
+    const int followed = FollowGrowth(task, plan, display, err);
+    if (followed == 0) {
+        counts = task.TakeRegionCounts();
     }
-    display.BeginStage("growing", "steps", recorded);
-    while (grown.wait_for(kGrowthPoll) != std::future_status::ready) {
-        if (InterruptRequested()) {
-            cancel.store(true);
-        }
-        display.Update(ShareOfShown(steps.load(), total, recorded), recorded);
-    }
-    const DeepOutcome outcome = grown.get();
-    display.Finish(ShareOfShown(steps.load(), total, recorded), recorded);
-    switch (outcome) {
-        case DeepOutcome::Done:
-            return 0;
-        case DeepOutcome::Cancelled:
-            return Interrupted(err);
-        case DeepOutcome::OutOfThreads:
-            return GrowthFailed(err, DeepTaskOutcome{.outOfThreads = true}, plan);
-        case DeepOutcome::OutOfMemory:
-            break;
-    }
-    return GrowthFailed(err, DeepTaskOutcome{.outOfMemory = true}, plan);
+    return followed;
 }
 
 int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
@@ -463,7 +447,7 @@ int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const Quil
     for (const RenderOutput& output : o.outputs) {
         RegionPngRows rows(counts, tone);
         ShownRows shown(rows, display);
-        display.BeginStage("writing " + output.path, "rows", rows.side());
+        display.BeginStage("writing " + output.path, "rows", rows.height());
         const DeepPngOutcome written =
             WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
         if (written.cancelled) {
@@ -473,7 +457,7 @@ int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const Quil
             status =
                 Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
         } else {
-            display.Finish(rows.side(), rows.side());
+            display.Finish(rows.height(), rows.height());
         }
     }
     return status;
@@ -516,8 +500,11 @@ std::vector<double> StageWeights(const RenderOptions& o, const DeepSetup& setup)
         weights.push_back(cells);
     }
     const double side = static_cast<double>(DeepPictureSide(job.cells, setup.plan.period));
+    const std::optional<DeepRegion>& region = setup.plan.region;
+    const double pixels =
+        region ? static_cast<double>(region->width) * region->height : side * side;
     for (std::size_t k = 0; k < o.outputs.size(); ++k) {
-        weights.push_back(side * side * kDeepStepsPerPixel);
+        weights.push_back(pixels * kDeepStepsPerPixel);
     }
     return weights;
 }

@@ -2,6 +2,7 @@
 // while the window goes on, Cancel, failures, and the run's pause around it.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -784,6 +785,86 @@ class DeepPictureTest : public ProgramTest {
         QVERIFY(!program.isEmpty());
         QVERIFY(program == ReadBytes(rendered));
         QCOMPARE(PillowReads(path), QStringList({"PNG 128 128 RGB 150", "IHDR pHYs moSk"}));
+    }
+
+    // Without a zoomed Deep View the box is off and cannot be ticked; a region offered makes it
+    // available, still off, and ticked it sizes the picture as the region and puts the period,
+    // which the region does without, out of use, until it is unticked.
+    void theShownRegionIsOfferedOnlyWhenThereIsOne() {
+        bool enabledAtFirst = true, checkedAtFirst = true, enabledOffered = false;
+        bool periodWithRegion = true, periodAfter = false;
+        QStringList sizes;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                enabledAtFirst = d.RegionBox()->isEnabled();
+                checkedAtFirst = d.RegionBox()->isChecked();
+                SetField(d, kIdcDeepCells, QStringLiteral("100"));
+                sizes << d.SizeLabel()->text();
+                d.OfferRegion(TileRegion{0.25, 0.375, 0.75, 0.625});
+                enabledOffered = d.RegionBox()->isEnabled() && !d.RegionBox()->isChecked();
+                sizes << d.SizeLabel()->text();
+                d.RegionBox()->setChecked(true);
+                periodWithRegion = d.Edit(kIdcDeepPeriod)->isEnabled();
+                sizes << d.SizeLabel()->text();
+                d.RegionBox()->setChecked(false);
+                periodAfter = d.Edit(kIdcDeepPeriod)->isEnabled();
+                sizes << d.SizeLabel()->text();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!enabledAtFirst);
+        QVERIFY(!checkedAtFirst);
+        QVERIFY(enabledOffered);
+        QVERIFY(!periodWithRegion);
+        QVERIFY(periodAfter);
+        const QString whole = QStringLiteral(
+            "200 x 200 pixels, 1.7 x 1.7 cm at 300 DPI\nThe counts take 78 kB of memory.");
+        QCOMPARE(sizes, QStringList({whole, whole,
+                                     "200 x 100 pixels, 1.7 x 0.8 cm at 300 DPI\n"
+                                     "The counts take 39 kB of memory.",
+                                     whole}));
+    }
+
+    // The shown region's picture is the renderer's --region picture of the same quilt, seed,
+    // steps and colours, byte for byte: a wide one, its longer side 2 cells pixels.
+    void aPictureOfTheShownRegionIsTheRenderersByteForByte() {
+        const QString path = m_dir.filePath(QStringLiteral("region.png"));
+        const Fill small = SmallPicture(path);
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                small(d);
+                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+                d.OfferRegion(TileRegion{0.25, 0.375, 0.75, 0.625});
+                d.RegionBox()->setChecked(true);
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
+        QProcess render;
+        render.start(
+            QStringLiteral(MOSAIKON_RENDER),
+            {"--deep",    "--session",    path,           "--seed",   "0",
+             "--colours", "viridis",      "--background", "white",    "--cells",
+             "32",        "--iterations", "20000",        "--region", "0.25,0.375,0.75,0.625",
+             "--tone",    "linear",       "--tone-gamma", "2.2",      "--dpi",
+             "150",       "-o",           rendered});
+        QVERIFY(render.waitForFinished(kWaitMs));
+        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
+                 render.readAllStandardError().constData());
+        const QByteArray program = ReadBytes(path);
+        QVERIFY(!program.isEmpty());
+        QVERIFY(program == ReadBytes(rendered));
+        QCOMPARE(PillowReads(path), QStringList({"PNG 64 32 RGB 150", "IHDR pHYs moSk"}));
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {

@@ -71,6 +71,33 @@ TEST_F(DeepPictureCommandTest, TheOrderIsTheQuiltAsItStandsWithTheValues) {
     EXPECT_EQ(DeepPictureOrderRefusal(order), "");
 }
 
+// A region orders its part of the tile at 2 cells pixels its longer side and no period, the
+// rest as for the whole tile; the next dialog opens without it, as a view unzoomed since
+// gives none.
+TEST_F(DeepPictureCommandTest, ARegionOrdersItsPartAtNoPeriod) {
+    values.region = TileRegion{0.5, 0.0, 0.75, 0.5};
+    const DeepPictureOrder order = DeepPictureOrderOf(quilt, values);
+    ASSERT_TRUE(order.region);
+    EXPECT_EQ(*order.region, DeepRegionOfPicture(*values.region, 48));
+    EXPECT_EQ(order.region->width, 24u);
+    EXPECT_EQ(order.region->height, 48u);
+    EXPECT_EQ(order.period, 1u);
+    EXPECT_EQ(order.job.cells, 24u);
+    EXPECT_EQ(order.job.iterations, 20000u);
+    EXPECT_EQ(DeepPictureOrderRefusal(order), "");
+    DeepPictureStart start = command.Start(quilt, values);
+    ASSERT_EQ(start.status, DeepPictureStatus::Started);
+    start.task.reset();
+    EXPECT_EQ(command.Proposal("Qs1", "/home/someone").region, std::nullopt);
+    EXPECT_EQ(command.Proposal("Qs1", "/home/someone").period, 2u);
+
+    values.cells = 8192;
+    values.region = TileRegion{0.0, 0.0, 0.5, 0.5};
+    EXPECT_EQ(DeepPictureOrderRefusal(DeepPictureOrderOf(quilt, values)),
+              "The deep picture cannot be made: the region would count 268435456 cells; at most "
+              "67108864.");
+}
+
 TEST_F(DeepPictureCommandTest, APictureTooLargeIsRefusedWithItsReason) {
     values.cells = 1024;
     values.period = 40;

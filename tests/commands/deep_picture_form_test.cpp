@@ -182,6 +182,65 @@ TEST(DeepPictureForm, TheSizeFollowsTheTexts) {
     }
 }
 
+// A region's picture is its own shape, 2 cells pixels its longer side, at no period, and its
+// counts only the cells it needs: a wide half of a quarter of the tile at 1024 cells is grown
+// in a grid of 2048, of which it keeps 1024 x 512.
+TEST(DeepPictureForm, ARegionsSizeIsItsOwn) {
+    const struct {
+        TileRegion region;
+        const char* cells;
+        const char* dpi;
+        const char* size;
+    } cases[] = {
+        {{0.25, 0.375, 0.75, 0.625},
+         "1024",
+         "300",
+         "2048 x 1024 pixels, 17.3 x 8.7 cm at 300 DPI\nThe counts take 4 MB of memory."},
+        {{0.0, 0.0, 0.25, 0.5}, "20", "", "20 x 40 pixels\nThe counts take 6 kB of memory."},
+        {{0.0, 0.0, 0.5, 0.5},
+         "8192",
+         "300",
+         "16384 x 16384 pixels: the region would count 268435456 cells; at most 67108864"},
+        {{0.0, 0.0, 0.5, 0.5}, "abc", "300", ""},
+    };
+    DeepPictureValues sevenfold;
+    sevenfold.period = 7;  // a region's picture takes none
+    for (const auto& c : cases) {
+        DeepPictureText t = FormatDeepPictureForm(sevenfold);
+        t.cells = c.cells;
+        t.dpi = c.dpi;
+        t.region = c.region;
+        EXPECT_EQ(DeepPictureSizeText(t), c.size) << c.cells;
+    }
+}
+
+// With a region the period is not read (it keeps its value for the next whole picture), and
+// cells too many for the region's grid are refused at the cells.
+TEST(DeepPictureForm, ARegionTakesNoPeriodAndFewEnoughCells) {
+    DeepPictureText t = Filled();
+    t.period = "";
+    t.region = TileRegion{0.0, 0.0, 0.5, 0.25};
+    DeepPictureValues v;
+    v.period = 3;
+    ASSERT_FALSE(ReadDeepPictureForm(t, v));
+    EXPECT_EQ(v.period, 3u);
+    EXPECT_EQ(v.region, t.region);
+    t.region.reset();
+    EXPECT_EQ(ReadDeepPictureForm(t, v)->nControlId, kIdcDeepPeriod);
+    t.period = "2";
+    ASSERT_FALSE(ReadDeepPictureForm(t, v));
+    EXPECT_EQ(v.region, std::nullopt);
+
+    t.cells = "8192";
+    t.region = TileRegion{0.0, 0.0, 0.5, 0.5};
+    const std::optional<FieldFailure> refused = ReadDeepPictureForm(t, v);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->nControlId, kIdcDeepCells);
+    EXPECT_EQ(refused->message,
+              "The shown region cannot be grown at 8192 cells: the region would count 268435456 "
+              "cells; at most 67108864. Please enter fewer cells.");
+}
+
 TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
     QuiltState s{0.0};
     testing::FillDistinct(s, 40, 0.001);

@@ -17,7 +17,9 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/deep_region.h"
 #include "deep/fault_points.h"
+#include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
@@ -137,6 +139,62 @@ TEST_F(DeepPictureTaskTest, WithoutAFileItHandsOverTheCountsItGrew) {
         EXPECT_TRUE(task.TakeCounts() == direct) << threads;
     }
     EXPECT_TRUE(scratch.Entries().empty());
+}
+
+// An order of a wide region grows only the region's cells and writes its picture, as the
+// region's own calls make it, bit for bit; the rows and the writing's weight are the region's.
+// Without a file it hands over the region's counts, the same on any threads.
+TEST_F(DeepPictureTaskTest, AnOrderOfARegionWritesTheRegionsPicture) {
+    DeepPictureOrder order = Order(24, 30000, "region.png");
+    order.region = DeepRegionOfPicture(TileRegion{0.1, 0.5, 0.6, 0.75}, 48);
+    ASSERT_EQ(order.region->width, 48u);
+    ASSERT_EQ(order.region->height, 24u);
+    DeepPictureTask task(order);
+    WaitForEnd(task);
+    ASSERT_EQ(task.Outcome().result, DeepTaskResult::Written);
+    EXPECT_EQ(task.Rows(), 24u);
+    EXPECT_EQ(task.RowsDone(), 24u);
+    EXPECT_EQ(task.StageWeights()[1], 48.0 * 24.0 * kDeepStepsPerPixel);
+    EXPECT_EQ(task.RecordedDone(), 30000u);
+
+    RegionCounts counts(*order.region);
+    ASSERT_EQ(GrowDeepRegion(order.job, counts, {.threads = 1}), DeepOutcome::Done);
+    const DeepTone tone = RegionTone(counts, order.tone, order.palette);
+    RegionPngRows rows(counts, tone);
+    ASSERT_TRUE(WriteDeepPngFile(In("direct.png"), rows, order.extras).ok());
+    EXPECT_EQ(FileBytes(In("region.png")), FileBytes(In("direct.png")));
+
+    order.path.clear();
+    for (const unsigned threads : {1u, 4u}) {
+        order.threads = threads;
+        DeepPictureTask grown(order, RegionCounts(*order.region));
+        WaitForEnd(grown);
+        ASSERT_EQ(grown.Outcome().result, DeepTaskResult::Grown) << threads;
+        EXPECT_TRUE(grown.TakeRegionCounts() == counts) << threads;
+    }
+}
+
+// The longer side takes the pixels asked for, the other the part's proportion, rounded and
+// at least one pixel; the whole tile at 2 N pixels is the grid of N cells.
+TEST(DeepRegionOfPicture, GivesTheLongerSideAndTheOtherInProportion) {
+    struct Case {
+        TileRegion tile;
+        std::uint32_t longer;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    const Case cases[] = {
+        {{0.25, 0.25, 0.75, 0.75}, 64, 64, 64}, {{0.0, 0.0, 1.0, 0.5}, 64, 64, 32},
+        {{0.2, 0.0, 0.3, 1.0}, 100, 10, 100},   {{0.1, 0.2, 0.7, 0.4}, 64, 64, 21},
+        {{0.0, 0.5, 1.0, 0.5001}, 64, 64, 1},
+    };
+    for (const Case& c : cases) {
+        const DeepRegion r = DeepRegionOfPicture(c.tile, c.longer);
+        EXPECT_EQ(r.width, c.width) << c.tile.right;
+        EXPECT_EQ(r.height, c.height) << c.tile.right;
+        EXPECT_EQ(r, DeepRegionOfTile(c.tile, c.width, c.height));
+    }
+    EXPECT_EQ(DeepRegionOfPicture(TileRegion{}, 96), WholeTileRegion(48));
 }
 
 // The whole job's bar weighs the writing in map steps beside the growing, and an order without

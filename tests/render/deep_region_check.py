@@ -1,8 +1,9 @@
 """Decodes a region's deep picture with Pillow and holds it against a whole grid's counts.
 
-  deep_region_check.py PICTURE.png COUNTS.npy LEFT TOP MAP
+  deep_region_check.py PICTURE.png COUNTS.npy LEFT TOP WIDTH HEIGHT MAP
       COUNTS.npy is the whole grid of M cells per period that the region was cut from; the
-      picture, S pixels a side, must show the tile's pixels [LEFT, LEFT + S) x [TOP, TOP + S)
+      picture, WIDTH x HEIGHT pixels, must show the tile's pixels [LEFT, LEFT + WIDTH) x
+      [TOP, TOP + HEIGHT)
       of that grid mirrored into its tile of 2 M pixels (tile column M + x and M - 1 - x show
       grid x, tile row y and 2 M - 1 - y grid y), in the log tone on MAP (256 lines "r g b")
       made from the highest count it shows, every empty cell black.
@@ -24,21 +25,21 @@ def tile_of(grid):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 8:
         sys.exit(__doc__)
-    path, counts_path, left, top, map_path = sys.argv[1:]
-    left, top = int(left), int(top)
+    path, counts_path, left, top, width, height, map_path = sys.argv[1:]
+    left, top, width, height = int(left), int(top), int(width), int(height)
     grid = numpy.load(counts_path)
     with open(map_path) as f:
         ramp = numpy.array([[int(v) for v in line.split()[:3]] for line in f if line.strip()])
     with Image.open(path) as image:
         image.load()
-        side = image.size[0]
-        if image.format != "PNG" or image.mode != "RGB" or image.size != (side, side):
-            fail("%s %s %s, not a square RGB PNG" % (image.format, image.mode, image.size))
+        if image.format != "PNG" or image.mode != "RGB" or image.size != (width, height):
+            fail("%s %s %s, not an RGB PNG of %d x %d" %
+                 (image.format, image.mode, image.size, width, height))
         pixels = numpy.asarray(image).astype(numpy.int64)
-    shown = tile_of(grid)[top:top + side, left:left + side]
-    if shown.shape != (side, side):
+    shown = tile_of(grid)[top:top + height, left:left + width]
+    if shown.shape != (height, width):
         fail("the region reaches past the tile of %d cells" % grid.shape[0])
     hit = shown > 0
     if not hit.any():

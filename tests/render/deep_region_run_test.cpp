@@ -67,8 +67,45 @@ TEST_F(DeepRegionRunTest, PillowReadsTheRegionAsTheCropOfTheFinerWholeTile) {
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(run.Info().at("recorded_steps"), "500037");
         const std::string command = std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_REGION_CHECK +
-                                    " " + In("r.png") + " " + In("whole.npy") + " 32 48 " +
+                                    " " + In("r.png") + " " + In("whole.npy") + " 32 48 64 64 " +
                                     In("own.map");
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+}
+
+// A wide and a tall region at 32 cells: the longer side 64 pixels, the other in the region's
+// proportion, each the crop of the finer whole tile that Pillow reads from the same job's
+// counts. A third of the width high rounds to 21 pixels, in a grid of 53 cells.
+TEST_F(DeepRegionRunTest, AWideOrTallRegionIsTheCropOfTheFinerWholeTile) {
+    std::ofstream map(In("own.map"));
+    for (int k = 0; k < 256; ++k) {
+        map << (k * 5) % 256 << ' ' << k << ' ' << 255 - k << '\n';
+    }
+    map.close();
+    struct Case {
+        const char* region;
+        const char* finerCells;
+        const char* left;
+        const char* top;
+        const char* width;
+        const char* height;
+    };
+    const Case cases[] = {
+        {"0.25,0.375,0.75,0.625", "64", "32", "48", "64", "32"},
+        {"0.125,0.25,0.375,0.75", "64", "16", "32", "32", "64"},
+        {"0.1,0.2,0.7,0.4", "53", "10", "21", "64", "21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.region);
+        const std::string whole = In(std::string("whole") + c.finerCells + ".npy");
+        ASSERT_EQ(Render(Join(kSmall, {"--cells", c.finerCells, "--counts", whole})).code, 0);
+        const RenderRun run =
+            Render(Join(kSmall, {"--colours", In("own.map"), "--cells", "32", "--threads", "3",
+                                 "--region", c.region, "-o", In("r.png")}));
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string command = std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_REGION_CHECK +
+                                    " " + In("r.png") + " " + whole + " " + c.left + " " + c.top +
+                                    " " + c.width + " " + c.height + " " + In("own.map");
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
 }
@@ -91,10 +128,6 @@ TEST_F(DeepRegionRunTest, RefusesRegionsItCannotMakeWithExitTwo) {
          "--region 0,1,1,0: the region needs X0 below X1 and Y0 below Y1" + help},
         {{"--region", "0,-0.5,1,0.5"},
          "--region 0,-0.5,1,0.5: the region's coordinates lie in the tile, 0 to 1" + help},
-        {{"--region", "0,0,1,0.5"},
-         "--region 0,0,1,0.5: a deep picture is square: the region must be as wide as it is high "
-         "(X1 - X0 = Y1 - Y0)" +
-             help},
         {{"--region", "0,0,1,1", "--period", "2"},
          "--region: a region is a part of one tile; its picture takes no --period\n"},
         {{"--region", "0,0,1,1", "--counts", In("c.npy")},
