@@ -311,20 +311,19 @@ class ShownRows : public PngRowSource {
     ProgressBar& m_display;
 };
 
-int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
-                  const DeepCounts& counts, ProgressBar& display, std::ostream& err) {
-    if (o.outputs.empty()) {
-        return 0;
-    }
-    const DeepTone tone(counts, plan.tone, s.m_palette);
+// Writes each of the outputs from a fresh row source of `makeRows()`; the first interrupt or
+// the last failure is the status.
+template <class MakeRows>
+int WriteEachPicture(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+                     ProgressBar& display, std::ostream& err, const MakeRows& makeRows) {
     // Like every picture of a quilt, it carries the quilt's session: the program opens it as
     // that quilt, with its palette, on a fresh run.
     const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
-        DeepPngRows rows(counts, tone, plan.period);
+        auto rows = makeRows();
         ShownRows shown(rows, display);
-        display.BeginStage("writing " + output.path, "rows", rows.side());
+        display.BeginStage("writing " + output.path, "rows", rows.height());
         const DeepPngOutcome written =
             WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
         if (written.cancelled) {
@@ -334,10 +333,20 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState
             status =
                 Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
         } else {
-            display.Finish(rows.side(), rows.side());
+            display.Finish(rows.height(), rows.height());
         }
     }
     return status;
+}
+
+int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+                  const DeepCounts& counts, ProgressBar& display, std::ostream& err) {
+    if (o.outputs.empty()) {
+        return 0;
+    }
+    const DeepTone tone(counts, plan.tone, s.m_palette);
+    return WriteEachPicture(o, plan, s, display, err,
+                            [&] { return DeepPngRows(counts, tone, plan.period); });
 }
 
 // Why a file the job writes at its end cannot be written now; empty when it can. Asked before
@@ -442,25 +451,7 @@ int GrowRegionCounts(const DeepPlan& plan, RegionCounts& counts, ProgressBar& di
 int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
                         const RegionCounts& counts, ProgressBar& display, std::ostream& err) {
     const DeepTone tone = RegionTone(counts, plan.tone, s.m_palette);
-    const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
-    int status = 0;
-    for (const RenderOutput& output : o.outputs) {
-        RegionPngRows rows(counts, tone);
-        ShownRows shown(rows, display);
-        display.BeginStage("writing " + output.path, "rows", rows.height());
-        const DeepPngOutcome written =
-            WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
-        if (written.cancelled) {
-            return Interrupted(err);
-        }
-        if (!written.ok()) {
-            status =
-                Fail(err, 1, "cannot write " + output.path + ": " + DescribeStatus(written.io));
-        } else {
-            display.Finish(rows.height(), rows.height());
-        }
-    }
-    return status;
+    return WriteEachPicture(o, plan, s, display, err, [&] { return RegionPngRows(counts, tone); });
 }
 
 // A region's counts and pictures: its cells only, in their own memory.
