@@ -4,12 +4,19 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "commands/deep_view_growth.h"
+#include "commands/deep_view_zoom.h"
+
+class QPainter;
 
 namespace mosaikon {
 
@@ -23,6 +30,9 @@ class CDeepView : public QObject {
     static constexpr std::chrono::milliseconds kPollInterval{40};
     // A resize restarts the growing once the window has kept its size this long.
     static constexpr std::chrono::milliseconds kResizeSettle{250};
+    // A zoom or a pan grows again once the wheel or the drag has been still this long; the
+    // picture shown meanwhile is the last one, moved and scaled.
+    static constexpr std::chrono::milliseconds kZoomSettle{200};
 
     // Paints in place of `view`'s tiles while on; the view's own rebuilds go on as before.
     CDeepView(CMoskApp& app, CMoskView& view, QObject* parent = nullptr);
@@ -39,7 +49,9 @@ class CDeepView : public QObject {
     QImage ShownPicture() const;
     // Whether its threads are growing, and whether any of its timers runs.
     bool Growing() const { return m_pGrowth != nullptr; }
-    bool TimersActive() const { return m_poll.isActive() || m_resize.isActive(); }
+    bool TimersActive() const {
+        return m_poll.isActive() || m_resize.isActive() || m_zoomSettle.isActive();
+    }
     // Rounds grown, pictures toned from counts already grown, and growths started, since the
     // view was made.
     std::size_t GrowthRounds() const { return m_nRounds; }
@@ -47,6 +59,14 @@ class CDeepView : public QObject {
     std::size_t Starts() const { return m_nStarts; }
     // The grid the shown picture was grown in: 0 while there is none.
     std::uint32_t ShownCells() const;
+
+    // The part of one tile the view shows while zoomed; nullopt for the whole period, or while
+    // Deep View is off.
+    std::optional<TileRegion> ShownRegion() const;
+    // The region's grid the shown picture was grown in, and the round it was toned after
+    // (0 first); nullopt and 0 for the whole period's picture or none.
+    std::optional<DeepRegion> ShownGrid() const;
+    std::size_t ShownRound() const { return m_frame ? m_frame->round : 0; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -60,6 +80,12 @@ class CDeepView : public QObject {
     void Show(DeepViewFrame frame);
     void QueueSync();
     void Paint();
+    void PaintPreview(QPainter& painter, DeviceSize window);
+    DeviceSize WindowNow() const;
+    void MakeZoomKeys();
+    void ZoomBy(double factor, QPointF at);
+    void SetZoom(std::optional<DeepViewZoom> zoom);
+    bool HandleMouse(QEvent* event);
 
     CMoskApp& m_app;
     CMoskView& m_view;
@@ -71,8 +97,16 @@ class CDeepView : public QObject {
     std::optional<DeepViewOrder> m_shownOrder;
     std::optional<DeepViewFrame> m_frame;
     QImage m_picture;
+    // Where the picture lies over the tile, and the region it shows (nullopt: the whole period).
+    DeepViewZoom m_picturePlace;
+    std::optional<TileRegion> m_pictureRegion;
     QTimer m_poll;
     QTimer m_resize;
+    // The zoom asked for, and the drag's last pointer place in device pixels.
+    std::optional<DeepViewZoom> m_zoom;
+    std::optional<QPointF> m_dragFrom;
+    QTimer m_zoomSettle;
+    std::vector<QPointer<QShortcut>> m_zoomKeys;
     std::size_t m_nRounds = 0;
     std::size_t m_nRetones = 0;
     std::size_t m_nStarts = 0;

@@ -37,6 +37,11 @@ DeepViewZoom WholeViewPlace(DeviceSize window, std::uint32_t period) {
     return DeepViewZoom{0.0, 0.0, 2.0 * DeepViewCells(window, period)};
 }
 
+DeepViewZoom RegionPlace(const DeepRegion& region) {
+    const double side = 2.0 * region.cells;
+    return DeepViewZoom{region.left / side, region.top / side, side};
+}
+
 TileRegion ZoomedRegion(const DeepViewZoom& zoom, DeviceSize window) {
     return TileRegion{zoom.left, zoom.top, std::min(1.0, zoom.left + window.width / zoom.scale),
                       std::min(1.0, zoom.top + window.height / zoom.scale)};

@@ -31,6 +31,9 @@ double WholeTileScale(DeviceSize window);
 // The place of the whole view's picture at `period`: one grid cell per device pixel.
 DeepViewZoom WholeViewPlace(DeviceSize window, std::uint32_t period);
 
+// The place of a region's picture: its first pixel's, in its grid's tile.
+DeepViewZoom RegionPlace(const DeepRegion& region);
+
 // The part of the tile a zoom shows in the window.
 TileRegion ZoomedRegion(const DeepViewZoom& zoom, DeviceSize window);
 // The region's grid for the window: one cell per device pixel.
