@@ -2,8 +2,8 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -341,9 +341,9 @@ void CDeepView::Paint() {
 void CDeepView::PaintPreview(QPainter& painter, DeviceSize window) {
     const DeepViewZoom& from = m_picturePlace;
     const DeepViewZoom to =
-        m_zoom ? *m_zoom
-               : WholeViewPlace(window,
-                                static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod)));
+        m_zoom
+            ? *m_zoom
+            : WholeViewPlace(window, static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod)));
     const qreal dpr = m_view.devicePixelRatioF();
     painter.fillRect(m_view.rect(), Qt::white);
     if (m_picture.hasAlphaChannel()) {
