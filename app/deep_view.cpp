@@ -149,9 +149,10 @@ void CDeepView::Sync() {
 }
 
 void CDeepView::Restart(DeepViewOrder order) {
-    // Zoomed, panned or resized: the last picture stays, moved, until the first new one.
+    // Zoomed or panned: the last picture stays, moved, until the first new one.
     const bool keep = m_shownOrder && order.quilt.SameAs(m_shownOrder->quilt) &&
-                      order.period == m_shownOrder->period;
+                      order.period == m_shownOrder->period &&
+                      order.window == m_shownOrder->window && order.region != m_shownOrder->region;
     QImage kept = keep ? m_picture : QImage();
     Stop();
     m_picture = std::move(kept);
