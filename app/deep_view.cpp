@@ -1,7 +1,9 @@
 #include "app/deep_view.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "commands/deep_view_picture.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
+#include "deep/region_picture_rows.h"
 #include "display/view_tiling.h"
 
 namespace mosaikon {
@@ -38,7 +41,33 @@ CDeepView::CDeepView(CMoskApp& app, CMoskView& view, QObject* parent)
     m_resize.setSingleShot(true);
     m_resize.setInterval(kResizeSettle);
     connect(&m_resize, &QTimer::timeout, this, &CDeepView::Sync);
+    m_zoomSettle.setSingleShot(true);
+    m_zoomSettle.setInterval(kZoomSettle);
+    connect(&m_zoomSettle, &QTimer::timeout, this, &CDeepView::Sync);
+    MakeZoomKeys();
     m_view.installEventFilter(this);
+}
+
+// Ctrl+= too, for keyboards whose + needs Shift; the keys work only while Deep View is on.
+void CDeepView::MakeZoomKeys() {
+    const auto add = [this](QKeySequence keys, auto act) {
+        auto* key = new QShortcut(keys, &m_view);
+        key->setEnabled(false);
+        connect(key, &QShortcut::activated, this, act);
+        m_zoomKeys.emplace_back(key);
+    };
+    const auto centre = [this] {
+        const DeviceSize window = WindowNow();
+        return QPointF(window.width / 2.0, window.height / 2.0);
+    };
+    const auto in = [this, centre] { ZoomBy(kDeepViewZoomStep, centre()); };
+    const auto whole = [this] { SetZoom(std::nullopt); };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Plus), in);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Equal), in);
+    add(QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        [this, centre] { ZoomBy(1.0 / kDeepViewZoomStep, centre()); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_0), whole);
+    add(QKeySequence(Qt::Key_Home), whole);
 }
 
 // The view may be gone first: Qt drops the filter of an object that is deleted.
@@ -49,10 +78,18 @@ void CDeepView::SetEnabled(bool on) {
         return;
     }
     m_bEnabled = on;
+    for (const QPointer<QShortcut>& key : m_zoomKeys) {
+        if (key) {
+            key->setEnabled(on);
+        }
+    }
     if (on) {
         Sync();
     } else {
         m_resize.stop();
+        m_zoomSettle.stop();
+        m_zoom.reset();
+        m_dragFrom.reset();
         Stop();
     }
     m_view.update();
@@ -63,15 +100,22 @@ DeepViewColours CDeepView::ColoursNow() const {
     return DeepViewColours{DeepPictureTone(values), m_app.m_palette, 0};
 }
 
-DeepViewOrder CDeepView::OrderNow() const {
+DeviceSize CDeepView::WindowNow() const {
     const qreal dpr = m_view.devicePixelRatioF();
+    return DeviceSize{static_cast<int>(std::ceil(m_view.width() * dpr)),
+                      static_cast<int>(std::ceil(m_view.height() * dpr))};
+}
+
+DeepViewOrder CDeepView::OrderNow() const {
     DeepViewOrder order;
     order.quilt = DeepQuiltOf(m_app);
     order.period = static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod));
-    order.window = DeviceSize{static_cast<int>(std::ceil(m_view.width() * dpr)),
-                              static_cast<int>(std::ceil(m_view.height() * dpr))};
+    order.window = WindowNow();
     order.threads = DeepViewThreads(DefaultDeepThreads());
     order.colours = ColoursNow();
+    if (m_zoom) {
+        order.region = ZoomedRegion(*m_zoom, order.window);
+    }
     return order;
 }
 
@@ -80,12 +124,14 @@ void CDeepView::Sync() {
         return;
     }
     DeepViewOrder now = OrderNow();
-    // While the window is being resized the picture waits for its last size.
-    if (m_resize.isActive() && m_shownOrder) {
+    // While the window is being resized, zoomed or panned the picture waits for the last.
+    if ((m_resize.isActive() || m_zoomSettle.isActive()) && m_shownOrder) {
         now.window = m_shownOrder->window;
+        now.region = m_shownOrder->region;
     }
     if (!m_shownOrder || !now.quilt.SameAs(m_shownOrder->quilt) ||
-        now.period != m_shownOrder->period || now.window != m_shownOrder->window) {
+        now.period != m_shownOrder->period || now.window != m_shownOrder->window ||
+        now.region != m_shownOrder->region) {
         Restart(std::move(now));
         return;
     }
@@ -98,16 +144,20 @@ void CDeepView::Sync() {
         m_pGrowth->SetColours(now.colours);
     }
     if (m_frame) {
-        DeepViewFrame toned = ToneDeepView(m_frame->counts, *m_shownOrder, now.colours);
-        toned.round = m_frame->round;
-        toned.last = m_frame->last;
+        DeepViewFrame toned = ToneDeepViewAgain(*m_frame, *m_shownOrder, now.colours);
         ++m_nRetones;
         Show(std::move(toned));
     }
 }
 
 void CDeepView::Restart(DeepViewOrder order) {
+    // Zoomed or panned: the last picture stays, moved, until the first new one.
+    const bool keep = m_shownOrder && order.quilt.SameAs(m_shownOrder->quilt) &&
+                      order.period == m_shownOrder->period &&
+                      order.window == m_shownOrder->window && order.region != m_shownOrder->region;
+    QImage kept = keep ? m_picture : QImage();
     Stop();
+    m_picture = std::move(kept);
     order.colours.number = ++m_nColoursNumber;
     m_shownOrder = order;
     m_pGrowth = std::make_unique<DeepViewGrowth>(std::move(order));
@@ -143,9 +193,7 @@ void CDeepView::Poll() {
     const bool ended = m_pGrowth->Ended();
     if (std::optional<DeepViewFrame> frame = m_pGrowth->TakeFrame()) {
         if (frame->coloursNumber != m_shownOrder->colours.number) {
-            DeepViewFrame toned = ToneDeepView(frame->counts, *m_shownOrder, m_shownOrder->colours);
-            toned.round = frame->round;
-            toned.last = frame->last;
+            DeepViewFrame toned = ToneDeepViewAgain(*frame, *m_shownOrder, m_shownOrder->colours);
             ++m_nRetones;
             frame = std::move(toned);
         }
@@ -175,6 +223,10 @@ void CDeepView::Show(DeepViewFrame frame) {
     }
     picture.setDevicePixelRatio(m_view.devicePixelRatioF());
     SetPicture(std::move(picture));
+    m_pictureRegion = m_shownOrder->region;
+    m_picturePlace = m_shownOrder->region
+                         ? RegionPlace(DeepViewRegion(*m_shownOrder))
+                         : WholeViewPlace(m_shownOrder->window, m_shownOrder->period);
     // The places stay for new colours and turns of the ramp; the colours are in the picture.
     frame.pixels = {};
     m_frame = std::move(frame);
@@ -198,7 +250,9 @@ void CDeepView::Turn(int turn) {
 void CDeepView::ColourTurned() {
     // Frames come toned unturned: the turn is one more look-up of the places kept.
     const DeepViewColours& colours = m_shownOrder->colours;
-    const DeepTone tone(*m_frame->counts, colours.tone, colours.palette);
+    const DeepTone tone = m_frame->regionCounts
+                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
+                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
     std::vector<std::uint32_t> pixels;
     ColourPixels(m_frame->places, PlaceColours(tone, m_nTurn), pixels);
     const int width = m_picture.width();
@@ -209,7 +263,83 @@ void CDeepView::ColourTurned() {
 }
 
 std::uint32_t CDeepView::ShownCells() const {
-    return m_frame ? m_frame->counts->cells() : 0;
+    if (!m_frame) {
+        return 0;
+    }
+    return m_frame->regionCounts ? m_frame->regionCounts->grid().cells() : m_frame->counts->cells();
+}
+
+std::optional<TileRegion> CDeepView::ShownRegion() const {
+    if (!m_bEnabled || !m_zoom) {
+        return std::nullopt;
+    }
+    return ZoomedRegion(*m_zoom, WindowNow());
+}
+
+std::optional<DeepRegion> CDeepView::ShownGrid() const {
+    if (!m_frame || !m_frame->regionCounts) {
+        return std::nullopt;
+    }
+    return m_frame->regionCounts->grid().region();
+}
+
+void CDeepView::SetZoom(std::optional<DeepViewZoom> zoom) {
+    if (!m_bEnabled || zoom == m_zoom) {
+        return;
+    }
+    m_zoom = zoom;
+    m_zoomSettle.start();
+    m_view.update();
+}
+
+void CDeepView::ZoomBy(double factor, QPointF at) {
+    SetZoom(ZoomAbout(m_zoom, WindowNow(),
+                      static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod)), factor, at.x(),
+                      at.y()));
+}
+
+// The wheel zooms about the pointer; a drag with the left button pans a zoomed view.
+bool CDeepView::HandleMouse(QEvent* event) {
+    const qreal dpr = m_view.devicePixelRatioF();
+    switch (event->type()) {
+        case QEvent::Wheel: {
+            const auto* wheel = static_cast<QWheelEvent*>(event);
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0) {
+                ZoomBy(std::pow(kDeepViewZoomStep, delta / 120.0), wheel->position() * dpr);
+            }
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !m_zoom) {
+                return false;
+            }
+            m_dragFrom = mouse->position() * dpr;
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!m_dragFrom || !(mouse->buttons() & Qt::LeftButton)) {
+                m_dragFrom.reset();
+                return false;
+            }
+            const QPointF at = mouse->position() * dpr;
+            const QPointF by = at - *m_dragFrom;
+            m_dragFrom = at;
+            if (m_zoom) {
+                SetZoom(PanBy(*m_zoom, WindowNow(), by.x(), by.y()));
+            }
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const bool dragged = m_dragFrom.has_value();
+            m_dragFrom.reset();
+            return dragged;
+        }
+        default:
+            return false;
+    }
 }
 
 QImage CDeepView::ShownPicture() const {
@@ -232,6 +362,13 @@ void CDeepView::QueueSync() {
 
 void CDeepView::Paint() {
     QPainter painter(&m_view);
+    const DeviceSize window = WindowNow();
+    const std::optional<TileRegion> asked =
+        m_zoom ? std::optional(ZoomedRegion(*m_zoom, window)) : std::nullopt;
+    if (asked != m_pictureRegion) {
+        PaintPreview(painter, window);
+        return;
+    }
     const QRect area(QPoint(0, 0), m_picture.deviceIndependentSize().toSize());
     if (m_picture.hasAlphaChannel()) {
         PaintChequer(painter, area);
@@ -239,11 +376,36 @@ void CDeepView::Paint() {
     painter.drawImage(QPointF(0, 0), m_picture);
 }
 
+// Until the zoom's own picture comes, the last one where its pixels lie now: the view answers
+// the wheel and the drag at once. Past it, white, as around the program's tiles.
+void CDeepView::PaintPreview(QPainter& painter, DeviceSize window) {
+    const DeepViewZoom& from = m_picturePlace;
+    const DeepViewZoom to =
+        m_zoom
+            ? *m_zoom
+            : WholeViewPlace(window, static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod)));
+    const qreal dpr = m_view.devicePixelRatioF();
+    painter.fillRect(m_view.rect(), Qt::white);
+    if (m_picture.hasAlphaChannel()) {
+        PaintChequer(painter, m_view.rect());
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate((from.left - to.left) * to.scale / dpr, (from.top - to.top) * to.scale / dpr);
+    painter.scale(to.scale / from.scale, to.scale / from.scale);
+    painter.drawImage(QPointF(0, 0), m_picture);
+}
+
 bool CDeepView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &m_view || !m_bEnabled) {
         return QObject::eventFilter(watched, event);
     }
+    if (HandleMouse(event)) {
+        return true;
+    }
     if (event->type() == QEvent::Resize) {
+        if (m_zoom) {
+            m_zoom = RefitZoom(*m_zoom, WindowNow());
+        }
         m_resize.start();
     } else if (event->type() == QEvent::Paint) {
         // The quilt, its period or its colours may have changed with whatever asked for the
@@ -257,10 +419,6 @@ bool CDeepView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QObject::eventFilter(watched, event);
-}
-
-std::optional<TileRegion> CDeepView::ShownRegion() const {
-    return std::nullopt;
 }
 
 }  // namespace mosaikon

@@ -4,13 +4,20 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "commands/deep_view_growth.h"
+#include "commands/deep_view_zoom.h"
 #include "deep/deep_region.h"
+
+class QPainter;
 
 namespace mosaikon {
 
@@ -24,6 +31,9 @@ class CDeepView : public QObject {
     static constexpr std::chrono::milliseconds kPollInterval{40};
     // A resize restarts the growing once the window has kept its size this long.
     static constexpr std::chrono::milliseconds kResizeSettle{250};
+    // A zoom or a pan grows again once the wheel or the drag has been still this long; the
+    // picture shown meanwhile is the last one, moved and scaled.
+    static constexpr std::chrono::milliseconds kZoomSettle{200};
 
     // Paints in place of `view`'s tiles while on; the view's own rebuilds go on as before.
     CDeepView(CMoskApp& app, CMoskView& view, QObject* parent = nullptr);
@@ -40,7 +50,9 @@ class CDeepView : public QObject {
     QImage ShownPicture() const;
     // Whether its threads are growing, and whether any of its timers runs.
     bool Growing() const { return m_pGrowth != nullptr; }
-    bool TimersActive() const { return m_poll.isActive() || m_resize.isActive(); }
+    bool TimersActive() const {
+        return m_poll.isActive() || m_resize.isActive() || m_zoomSettle.isActive();
+    }
     // Rounds grown, pictures toned from counts already grown, and growths started, since the
     // view was made.
     std::size_t GrowthRounds() const { return m_nRounds; }
@@ -49,8 +61,13 @@ class CDeepView : public QObject {
     // The grid the shown picture was grown in: 0 while there is none.
     std::uint32_t ShownCells() const;
 
-    // The part of the tile shown while zoomed; nullopt while the whole tile is shown.
+    // The part of one tile the view shows while zoomed; nullopt for the whole period, or while
+    // Deep View is off.
     std::optional<TileRegion> ShownRegion() const;
+    // The region's grid the shown picture was grown in, and the round it was toned after
+    // (0 first); nullopt and 0 for the whole period's picture or none.
+    std::optional<DeepRegion> ShownGrid() const;
+    std::size_t ShownRound() const { return m_frame ? m_frame->round : 0; }
 
     // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are),
     // the pixels looked up again from their places; nothing is grown or toned anew.
@@ -75,6 +92,12 @@ class CDeepView : public QObject {
     void Paint();
     void SetPicture(QImage picture);
     void ColourTurned();
+    void PaintPreview(QPainter& painter, DeviceSize window);
+    DeviceSize WindowNow() const;
+    void MakeZoomKeys();
+    void ZoomBy(double factor, QPointF at);
+    void SetZoom(std::optional<DeepViewZoom> zoom);
+    bool HandleMouse(QEvent* event);
 
     CMoskApp& m_app;
     CMoskView& m_view;
@@ -87,8 +110,16 @@ class CDeepView : public QObject {
     std::optional<DeepViewFrame> m_frame;
     QImage m_picture;
     int m_nTurn = 0;
+    // Where the picture lies over the tile, and the region it shows (nullopt: the whole period).
+    DeepViewZoom m_picturePlace;
+    std::optional<TileRegion> m_pictureRegion;
     QTimer m_poll;
     QTimer m_resize;
+    // The zoom asked for, and the drag's last pointer place in device pixels.
+    std::optional<DeepViewZoom> m_zoom;
+    std::optional<QPointF> m_dragFrom;
+    QTimer m_zoomSettle;
+    std::vector<QPointer<QShortcut>> m_zoomKeys;
     std::size_t m_nRounds = 0;
     std::size_t m_nRetones = 0;
     std::size_t m_nStarts = 0;

@@ -12,6 +12,7 @@
 
 #include "commands/deep_view_picture.h"
 #include "commands/deep_view_plan.h"
+#include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "records/palette_table.h"
 
@@ -28,19 +29,28 @@ struct DeepViewColours {
 // palette (the numbers aside).
 bool SameColours(const DeepViewColours& a, const DeepViewColours& b);
 
-// What the view shows: the quilt at a period, filling a window.
+// What the view shows: the quilt at a period, filling a window; or, with a region, that part
+// of one tile scaled to fill the window, only its cells counted.
 struct DeepViewOrder {
     DeepQuilt quilt;
     std::uint32_t period = 1;
     DeviceSize window;
     unsigned threads = 1;
     DeepViewColours colours;
+    std::optional<TileRegion> region;
 };
 
-// One round's picture: the counts it was toned from (kept for new colours), every pixel's place
-// on the ramp and its colour, rows top to bottom.
+// The grid the order is grown in: one cell per device pixel, of the region's finer grid or of
+// the whole one at the period.
+std::uint32_t DeepViewGridCells(const DeepViewOrder& order);
+// The region's grid for the window (the order has a region).
+DeepRegion DeepViewRegion(const DeepViewOrder& order);
+
+// One round's picture: the counts it was toned from (kept for new colours; a region's in
+// regionCounts), every pixel's place on the ramp and its colour, rows top to bottom.
 struct DeepViewFrame {
     std::shared_ptr<const DeepCounts> counts;
+    std::shared_ptr<const RegionCounts> regionCounts;
     std::vector<RampPlace> places;
     std::vector<std::uint32_t> pixels;
     DeviceSize window;
@@ -52,6 +62,12 @@ struct DeepViewFrame {
 // The whole picture toned in `colours` from the counts: the grid's places, then the pixels'.
 DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepViewOrder& order,
                            const DeepViewColours& colours);
+// The region's picture toned so: its counters' places, then the pixels'.
+DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const DeepViewOrder& order,
+                           const DeepViewColours& colours);
+// A frame toned again in other colours from its own counts, its round kept.
+DeepViewFrame ToneDeepViewAgain(const DeepViewFrame& frame, const DeepViewOrder& order,
+                                const DeepViewColours& colours);
 
 class DeepViewGrowth {
   public:
@@ -77,6 +93,8 @@ class DeepViewGrowth {
 
   private:
     void Run();
+    template <typename Counts, typename Grow>
+    void GrowRounds(Counts& counts, Grow grow);
     DeepViewColours Colours();
     void Publish(DeepViewFrame frame);
 

@@ -31,10 +31,10 @@ std::uint32_t Argb(const Rgb& c, std::uint32_t alpha = 255) {
     return alpha << 24 | std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
 }
 
-}  // namespace
-
-std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
-                                  const ToneSettings& settings) {
+// Either counts: a whole grid's or a region's.
+template <typename Counts>
+std::vector<RampPlace> PlacesOf(const Counts& counts, const DeepTone& tone,
+                                const ToneSettings& settings) {
     const std::uint64_t highest = counts.Highest();
     const double logHighest = LogOnePlus(static_cast<double>(highest));
     auto placeOf = [&](std::uint64_t count) -> RampPlace {
@@ -53,6 +53,38 @@ std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone
     for (std::uint64_t k = 0; k < counts.size(); ++k) {
         const std::uint64_t above = data[k] - lowest;
         places[k] = above < small.size() ? small[above] : placeOf(data[k]);
+    }
+    return places;
+}
+
+}  // namespace
+
+std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
+                                  const ToneSettings& settings) {
+    return PlacesOf(counts, tone, settings);
+}
+
+std::vector<RampPlace> CellPlaces(const RegionCounts& counts, const DeepTone& tone,
+                                  const ToneSettings& settings) {
+    return PlacesOf(counts, tone, settings);
+}
+
+std::vector<RampPlace> RegionPixelPlaces(const std::vector<RampPlace>& counters,
+                                         const RegionGrid& grid) {
+    const std::uint32_t width = grid.region().width;
+    const std::uint32_t height = grid.region().height;
+    const std::uint64_t stride = grid.rows().count;
+    std::vector<std::uint64_t> columnStarts(width);
+    for (std::uint32_t x = 0; x < width; ++x) {
+        columnStarts[x] = grid.ColumnNumber(x) * stride;
+    }
+    std::vector<RampPlace> places(std::size_t{width} * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const RampPlace* column = counters.data() + grid.RowNumber(y);
+        RampPlace* out = places.data() + std::size_t{y} * width;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            out[x] = column[columnStarts[x]];
+        }
     }
     return places;
 }

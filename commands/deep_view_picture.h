@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/deep_view_plan.h"
+#include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "records/deep_counts.h"
 
@@ -23,12 +24,20 @@ inline constexpr std::uint32_t kOutsideColour = 0xffffffff;
 // made from.
 std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
                                   const ToneSettings& settings);
+// The same for a region's counters, in their order.
+std::vector<RampPlace> CellPlaces(const RegionCounts& counts, const DeepTone& tone,
+                                  const ToneSettings& settings);
 
 // The place of every pixel of a window, rows top to bottom, of the grid's places tiled as the
 // program tiles its picture: the tile is the grid mirrored, 2 N pixels a side, repeated
 // `period` times each way from the top left; beyond it, kOutsidePlace.
 std::vector<RampPlace> PixelPlaces(const std::vector<RampPlace>& cells, std::uint32_t cellCount,
                                    std::uint32_t period, DeviceSize window);
+
+// The place of every pixel of a region's picture, rows top to bottom: each shows its
+// counter's place, as the region's picture shows its count.
+std::vector<RampPlace> RegionPixelPlaces(const std::vector<RampPlace>& counters,
+                                         const RegionGrid& grid);
 
 // Colours as 0xAARRGGBB for every place. The ramp's entries 1 to 255 are turned by `turn`
 // (entry e shows entry 1 + (e - 1 + turn) mod 255), entry 0 and the background stay; between

@@ -12,6 +12,7 @@
 #include "commands/deep_view_plan.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "support/quilt_fixture.h"
 
@@ -226,6 +227,55 @@ TEST(DeepViewGrowthTest, RoundsAddUpToOneGrowthOfTheirTrajectories) {
     EXPECT_EQ(again.pixels, frame->pixels);
     EXPECT_EQ(again.places, frame->places);
     EXPECT_EQ(frame->pixels.size(), 160u * 120u);
+}
+
+// A region's rounds count only its cells, in its finer grid: the counts of GrowDeepRegion for
+// the trajectories they covered, toned pixel for pixel as the region's own picture.
+TEST(DeepViewGrowthTest, ARegionGrowsItsOwnCellsOnePerPixel) {
+    DeepViewOrder order = SmallOrder({96, 64});
+    order.colours.tone = ToneSettings(Tone::ProgramRule, 1.0);
+    // Across the tile's centre lines, so the mirrored halves meet in it, over the attractor.
+    order.region = TileRegion{0.15, 0.15, 0.75, 0.55};
+    const DeepRegion region = DeepViewRegion(order);
+    ASSERT_EQ(region, DeepRegionOfTile(*order.region, 96, 64));
+    ASSERT_TRUE(CheckDeepRegion(region).empty());
+    EXPECT_EQ(DeepViewGridCells(order), region.cells);
+    EXPECT_GT(region.cells, DeepViewCells(order.window, 1));
+    DeepViewGrowth growth(order);
+    EXPECT_EQ(growth.Plan().job.cells, region.cells);
+    WaitForEnd(growth);
+    const std::optional<DeepViewFrame> frame = growth.TakeFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(frame->regionCounts);
+    EXPECT_FALSE(frame->counts);
+    EXPECT_TRUE(frame->last);
+    DeepJob job = growth.Plan().job;
+    job.last = growth.Plan().ends[frame->round];
+    RegionCounts grown(region);
+    ASSERT_EQ(GrowDeepRegion(job, grown, {.threads = 2}), DeepOutcome::Done);
+    ASSERT_GT(grown.NonZero(), 0u);
+    EXPECT_TRUE(*frame->regionCounts == grown);
+    ASSERT_EQ(frame->pixels.size(), 96u * 64u);
+    const DeepTone tone = RegionTone(grown, order.colours.tone, order.colours.palette);
+    const RegionPictureRows rows(grown, tone);
+    std::vector<std::uint8_t> row(rows.RowBytes());
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        rows.ComposeRow(y, row.data());
+        for (std::uint32_t x = 0; x < 96; ++x) {
+            const Rgb want = tone.Colours()[row[x]];
+            ASSERT_EQ(frame->pixels[y * 96 + x], 0xff000000u | std::uint32_t{want.red} << 16 |
+                                                     std::uint32_t{want.green} << 8 | want.blue)
+                << x << ", " << y;
+        }
+    }
+    // Toned again in other colours from the same counts, its round kept.
+    DeepViewColours other = order.colours;
+    other.tone = ToneSettings(Tone::Log, 1.0);
+    const DeepViewFrame again = ToneDeepViewAgain(*frame, order, other);
+    EXPECT_EQ(again.round, frame->round);
+    EXPECT_TRUE(again.last);
+    EXPECT_EQ(again.regionCounts, frame->regionCounts);
+    EXPECT_NE(again.pixels, frame->pixels);
 }
 
 TEST(DeepViewGrowthTest, TheNextRoundsTakeTheNewColours) {
