@@ -53,39 +53,21 @@ class DeepViewTurnCopyTest : public ProgramTest {
     void aTurnRecoloursTheGrownPictureWithoutGrowing() {
         Dispatch(cmd::kDeepView);
         QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
-        const QImage before = Deep().ShownPicture();
-        const std::size_t rounds = Deep().GrowthRounds();
+        CheckTurns();
+    }
+
+    // Zoomed, the picture's places come from the region's counts.
+    void aZoomedPictureTurnsAsWell() {
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
         const std::size_t starts = Deep().Starts();
-        const std::size_t retones = Deep().Retones();
-
-        Deep().Turn(100);
-        const QImage turned = Deep().ShownPicture();
-        QCOMPARE(turned.size(), before.size());
-        int lit = 0, moved = 0;
-        for (int y = 0; y < turned.height(); ++y) {
-            for (int x = 0; x < turned.width(); ++x) {
-                const bool empty = before.pixel(x, y) == qRgb(0, 0, 0);
-                // The empty cells keep the background; the lit ones take other ramp colours.
-                QCOMPARE(turned.pixel(x, y) == qRgb(0, 0, 0), empty);
-                lit += !empty;
-                moved += !empty && turned.pixel(x, y) != before.pixel(x, y);
-            }
-        }
-        QVERIFY(lit > 0);
-        QVERIFY2(moved > lit * 9 / 10, qPrintable(QString("%1 of %2").arg(moved).arg(lit)));
-        QTRY_COMPARE_WITH_TIMEOUT(Grab(), Rgb32(turned), kSettleMs);
-
-        // A whole turn of the 255 entries is no turn at all, and back at 0 is the picture as
-        // grown.
-        Deep().Turn(255);
-        QCOMPARE(Deep().ShownPicture(), before);
-        Deep().Turn(37);
-        Deep().Turn(0);
-        QCOMPARE(Deep().ShownPicture(), before);
-        QCOMPARE(Deep().GrowthRounds(), rounds);
-        QCOMPARE(Deep().Starts(), starts);
-        QCOMPARE(Deep().Retones(), retones);
-        QVERIFY(!Deep().Growing());
+        QTest::keyClick(m_app->Frame(), Qt::Key_Equal, Qt::ControlModifier);
+        QTest::keyClick(m_app->Frame(), Qt::Key_Equal, Qt::ControlModifier);
+        QVERIFY(Deep().ShownRegion());
+        QTRY_VERIFY_WITH_TIMEOUT(Deep().Starts() == starts + 1 && !Deep().Growing() &&
+                                     Deep().ShownGrid() && !Deep().TimersActive(),
+                                 kSettleMs);
+        CheckTurns();
     }
 
     void cycleColoursTurnsTheDeepView() {
@@ -124,6 +106,41 @@ class DeepViewTurnCopyTest : public ProgramTest {
     }
 
   private:
+    // Turns the grown picture: lit pixels take other colours, empty ones keep the background,
+    // a whole turn of the 255 entries and a turn back to 0 give the picture as grown, and
+    // nothing grows or tones anew.
+    void CheckTurns() {
+        const QImage before = Deep().ShownPicture();
+        const std::size_t rounds = Deep().GrowthRounds();
+        const std::size_t starts = Deep().Starts();
+        const std::size_t retones = Deep().Retones();
+
+        Deep().Turn(100);
+        const QImage turned = Deep().ShownPicture();
+        QCOMPARE(turned.size(), before.size());
+        int lit = 0, moved = 0;
+        for (int y = 0; y < turned.height(); ++y) {
+            for (int x = 0; x < turned.width(); ++x) {
+                const bool empty = before.pixel(x, y) == qRgb(0, 0, 0);
+                QCOMPARE(turned.pixel(x, y) == qRgb(0, 0, 0), empty);
+                lit += !empty;
+                moved += !empty && turned.pixel(x, y) != before.pixel(x, y);
+            }
+        }
+        QVERIFY(lit > 0);
+        QVERIFY2(moved > lit * 9 / 10, qPrintable(QString("%1 of %2").arg(moved).arg(lit)));
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), Rgb32(turned), kSettleMs);
+
+        Deep().Turn(255);
+        QCOMPARE(Deep().ShownPicture(), before);
+        Deep().Turn(37);
+        Deep().Turn(0);
+        QCOMPARE(Deep().ShownPicture(), before);
+        QCOMPARE(Deep().GrowthRounds(), rounds);
+        QCOMPARE(Deep().Starts(), starts);
+        QCOMPARE(Deep().Retones(), retones);
+        QVERIFY(!Deep().Growing());
+    }
     CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
     QImage Grab() { return Rgb32(m_app->View()->grab().toImage()); }
 
