@@ -28,8 +28,9 @@ DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned 
     const std::uint64_t lanes = deep_detail::kBlockLanes;
     const std::uint64_t first = lanes * std::max(threads, 1u);
     const std::uint64_t area = std::uint64_t{cells} * cells;
-    const std::uint64_t wanted =
-        (area * kDeepViewStepsPerCell + kDeepViewTrajectorySteps - 1) / kDeepViewTrajectorySteps;
+    const std::uint64_t wanted = (std::min(area * kDeepViewStepsPerCell, kDeepViewMostSteps) +
+                                  kDeepViewTrajectorySteps - 1) /
+                                 kDeepViewTrajectorySteps;
     const std::uint64_t trajectories =
         std::min(std::max(RoundUp(wanted, lanes), first), kDeepMaxTrajectories);
     const std::uint64_t most = std::max(

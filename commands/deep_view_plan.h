@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kDeepViewStepsPerCell = 4096;
 // Every trajectory records this many steps, so its warm-up costs about 2 % of its time and the
 // first round, a block of trajectories for each thread, is done in a few tens of milliseconds.
 inline constexpr std::uint64_t kDeepViewTrajectorySteps = std::uint64_t{1} << 17;
+// Nor does it grow more than this many recorded steps, about two minutes of a dozen cores: a
+// zoomed view's grid is far finer than the whole view's, while only the visits that land in the
+// region shown count, and past this the picture sharpens too slowly to watch.
+inline constexpr std::uint64_t kDeepViewMostSteps = std::uint64_t{1} << 36;
 // A round grows at most about this many map steps: a quarter of a second or so on a dozen
 // cores, so the picture is refined a few times a second.
 inline constexpr std::uint64_t kDeepViewRoundSteps = std::uint64_t{1} << 27;

@@ -40,16 +40,23 @@ TEST(DeepViewCellsTest, TheFewestCellsWhoseTilesCoverTheWindow) {
 TEST(DeepViewPlanTest, RoundsStartWithABlockPerThreadDoubleAndEndAtTheJob) {
     DeepQuilt quilt;
     quilt.lambda = -0.59;
-    for (const std::uint32_t cells : {20u, 128u, 800u, 4000u}) {
+    // 8192 cells and more, as a zoomed view's finer grid has, meet the most steps.
+    for (const std::uint32_t cells : {20u, 128u, 800u, 4000u, 8192u, 65536u}) {
         for (const unsigned threads : {1u, 3u, 14u}) {
             const DeepViewPlan plan = PlanDeepView(quilt, cells, threads);
             const DeepJob& job = plan.job;
-            EXPECT_TRUE(CheckDeepJob(job).empty()) << CheckDeepJob(job);
+            // A zoomed view's finer grid may pass a whole grid's cells.
+            if (cells <= kDeepMaxCells) {
+                EXPECT_TRUE(CheckDeepJob(job).empty()) << CheckDeepJob(job);
+            }
             EXPECT_TRUE(job.quilt.SameAs(quilt));
             EXPECT_EQ(job.cells, cells);
             EXPECT_TRUE(job.WholeRange());
             EXPECT_EQ(job.iterations, job.trajectories * kDeepViewTrajectorySteps);
-            EXPECT_GE(job.iterations, std::uint64_t{cells} * cells * kDeepViewStepsPerCell);
+            EXPECT_GE(job.iterations, std::min(std::uint64_t{cells} * cells * kDeepViewStepsPerCell,
+                                               kDeepViewMostSteps));
+            // No more than a block of trajectories past the most steps.
+            EXPECT_LE(job.iterations, kDeepViewMostSteps + 8 * kDeepViewTrajectorySteps);
             ASSERT_FALSE(plan.ends.empty());
             EXPECT_EQ(plan.ends.back(), job.trajectories);
             EXPECT_EQ(plan.ends.front(), std::min<std::uint64_t>(8 * threads, job.trajectories));
