@@ -113,6 +113,7 @@ DeepViewOrder CDeepView::OrderNow() const {
     order.window = WindowNow();
     order.threads = DeepViewThreads(DefaultDeepThreads());
     order.colours = ColoursNow();
+    order.mostSteps = m_nMostSteps;
     if (m_zoom) {
         order.region = ZoomedRegion(*m_zoom, order.window);
     }

@@ -72,6 +72,8 @@ class CDeepView : public QObject {
     // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are),
     // the pixels looked up again from their places; nothing is grown or toned anew.
     void Turn(int turn);
+    // The most recorded steps a growth takes from the next start on: a test's short growth.
+    void SetMostSteps(std::uint64_t steps) { m_nMostSteps = steps; }
     int Turned() const { return m_nTurn; }
 
   signals:
@@ -110,6 +112,7 @@ class CDeepView : public QObject {
     std::optional<DeepViewFrame> m_frame;
     QImage m_picture;
     int m_nTurn = 0;
+    std::uint64_t m_nMostSteps = kDeepViewMostSteps;
     // Where the picture lies over the tile, and the region it shows (nullopt: the whole period).
     DeepViewZoom m_picturePlace;
     std::optional<TileRegion> m_pictureRegion;

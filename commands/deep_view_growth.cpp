@@ -63,7 +63,8 @@ std::uint32_t DeepViewGridCells(const DeepViewOrder& order) {
 
 DeepViewGrowth::DeepViewGrowth(DeepViewOrder order)
     : m_order(std::move(order)),
-      m_plan(PlanDeepView(m_order.quilt, DeepViewGridCells(m_order), m_order.threads)),
+      m_plan(PlanDeepView(m_order.quilt, DeepViewGridCells(m_order), m_order.threads,
+                          m_order.mostSteps)),
       m_colours(m_order.colours) {
     try {
         m_thread = std::thread([this] { Run(); });

@@ -38,6 +38,7 @@ struct DeepViewOrder {
     unsigned threads = 1;
     DeepViewColours colours;
     std::optional<TileRegion> region;
+    std::uint64_t mostSteps = kDeepViewMostSteps;  // the most recorded steps it grows
 };
 
 // The grid the order is grown in: one cell per device pixel, of the region's finer grid or of

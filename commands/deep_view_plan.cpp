@@ -23,14 +23,15 @@ std::uint32_t DeepViewCells(DeviceSize window, std::uint32_t period) {
         std::clamp<std::uint64_t>(cells, kDeepMinCells, kDeepMaxCells));
 }
 
-DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads) {
+DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads,
+                          std::uint64_t mostSteps) {
     // GrowDeep hands trajectories to its threads a block at a time.
     const std::uint64_t lanes = deep_detail::kBlockLanes;
     const std::uint64_t first = lanes * std::max(threads, 1u);
     const std::uint64_t area = std::uint64_t{cells} * cells;
-    const std::uint64_t wanted = (std::min(area * kDeepViewStepsPerCell, kDeepViewMostSteps) +
-                                  kDeepViewTrajectorySteps - 1) /
-                                 kDeepViewTrajectorySteps;
+    const std::uint64_t wanted =
+        (std::min(area * kDeepViewStepsPerCell, mostSteps) + kDeepViewTrajectorySteps - 1) /
+        kDeepViewTrajectorySteps;
     const std::uint64_t trajectories =
         std::min(std::max(RoundUp(wanted, lanes), first), kDeepMaxTrajectories);
     const std::uint64_t most = std::max(

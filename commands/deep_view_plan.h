@@ -46,7 +46,9 @@ struct DeepViewPlan {
     DeepJob job;
     std::vector<std::uint64_t> ends;
 };
-DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads);
+// `mostSteps` caps the recorded steps (kDeepViewMostSteps unless a test wants a short job).
+DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads,
+                          std::uint64_t mostSteps = kDeepViewMostSteps);
 
 // The threads the view grows on: all cores but one, which the window and the program's own run
 // keep, and at least one.

@@ -26,6 +26,7 @@ using namespace mosaikon::test;
 namespace {
 
 constexpr int kSettleMs = 60000;
+constexpr std::uint64_t kMostSteps = std::uint64_t{1} << 26;
 const QSize kFrameSize(360, 300);
 
 }  // namespace
@@ -172,6 +173,8 @@ class DeepViewZoomTest : public ProgramTest {
         m_app->SetDialogPort(&m_fake);
         m_app->Frame()->resize(kFrameSize);
         QVERIFY(QTest::qWaitForWindowActive(m_app->Frame()));
+        // Zoomed views grow finer grids: a short growth keeps the test quick on a busy machine.
+        Deep().SetMostSteps(kMostSteps);
         Dispatch(cmd::kDeepView);
         QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
     }
@@ -185,8 +188,8 @@ class DeepViewZoomTest : public ProgramTest {
     // The shown pixels are the region's picture of its counts grown by GrowDeepRegion from
     // the view's trajectories, up to the round shown.
     void CheckShownIsTheRegionGrown(const DeepRegion& grid) {
-        const DeepViewPlan plan =
-            PlanDeepView(DeepQuiltOf(*m_app), grid.cells, DeepViewThreads(DefaultDeepThreads()));
+        const DeepViewPlan plan = PlanDeepView(DeepQuiltOf(*m_app), grid.cells,
+                                               DeepViewThreads(DefaultDeepThreads()), kMostSteps);
         DeepJob job = plan.job;
         job.last = plan.ends[Deep().ShownRound()];
         RegionCounts counts(grid);
