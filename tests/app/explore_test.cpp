@@ -116,13 +116,12 @@ class ExploreTest : public ProgramTest {
         const std::int16_t useRandom = m_app->m_bUseRandom;
         const QuiltFormValues values = w.CellQuilt(5)->values;
         QVERIFY(OfState(*m_app) != OfValues(values));
-        const std::size_t had = m_app->History().History().Entries().size();
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
         QVERIFY(OfState(*m_app) == OfValues(values));
         // The pick goes into the history as the newest quilt.
-        QCOMPARE(m_app->History().History().Entries().size(), had + 1);
-        QCOMPARE(QString::fromStdString(m_app->History().History().Entries().front().name),
-                 QString::fromLatin1(m_app->m_szQuiltName));
+        const HistoryEntry& newest = m_app->History().History().Entries().front();
+        QVERIFY(OfValues(newest.values) == OfValues(values));
+        QCOMPARE(QString::fromStdString(newest.name), QString::fromLatin1(m_app->m_szQuiltName));
         QCOMPARE(m_app->m_nGridSize, size);
         QCOMPARE(m_app->m_bUseRandom, useRandom);
         QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
