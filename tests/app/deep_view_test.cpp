@@ -12,16 +12,13 @@
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
 #include "commands/deep_view_plan.h"
+#include "deep_view_fixture.h"
 #include "display/view_tiling.h"
-#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
 
 namespace {
-
-constexpr int kSettleMs = 60000;
-const QSize kFrameSize(360, 300);
 
 int Distinct(const QImage& image) {
     QSet<QRgb> colours;
@@ -46,15 +43,12 @@ double WhiteShare(const QImage& image) {
 
 }  // namespace
 
-class DeepViewTest : public ProgramTest {
+class DeepViewTest : public DeepViewFixture {
     Q_OBJECT
 
   private slots:
     void init() { QVERIFY(m_dir.isValid()); }
-    void cleanup() {
-        m_hold.reset();
-        EndProgram();
-    }
+    void cleanup() { EndProgramInWindow(); }
 
     // The picture is the grown one at one pixel a device pixel over the whole view, and the
     // program's run goes on beneath it.
@@ -184,27 +178,8 @@ class DeepViewTest : public ProgramTest {
     }
 
   private:
-    void Start(bool held = false) {
-        m_fake = FakeDialogs();
-        MakeProgram(77.0);
-        if (held) {
-            m_hold.emplace(m_app->Idle());
-        }
-        QVERIFY(StartKeepingTheQuilt(*m_app));
-        m_app->SetDialogPort(&m_fake);
-        m_app->Frame()->resize(kFrameSize);
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-    }
-    // Started with the program's run held from the first, so that no restart of a collapsed
-    // quilt opens its dialogs and the program's picture stays as composed.
-    void StartHeld() { Start(true); }
-    void WriteProfile(const char* text) {
-        WriteBytes(Path(QStringLiteral("mosaikon.INI")), QByteArray(text));
-    }
-    CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
-    QImage Grab() { return m_app->View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-    std::optional<IdlePause> m_hold;
+    void Start() { StartProgramInWindow(false); }
+    void StartHeld() { StartProgramInWindow(true); }
 };
 
 QTEST_MAIN(DeepViewTest)

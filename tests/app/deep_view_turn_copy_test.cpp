@@ -13,42 +13,21 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
-#include "program_test.h"
+#include "deep_view_fixture.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
 
-namespace {
-
-constexpr int kSettleMs = 60000;
-const QSize kFrameSize(360, 300);
-
-QImage Rgb32(const QImage& image) {
-    return image.convertToFormat(QImage::Format_RGB32);
-}
-
-}  // namespace
-
-class DeepViewTurnCopyTest : public ProgramTest {
+class DeepViewTurnCopyTest : public DeepViewFixture {
     Q_OBJECT
 
   private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        WriteBytes(Path(QStringLiteral("mosaikon.INI")),
-                   QByteArray("[Deep Picture]\nColours=magma\nBackground=#000000\n"));
-        m_fake = FakeDialogs();
-        MakeProgram(77.0);
-        m_hold.emplace(m_app->Idle());
-        QVERIFY(StartKeepingTheQuilt(*m_app));
-        m_app->SetDialogPort(&m_fake);
-        m_app->Frame()->resize(kFrameSize);
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        WriteProfile("[Deep Picture]\nColours=magma\nBackground=#000000\n");
+        StartProgramInWindow(true);
     }
-    void cleanup() {
-        m_hold.reset();
-        EndProgram();
-    }
+    void cleanup() { EndProgramInWindow(); }
 
     void aTurnRecoloursTheGrownPictureWithoutGrowing() {
         Dispatch(cmd::kDeepView);
@@ -141,10 +120,6 @@ class DeepViewTurnCopyTest : public ProgramTest {
         QCOMPARE(Deep().Retones(), retones);
         QVERIFY(!Deep().Growing());
     }
-    CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
-    QImage Grab() { return Rgb32(m_app->View()->grab().toImage()); }
-
-    std::optional<IdlePause> m_hold;
 };
 
 QTEST_MAIN(DeepViewTurnCopyTest)

@@ -17,29 +17,24 @@
 #include "commands/deep_view_zoom.h"
 #include "deep/deep_grow.h"
 #include "deep/region_picture_rows.h"
+#include "deep_view_fixture.h"
 #include "display/view_tiling.h"
-#include "program_test.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
 
 namespace {
 
-constexpr int kSettleMs = 60000;
 constexpr std::uint64_t kMostSteps = std::uint64_t{1} << 26;
-const QSize kFrameSize(360, 300);
 
 }  // namespace
 
-class DeepViewZoomTest : public ProgramTest {
+class DeepViewZoomTest : public DeepViewFixture {
     Q_OBJECT
 
   private slots:
     void init() { QVERIFY(m_dir.isValid()); }
-    void cleanup() {
-        m_hold.reset();
-        EndProgram();
-    }
+    void cleanup() { EndProgramInWindow(); }
 
     // The wheel zooms about the pointer at once; once still, the region grows in its own finer
     // grid, one cell per pixel, the counts GrowDeepRegion makes of the view's trajectories.
@@ -164,15 +159,8 @@ class DeepViewZoomTest : public ProgramTest {
     // Deep View on and grown over the whole period, in the quilt's palette, the program's run
     // held so that the quilt stays.
     void StartWhole() {
-        WriteBytes(Path(QStringLiteral("mosaikon.INI")),
-                   QByteArray("[Deep Picture]\nColours=quilt\nBackground=#000000\n"));
-        m_fake = FakeDialogs();
-        MakeProgram(77.0);
-        m_hold.emplace(m_app->Idle());
-        QVERIFY(StartKeepingTheQuilt(*m_app));
-        m_app->SetDialogPort(&m_fake);
-        m_app->Frame()->resize(kFrameSize);
-        QVERIFY(QTest::qWaitForWindowActive(m_app->Frame()));
+        WriteProfile("[Deep Picture]\nColours=quilt\nBackground=#000000\n");
+        StartProgramInWindow(true);
         // Zoomed views grow finer grids: a short growth keeps the test quick on a busy machine.
         Deep().SetMostSteps(kMostSteps);
         Dispatch(cmd::kDeepView);
@@ -236,7 +224,6 @@ class DeepViewZoomTest : public ProgramTest {
         send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
 
-    CDeepView& Deep() { return *m_app->Frame()->DeepView(); }
     DeviceSize Window() const {
         const QSize size = m_app->View()->size();
         return DeviceSize{size.width(), size.height()};
@@ -244,10 +231,6 @@ class DeepViewZoomTest : public ProgramTest {
     std::uint32_t Period() const {
         return static_cast<std::uint32_t>(ShownPeriod(m_app->m_nViewPeriod));
     }
-    QImage Shown() { return Deep().ShownPicture().convertToFormat(QImage::Format_RGB32); }
-    QImage Grab() { return m_app->View()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-    std::optional<IdlePause> m_hold;
 };
 
 QTEST_MAIN(DeepViewZoomTest)
