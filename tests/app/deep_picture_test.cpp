@@ -755,36 +755,9 @@ class DeepPictureTest : public ProgramTest {
     // The dialog's picture is the renderer's, byte for byte, when the renderer takes the quilt
     // from the picture itself: its session chunk carries the shift, which a .qlt has no room for.
     void aPictureInAMapOnABackgroundIsTheRenderersByteForByte() {
-        const QString path = m_dir.filePath(QStringLiteral("program.png"));
-        const Fill small = SmallPicture(path);
-        ModalScript script;
-        AnswerDialog(
-            script,
-            [&](CDeepPictureDlg& d) {
-                small(d);
-                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
-                d.ColoursBox()->setCurrentIndex(
-                    d.ColoursBox()->findText(QStringLiteral("viridis")));
-                d.BackgroundBox()->setCurrentIndex(
-                    d.BackgroundBox()->findText(QStringLiteral("White")));
-            },
-            "OK");
-        Dispatch(cmd::kDeepPicture);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
-        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
-        QProcess render;
-        render.start(QStringLiteral(MOSAIKON_RENDER),
-                     {"--deep",  "--session",    path,    "--seed",  "0",      "--colours",
-                      "viridis", "--background", "white", "--cells", "32",     "--iterations",
-                      "20000",   "--period",     "2",     "--tone",  "linear", "--tone-gamma",
-                      "2.2",     "--dpi",        "150",   "-o",      rendered});
-        QVERIFY(render.waitForFinished(kWaitMs));
-        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
-                 render.readAllStandardError().constData());
-        const QByteArray program = ReadBytes(path);
-        QVERIFY(!program.isEmpty());
-        QVERIFY(program == ReadBytes(rendered));
-        QCOMPARE(PillowReads(path), QStringList({"PNG 128 128 RGB 150", "IHDR pHYs moSk"}));
+        CheckTheRenderersPicture(
+            QStringLiteral("program.png"), [](CDeepPictureDlg&) {}, {"--period", "2"},
+            "PNG 128 128 RGB 150");
     }
 
     // Without a zoomed Deep View the box is off and cannot be ticked; a region offered makes it
@@ -831,40 +804,13 @@ class DeepPictureTest : public ProgramTest {
     // The shown region's picture is the renderer's --region picture of the same quilt, seed,
     // steps and colours, byte for byte: a wide one, its longer side 2 cells pixels.
     void aPictureOfTheShownRegionIsTheRenderersByteForByte() {
-        const QString path = m_dir.filePath(QStringLiteral("region.png"));
-        const Fill small = SmallPicture(path);
-        ModalScript script;
-        AnswerDialog(
-            script,
-            [&](CDeepPictureDlg& d) {
-                small(d);
-                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
-                d.ColoursBox()->setCurrentIndex(
-                    d.ColoursBox()->findText(QStringLiteral("viridis")));
-                d.BackgroundBox()->setCurrentIndex(
-                    d.BackgroundBox()->findText(QStringLiteral("White")));
+        CheckTheRenderersPicture(
+            QStringLiteral("region.png"),
+            [](CDeepPictureDlg& d) {
                 d.OfferRegion(TileRegion{0.25, 0.375, 0.75, 0.625});
                 d.RegionBox()->setChecked(true);
             },
-            "OK");
-        Dispatch(cmd::kDeepPicture);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
-        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
-        QProcess render;
-        render.start(
-            QStringLiteral(MOSAIKON_RENDER),
-            {"--deep",    "--session",    path,           "--seed",   "0",
-             "--colours", "viridis",      "--background", "white",    "--cells",
-             "32",        "--iterations", "20000",        "--region", "0.25,0.375,0.75,0.625",
-             "--tone",    "linear",       "--tone-gamma", "2.2",      "--dpi",
-             "150",       "-o",           rendered});
-        QVERIFY(render.waitForFinished(kWaitMs));
-        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
-                 render.readAllStandardError().constData());
-        const QByteArray program = ReadBytes(path);
-        QVERIFY(!program.isEmpty());
-        QVERIFY(program == ReadBytes(rendered));
-        QCOMPARE(PillowReads(path), QStringList({"PNG 64 32 RGB 150", "IHDR pHYs moSk"}));
+            {"--region", "0.25,0.375,0.75,0.625"}, "PNG 64 32 RGB 150");
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {
@@ -883,6 +829,48 @@ class DeepPictureTest : public ProgramTest {
     }
 
   private:
+    // A small picture in viridis on white, linear tone, gamma 2.2, made in the dialog with
+    // `more` done to it, and `mosaikon-render --session` of the same with `moreArguments` give
+    // the same bytes, which Pillow reads as `pillowSees`.
+    void CheckTheRenderersPicture(const QString& name,
+                                  const std::function<void(CDeepPictureDlg&)>& more,
+                                  const QStringList& moreArguments, const char* pillowSees) {
+        const QString path = m_dir.filePath(name);
+        const Fill small = SmallPicture(path);
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                small(d);
+                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+                more(d);
+            },
+            "OK");
+        Dispatch(cmd::kDeepPicture);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->DeepPictureRunning(), kWaitMs);
+        const QString rendered = m_dir.filePath(QStringLiteral("renderer.png"));
+        QProcess render;
+        render.start(
+            QStringLiteral(MOSAIKON_RENDER),
+            QStringList{"--deep",  "--session",    path,     "--seed",       "0",   "--colours",
+                        "viridis", "--background", "white",  "--cells",      "32",  "--iterations",
+                        "20000",   "--tone",       "linear", "--tone-gamma", "2.2", "--dpi",
+                        "150",     "-o",           rendered} +
+                moreArguments);
+        QVERIFY(render.waitForFinished(kWaitMs));
+        QVERIFY2(render.exitStatus() == QProcess::NormalExit && render.exitCode() == 0,
+                 render.readAllStandardError().constData());
+        const QByteArray program = ReadBytes(path);
+        QVERIFY(!program.isEmpty());
+        QVERIFY(program == ReadBytes(rendered));
+        QCOMPARE(PillowReads(path),
+                 QStringList({QString::fromLatin1(pillowSees), "IHDR pHYs moSk"}));
+    }
+
     QAction* Action(int id) { return m_app->Frame()->Action(id); }
 
     QTemporaryDir m_profileDir;
