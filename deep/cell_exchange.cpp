@@ -18,25 +18,35 @@ constexpr std::size_t kMaxBatch = 2048;
 // How many cells ahead of its add a counter's line is fetched: the adds land all over a grid
 // far larger than the caches, and each would otherwise wait for its line in turn.
 constexpr std::size_t kPrefetchAhead = 16;
+// A count's low byte wraps after this many adds.
+constexpr std::uint64_t kLowWrap = 256;
 
 // Adds one to the counter of each of `n` cells, fetching the counters a few cells ahead.
-// `cellAt(k)` gives the k-th cell, `keep(cell)` whether it lies in the grid.
+// `cellAt(k)` gives the k-th cell, `keep(cell)` whether it lies in the grid. The adds go to the
+// cells' low bytes, and a byte that wraps carries 256 into the cell's count.
 template <class CellAt, class Keep>
-[[gnu::always_inline]] inline void AddCells(std::uint64_t* counts, std::size_t n,
+[[gnu::always_inline]] inline void AddCells(std::uint64_t* counts, std::uint8_t* low, std::size_t n,
                                             const CellAt& cellAt, const Keep& keep) {
+    const auto add = [&](std::uint32_t cell) {
+        if (keep(cell) && ++low[cell] == 0) [[unlikely]] {
+            counts[cell] += kLowWrap;
+        }
+    };
     std::size_t k = 0;
     for (; k + kPrefetchAhead < n; ++k) {
-        __builtin_prefetch(counts + cellAt(k + kPrefetchAhead), 1);
-        const std::uint32_t cell = cellAt(k);
-        if (keep(cell)) {
-            ++counts[cell];
-        }
+        __builtin_prefetch(low + cellAt(k + kPrefetchAhead), 1);
+        add(cellAt(k));
     }
     for (; k < n; ++k) {
-        const std::uint32_t cell = cellAt(k);
-        if (keep(cell)) {
-            ++counts[cell];
-        }
+        add(cellAt(k));
+    }
+}
+
+// Adds the low bytes of counters [first, last) into their counts.
+void FoldLow(std::uint64_t* counts, const std::uint8_t* low, std::uint64_t first,
+             std::uint64_t last) {
+    for (std::uint64_t c = first; c < last; ++c) {
+        counts[c] += low[c];
     }
 }
 
@@ -74,6 +84,23 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
     for (std::size_t q = 0; q < pairs; ++q) {
         m_queues[q].entries = NewArrayAt<std::uint32_t>(kAt, m_capacity);
     }
+    PassAllocation(kAt);
+    m_lowPages = ZeroedPages(static_cast<std::size_t>(counters));
+    m_low = static_cast<std::uint8_t*>(m_lowPages.data());
+    m_bandStart = NewArrayAt<std::uint64_t>(kAt, std::size_t{threads} + 1);
+    for (unsigned b = 0; b <= threads; ++b) {
+        // The first counter of band b: the band of a counter only grows with the counter.
+        std::uint64_t lo = 0, hi = counters;
+        while (lo < hi) {
+            const std::uint64_t mid = lo + (hi - lo) / 2;
+            if (((mid * m_bandFactor) >> 32) < b) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
+            }
+        }
+        m_bandStart[b] = lo;
+    }
     m_bands = NewArrayAt<Band>(kAt, threads);
     m_senders = NewArrayAt<Sender>(kAt, threads);
     for (unsigned t = 0; t < threads; ++t) {
@@ -86,7 +113,7 @@ CellExchange::~CellExchange() = default;
 
 std::size_t CellExchange::BufferBytes() const {
     const std::size_t pairs = std::size_t{m_threads} * m_threads;
-    return pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
+    return m_lowPages.bytes() + pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
            pairs * m_batch * sizeof(std::uint32_t);
 }
 
@@ -98,6 +125,7 @@ void CellExchange::DrainLocked(unsigned band) {
     // Locals, not members, in the loops: a store into the counts could otherwise alias them,
     // and the compiler would read them again at every cell.
     std::uint64_t* const counts = m_counts;
+    std::uint8_t* const low = m_low;
     const std::size_t mask = m_capacity - 1;
     for (unsigned from = 0; from < m_threads; ++from) {
         Queue& q = QueueOf(from, band);
@@ -105,7 +133,7 @@ void CellExchange::DrainLocked(unsigned band) {
         const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
         const std::uint32_t* const entries = q.entries.get();
         AddCells(
-            counts, static_cast<std::size_t>(tail - head),
+            counts, low, static_cast<std::size_t>(tail - head),
             [&](std::size_t k) { return entries[(head + k) & mask]; },
             [](std::uint32_t) { return true; });
         q.head.store(tail, std::memory_order_release);
@@ -155,7 +183,7 @@ bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
     const std::uint32_t counters = m_counters;
     if (m_threads == 1) {
         AddCells(
-            m_counts, n, [&](std::size_t k) { return cells[k]; },
+            m_counts, m_low, n, [&](std::size_t k) { return cells[k]; },
             [&](std::uint32_t cell) { return cell < counters; });
         return true;
     }
@@ -181,6 +209,7 @@ bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
 
 bool CellExchange::Finish(unsigned t, const std::atomic<bool>* cancel) {
     if (m_threads == 1) {
+        FoldLow(m_counts, m_low, 0, m_counters);
         return true;
     }
     for (unsigned band = 0; band < m_threads; ++band) {
@@ -196,7 +225,9 @@ bool CellExchange::Finish(unsigned t, const std::atomic<bool>* cancel) {
         }
         std::this_thread::yield();
     }
+    // Every thread has sent all it had: once its band is drained, nobody adds to it any more.
     DrainOwn(t);
+    FoldLow(m_counts, m_low, m_bandStart[t], m_bandStart[t + 1]);
     return true;
 }
 

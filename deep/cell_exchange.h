@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "records/zeroed_pages.h"
+
 namespace mosaikon {
 
 // The grid's counters are split into one band per thread, contiguous and of nearly equal
@@ -17,6 +19,10 @@ namespace mosaikon {
 // are integer sums, the same in any order. A thread whose queue to a band is full drains that
 // band itself when nobody holds it (one lock per band), so a thread the system has paused
 // holds up nobody for long.
+//
+// The adds go to a byte per counter, carrying 256 into the counter each time the byte wraps,
+// and each band's bytes join its counters when the growth finishes: the bytes take an eighth
+// of the counters' memory, so far more of the grid's hot cells stay in the caches.
 class CellExchange {
   public:
     // `counts` holds `counters` counters; cells at or past it are dropped. Takes all its memory
@@ -32,10 +38,12 @@ class CellExchange {
              const std::atomic<bool>* cancel);
     // Sends what thread `t` still holds and adds what arrives for its band until every thread
     // has finished: then every cell is in the grid. False when cancelled on the way, which
-    // is the one way out while a thread that never started or has failed holds the others up.
+    // is the one way out while a thread that never started or has failed holds the others up;
+    // the counts then lack what they had in their low bytes.
     bool Finish(unsigned t, const std::atomic<bool>* cancel);
 
-    // The bytes the queues and the threads' staging take, for the record of peak memory.
+    // The bytes the low bytes, the queues and the threads' staging take, for the record of peak
+    // memory.
     std::size_t BufferBytes() const;
 
   private:
@@ -53,8 +61,11 @@ class CellExchange {
     std::uint32_t m_counters;
     unsigned m_threads;
     std::uint64_t m_bandFactor = 0;
-    std::size_t m_capacity = 0;  // entries per queue, a power of two
-    std::size_t m_batch = 0;     // entries a sender stages per band before it sends them
+    ZeroedPages m_lowPages;
+    std::uint8_t* m_low = nullptr;                 // one per counter, in m_lowPages
+    std::unique_ptr<std::uint64_t[]> m_bandStart;  // the first counter of each band, and the end
+    std::size_t m_capacity = 0;                    // entries per queue, a power of two
+    std::size_t m_batch = 0;  // entries a sender stages per band before it sends them
     std::unique_ptr<Queue[]> m_queues;
     std::unique_ptr<Band[]> m_bands;
     std::unique_ptr<Sender[]> m_senders;

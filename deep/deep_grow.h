@@ -43,10 +43,10 @@ enum class DeepOutcome {
 // cells. The trajectories go to the threads in blocks of a few, a slice of steps at a turn,
 // and their cells to the thread that owns the cell's band of the grid (CellExchange), so the
 // counts are integer sums and do not depend on the threads, their number, their turns or the
-// split into ranges. Memory beyond the counts: a few megabytes of buffers and queues. Nothing
-// is thrown: when a thread cannot be started or memory cannot be had, every thread stops at
-// its next look at the cancel flag and the outcome says what ran short. A job that did not end
-// Done leaves `counts` partly grown.
+// split into ranges. Memory beyond the counts: a byte per counter while it grows, and a few
+// megabytes of buffers and queues. Nothing is thrown: when a thread cannot be started or
+// memory cannot be had, every thread stops at its next look at the cancel flag and the outcome
+// says what ran short. A job that did not end Done leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
 
 // GrowDeep for the cells of a region only: the trajectories are those of `job`, counted in

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "records/zeroed_pages.h"
+
 namespace mosaikon {
 
 // Cell (x index i, y index j) is counter i * N + j, the program's order. Counts are 64-bit:
@@ -12,10 +14,8 @@ namespace mosaikon {
 // and integer sums in any order give the same bits.
 class DeepCounts {
   public:
-    // Zeroed; throws std::bad_alloc when the memory cannot be had. A grid of a few megabytes
-    // or more lies on huge pages where the system gives them: the growth adds to it all over,
-    // and on small pages nearly every add would miss the address cache. Where the system
-    // refuses them the grid works the same on small pages.
+    // Zeroed, on huge pages where the system gives them (ZeroedPages); throws std::bad_alloc
+    // when the memory cannot be had.
     explicit DeepCounts(std::uint32_t cells);
     DeepCounts(const DeepCounts& other);
     DeepCounts& operator=(const DeepCounts& other);
@@ -25,10 +25,10 @@ class DeepCounts {
 
     std::uint32_t cells() const { return m_cells; }
     std::uint64_t size() const { return m_size; }
-    std::uint64_t* data() { return m_counts.get(); }
-    const std::uint64_t* data() const { return m_counts.get(); }
+    std::uint64_t* data() { return static_cast<std::uint64_t*>(m_pages.data()); }
+    const std::uint64_t* data() const { return static_cast<const std::uint64_t*>(m_pages.data()); }
     std::uint64_t At(std::uint32_t x, std::uint32_t y) const {
-        return m_counts[std::uint64_t{x} * m_cells + y];
+        return data()[std::uint64_t{x} * m_cells + y];
     }
 
     std::uint64_t Highest() const;
@@ -39,15 +39,9 @@ class DeepCounts {
     friend bool operator==(const DeepCounts& a, const DeepCounts& b);
 
   private:
-    // Gives the pages of a grid back to the system.
-    struct Release {
-        std::size_t bytes = 0;
-        void operator()(std::uint64_t* counts) const;
-    };
-
     std::uint32_t m_cells;
     std::uint64_t m_size;
-    std::unique_ptr<std::uint64_t[], Release> m_counts;
+    ZeroedPages m_pages;
 };
 
 }  // namespace mosaikon

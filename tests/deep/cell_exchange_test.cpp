@@ -62,6 +62,41 @@ TEST(CellExchange, EveryCellLandsOnceWhateverTheThreads) {
     }
 }
 
+// The adds go through a byte per counter: a counter hit far more than 255 times carries every
+// wrap of its byte, and the growth adds to what the grid held before, as a later range does.
+TEST(CellExchange, AddsToWhatTheGridHeldPastManyWrapsOfALowByte) {
+    const std::uint64_t counters = 1000;
+    for (const unsigned threads : {1u, 3u, 7u}) {
+        std::vector<std::uint64_t> counts(counters);
+        std::vector<std::uint64_t> expected(counters);
+        for (std::uint64_t c = 0; c < counters; ++c) {
+            counts[c] = expected[c] = c * 1'000'003;
+        }
+        // Thread t hits cell 7 * t + 1 70000 times, and every cell once.
+        std::vector<std::vector<std::uint32_t>> cells(threads);
+        for (unsigned t = 0; t < threads; ++t) {
+            cells[t].assign(70'000, 7 * t + 1);
+            expected[7 * t + 1] += 70'000;
+            for (std::uint32_t c = 0; c < counters; ++c) {
+                cells[t].push_back(c);
+                ++expected[c];
+            }
+        }
+        CellExchange exchange(counts.data(), counters, threads);
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back([&, t] {
+                SendAll(exchange, t, cells[t]);
+                EXPECT_TRUE(exchange.Finish(t, nullptr));
+            });
+        }
+        for (std::thread& th : pool) {
+            th.join();
+        }
+        EXPECT_EQ(counts, expected) << threads << " threads";
+    }
+}
+
 // Thread 0 starts only once the others have sent all their cells, so their queues to its
 // band fill up: they must drain its band themselves, or they would wait for it for ever.
 TEST(CellExchange, OthersDrainTheBandOfAThreadThatIsHeldUp) {
