@@ -17,6 +17,7 @@
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
 #include "records/crt_rand.h"
+#include "tests/support/in_order_rows.h"
 
 namespace mosaikon {
 namespace {
@@ -176,19 +177,6 @@ class CountingSink : public ByteSink {
     std::uint64_t bytes = 0;
 };
 
-// The same rows, composed one by one on the writer's thread.
-class InOrder : public PngRowSource {
-  public:
-    explicit InOrder(PngRowSource& rows) : m_rows(rows) {}
-    std::uint64_t side() const override { return m_rows.side(); }
-    PngColour colour() const override { return m_rows.colour(); }
-    std::vector<Rgb> palette() const override { return m_rows.palette(); }
-    void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }
-
-  private:
-    PngRowSource& m_rows;
-};
-
 // Writing the 16384-pixel RGB picture of 8192 cells in the log tone from counts in memory:
 // its rows composed on the writer's thread in order, beside composed by the threads that
 // deflate them. The best of the runs, in seconds.
@@ -200,7 +188,7 @@ void BM_DeepPictureWrite(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = Clock::now();
         DeepPngRows rows(counts, tone, 1);
-        InOrder plain(rows);
+        testing::InOrderRows plain(rows);
         CountingSink one, many;
         auto began = Clock::now();
         WriteDeepPng(one, plain, {});

@@ -55,11 +55,7 @@ class ColourCycleTest : public ProgramTest {
         StartProgram(8.0);
         m_app->Idle().Pause();
         // Counts that reach many palette entries, 0 among them.
-        for (std::uint16_t y = 0; y < 100; ++y) {
-            for (std::uint16_t x = 0; x < 100; ++x) {
-                SetCell(*m_app, y, x, static_cast<std::uint16_t>(x * 3 + y % 11));
-            }
-        }
+        SetCells([](int x, int y) { return x * 3 + y % 11; });
         m_app->View()->RebuildAndView();
         m_app->View()->grab();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));

@@ -33,11 +33,7 @@ class CopyPictureTest : public ProgramTest {
         StartProgram(5.0);
         m_app->Idle().Pause();
         // Every cell different along a row, so a tile placed a pixel off shows.
-        for (std::uint16_t y = 0; y < 100; ++y) {
-            for (std::uint16_t x = 0; x < 100; ++x) {
-                SetCell(*m_app, y, x, static_cast<std::uint16_t>(1 + x + 7 * (y % 9)));
-            }
-        }
+        SetCells([](int x, int y) { return 1 + x + 7 * (y % 9); });
         m_app->Frame()->resize(640, 520);
         m_app->Frame()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));

@@ -59,11 +59,7 @@ class ImageSaveCommandsTest : public ProgramTest {
         QVERIFY(m_dir.isValid());
         StartProgram(5.0);
         m_app->Idle().Pause();
-        for (std::uint16_t y = 0; y < 100; ++y) {
-            for (std::uint16_t x = 0; x < 100; ++x) {
-                SetCell(*m_app, y, x, static_cast<std::uint16_t>(5 + (x * x + 3 * y) % 40));
-            }
-        }
+        SetCells([](int x, int y) { return 5 + (x * x + 3 * y) % 40; });
         std::strcpy(m_app->m_szQuiltName, "Qs123456");
     }
     void cleanup() { EndProgram(); }

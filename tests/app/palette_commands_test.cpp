@@ -64,11 +64,7 @@ class PaletteCommandsTest : public ProgramTest {
         QVERIFY(m_dir.isValid());
         StartProgram(8.0);
         m_app->Idle().Pause();
-        for (std::uint16_t y = 0; y < 100; ++y) {
-            for (std::uint16_t x = 0; x < 100; ++x) {
-                SetCell(*m_app, y, x, static_cast<std::uint16_t>((x / 10) * 30 + y % 7));
-            }
-        }
+        SetCells([](int x, int y) { return (x / 10) * 30 + y % 7; });
         m_app->View()->RebuildAndView();
         Shot();
         m_composed = m_app->m_hImage;

@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <memory>
 
 #include "app/mosk_app.h"
 #include "app_fixture.h"
+#include "engine/hit_grid.h"
 #include "fake_dialogs.h"
 #include "modal_script.h"
 
@@ -41,6 +43,15 @@ class ProgramTest : public QObject {
     void EndProgram();
 
     void Dispatch(int id);
+    // Puts countAt(x, y) in each of the program's 100 x 100 cells of the default grid.
+    template <class CountAt>
+    void SetCells(const CountAt& countAt) {
+        for (std::uint16_t y = 0; y < 100; ++y) {
+            for (std::uint16_t x = 0; x < 100; ++x) {
+                SetCell(*m_app, y, x, static_cast<std::uint16_t>(countAt(x, y)));
+            }
+        }
+    }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
     QTemporaryDir m_dir;

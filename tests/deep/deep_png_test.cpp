@@ -11,6 +11,7 @@
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
 #include "io/session_file_access.h"
+#include "support/in_order_rows.h"
 #include "support/quilt_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -114,19 +115,6 @@ TEST_F(DeepPngTest, PillowDecodesATransparentPictureInARampsColours) {
     EXPECT_EQ(PillowCheck("picture " + In("rgba.png") + " " + In("rgba.png.expected")), 0);
 }
 
-// The same rows, composed only in order on the writer's thread, as any row source is.
-class InOrder : public PngRowSource {
-  public:
-    explicit InOrder(PngRowSource& rows) : m_rows(rows) {}
-    std::uint64_t side() const override { return m_rows.side(); }
-    PngColour colour() const override { return m_rows.colour(); }
-    std::vector<Rgb> palette() const override { return m_rows.palette(); }
-    void ComposeRow(std::uint64_t y, std::uint8_t* out) override { m_rows.ComposeRow(y, out); }
-
-  private:
-    PngRowSource& m_rows;
-};
-
 // A picture of several bands (1204 rows of 3612 bytes in RGB, about 290 rows a band), whose
 // band edges fall inside the grid's rows and across the mirror: the rows its composers make on many
 // threads give the bytes of the rows composed in order, in every form, and the rows are counted to
@@ -144,7 +132,7 @@ TEST_F(DeepPngTest, RowsComposedOnManyThreadsWriteTheBytesOfRowsComposedInOrder)
         std::atomic<std::uint64_t> counted{0};
         ASSERT_TRUE(WriteDeepPng(composed, rows, {300, {}}, nullptr, &counted).ok());
         DeepPngRows again(big, tone, 2);
-        InOrder plain(again);
+        testing::InOrderRows plain(again);
         ASSERT_TRUE(WriteDeepPng(inOrder, plain, {300, {}}).ok());
         EXPECT_EQ(composed.bytes(), inOrder.bytes()) << NameOfTone(settings.tone);
         EXPECT_EQ(counted.load(), rows.side());
