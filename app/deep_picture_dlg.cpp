@@ -16,7 +16,9 @@
 #include "app/dialog_port.h"
 #include "app/message_box.h"
 #include "commands/deep_colours.h"
+#include "commands/deep_picture_command.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "display/palette_rgb.h"
 
@@ -62,15 +64,14 @@ QImage StripOf(const ToneRamp& colours) {
     return strip;
 }
 
-// The picture of one period, in the tone's own form; a transparent one laid on a chequer, so
-// that its empty cells show as such.
-QImage PictureOf(const DeepCounts& counts, const DeepTone& tone) {
-    DeepPictureRows rows(counts, tone, 1);
-    const int side = static_cast<int>(rows.side());
+// A picture of `width` x `height` pixels whose rows `compose` writes, in the tone's own form;
+// a transparent one laid on a chequer, so that its empty cells show as such.
+template <class Compose>
+QImage PictureOf(int width, int height, const DeepTone& tone, const Compose& compose) {
     const QImage::Format format = tone.indexed()       ? QImage::Format_Indexed8
                                   : tone.transparent() ? QImage::Format_RGBA8888
                                                        : QImage::Format_RGB888;
-    QImage image(side, side, format);
+    QImage image(width, height, format);
     if (tone.indexed()) {
         QList<QRgb> table;
         for (const Rgb& c : tone.Colours()) {
@@ -78,23 +79,40 @@ QImage PictureOf(const DeepCounts& counts, const DeepTone& tone) {
         }
         image.setColorTable(table);
     }
-    for (int y = 0; y < side; ++y) {
-        rows.ComposeRow(static_cast<std::uint64_t>(y), image.scanLine(y));
+    for (int y = 0; y < height; ++y) {
+        compose(y, image.scanLine(y));
     }
     if (!tone.transparent()) {
         return image;
     }
-    QImage laid(side, side, QImage::Format_RGB888);
+    QImage laid(width, height, QImage::Format_RGB888);
     QPainter painter(&laid);
-    const int square = std::max(1, side / 16);
-    for (int y = 0; y < side; y += square) {
-        for (int x = 0; x < side; x += square) {
+    const int square = std::max(1, std::max(width, height) / 16);
+    for (int y = 0; y < height; y += square) {
+        for (int x = 0; x < width; x += square) {
             painter.fillRect(x, y, square, square,
                              ((x + y) / square) % 2 ? QColor(204, 204, 204) : Qt::white);
         }
     }
     painter.drawImage(0, 0, image);
     return laid;
+}
+
+// The picture of one period.
+QImage PictureOf(const DeepCounts& counts, const DeepTone& tone) {
+    DeepPictureRows rows(counts, tone, 1);
+    const int side = static_cast<int>(rows.side());
+    return PictureOf(side, side, tone, [&rows](int y, std::uint8_t* out) {
+        rows.ComposeRow(static_cast<std::uint64_t>(y), out);
+    });
+}
+
+// The picture of a region, as wide and as high as the region.
+QImage PictureOf(const RegionCounts& counts, const DeepTone& tone) {
+    const RegionPictureRows rows(counts, tone);
+    return PictureOf(
+        static_cast<int>(rows.width()), static_cast<int>(rows.height()), tone,
+        [&rows](int y, std::uint8_t* out) { rows.ComposeRow(static_cast<std::uint32_t>(y), out); });
 }
 
 }  // namespace
@@ -158,6 +176,11 @@ QCheckBox* CDeepPictureDlg::RegionBox() const {
 
 void CDeepPictureDlg::OfferRegion(std::optional<TileRegion> region) {
     m_offeredRegion = region;
+    // A preview of another region grown before is of no use now.
+    m_pRegionTask.reset();
+    m_regionCounts.reset();
+    m_bNoRegionPreview = false;
+    const QSignalBlocker quiet(RegionBox());
     RegionBox()->setChecked(false);
     RegionBox()->setEnabled(region.has_value());
     RegionChosen();
@@ -166,6 +189,11 @@ void CDeepPictureDlg::OfferRegion(std::optional<TileRegion> region) {
 void CDeepPictureDlg::RegionChosen() {
     Edit(kIdcDeepPeriod)->setEnabled(!RegionBox()->isChecked());
     UpdateSize();
+    UpdateColours();
+}
+
+bool CDeepPictureDlg::ShowsRegion() const {
+    return m_offeredRegion && RegionBox()->isChecked();
 }
 
 void CDeepPictureDlg::AddColourBoxes(int y) {
@@ -210,23 +238,56 @@ void CDeepPictureDlg::AddPreview() {
 void CDeepPictureDlg::StartPreview(DeepPictureOrder order) {
     m_palette = order.palette;
     m_previewCounts.reset();
+    m_bNoPreview = false;
+    m_pRegionTask.reset();
+    m_regionCounts.reset();
+    m_bNoRegionPreview = false;
+    m_previewOrder = order;
     m_pPreviewTask = std::make_unique<DeepPictureTask>(std::move(order));
     m_previewPoll.start();
     UpdateColours();
 }
 
-void CDeepPictureDlg::LookForPreview() {
-    if (!m_pPreviewTask || !m_pPreviewTask->Ended()) {
+// Grown only once the region is asked for: most pictures are of the whole tile.
+void CDeepPictureDlg::StartRegionPreview() {
+    if (!m_previewOrder || !m_offeredRegion) {
         return;
     }
-    m_previewPoll.stop();
-    if (m_pPreviewTask->Outcome().result == DeepTaskResult::Grown) {
-        m_previewCounts = m_pPreviewTask->TakeCounts();
-    } else {
-        m_pPreview->setText(QStringLiteral("No preview"));
+    DeepPictureOrder order = DeepRegionPreviewOrder(*m_previewOrder, *m_offeredRegion);
+    if (!CheckDeepRegion(*order.region).empty()) {
+        m_bNoRegionPreview = true;
+        return;
     }
-    m_pPreviewTask.reset();
-    UpdateColours();
+    m_pRegionTask = std::make_unique<DeepPictureTask>(std::move(order));
+    m_previewPoll.start();
+}
+
+void CDeepPictureDlg::LookForPreview() {
+    bool came = false;
+    if (m_pPreviewTask && m_pPreviewTask->Ended()) {
+        if (m_pPreviewTask->Outcome().result == DeepTaskResult::Grown) {
+            m_previewCounts = m_pPreviewTask->TakeCounts();
+        } else {
+            m_bNoPreview = true;
+        }
+        m_pPreviewTask.reset();
+        came = true;
+    }
+    if (m_pRegionTask && m_pRegionTask->Ended()) {
+        if (m_pRegionTask->Outcome().result == DeepTaskResult::Grown) {
+            m_regionCounts = m_pRegionTask->TakeRegionCounts();
+        } else {
+            m_bNoRegionPreview = true;
+        }
+        m_pRegionTask.reset();
+        came = true;
+    }
+    if (!m_pPreviewTask && !m_pRegionTask) {
+        m_previewPoll.stop();
+    }
+    if (came) {
+        UpdateColours();
+    }
 }
 
 DeepColourChoice CDeepPictureDlg::Choice() const {
@@ -251,6 +312,9 @@ void CDeepPictureDlg::ColoursChosen() {
         const QSignalBlocker quiet(m_pColours);
         m_pColours->setCurrentIndex(m_nColours);
     }
+    if (m_pColours->currentIndex() != m_nColours) {
+        m_keptColours.reset();
+    }
     m_nColours = m_pColours->currentIndex();
     UpdateColours();
 }
@@ -259,6 +323,9 @@ void CDeepPictureDlg::BackgroundChosen() {
     if (m_pBackground->currentData().toString() == kAskData && !ChooseBackgroundColour()) {
         const QSignalBlocker quiet(m_pBackground);
         m_pBackground->setCurrentIndex(m_nBackground);
+    }
+    if (m_pBackground->currentIndex() != m_nBackground) {
+        m_keptBackground.reset();
     }
     m_nBackground = m_pBackground->currentIndex();
     UpdateColours();
@@ -329,11 +396,32 @@ void CDeepPictureDlg::UpdateColours() {
     const ToneSettings settings = DeepPictureTone(values);
     m_pStrip->setPixmap(
         QPixmap::fromImage(StripOf(settings.ramp.value_or(PaletteColours(*m_palette)))));
-    if (m_previewCounts) {
-        const DeepTone tone(*m_previewCounts, settings, *m_palette);
+    ShowPreview(settings);
+}
+
+// The preview of what the picture will be of: the region's, grown when first asked for, or one
+// period of the whole tile.
+void CDeepPictureDlg::ShowPreview(const ToneSettings& settings) {
+    const bool region = ShowsRegion();
+    if (region && !m_regionCounts && !m_pRegionTask && !m_bNoRegionPreview) {
+        StartRegionPreview();
+    }
+    m_previewPicture = QImage();
+    if (region && m_regionCounts) {
+        m_previewPicture =
+            PictureOf(*m_regionCounts, RegionTone(*m_regionCounts, settings, *m_palette));
+    } else if (!region && m_previewCounts) {
+        m_previewPicture =
+            PictureOf(*m_previewCounts, DeepTone(*m_previewCounts, settings, *m_palette));
+    }
+    if (!m_previewPicture.isNull()) {
         m_pPreview->setPixmap(
-            QPixmap::fromImage(PictureOf(*m_previewCounts, tone))
+            QPixmap::fromImage(m_previewPicture)
                 .scaled(m_pPreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else if (region ? m_bNoRegionPreview : m_bNoPreview) {
+        m_pPreview->setText(QStringLiteral("No preview"));
+    } else {
+        m_pPreview->setText(QStringLiteral("Growing a preview..."));
     }
 }
 
@@ -376,6 +464,9 @@ void CDeepPictureDlg::Load(const DeepPictureValues& values) {
     SetEditText(kIdcDeepFile, text.file);
     m_pTone->setCurrentIndex(m_pTone->findData(static_cast<int>(text.tone)));
     LoadColours(values.colour);
+    // The values' own colours, whatever their tone: none replaced to come back.
+    m_keptColours.reset();
+    m_keptBackground.reset();
     UpdateGamma();
     UpdateSize();
     UpdateColours();
@@ -421,15 +512,26 @@ void CDeepPictureDlg::ShowFieldsOffAsOff() {
 
 void CDeepPictureDlg::ToneChosen() {
     // The program's rule gives the palette's indices: it comes with the palette and its entry 0,
-    // and refuses other colours chosen after it, as the renderer does.
+    // and refuses other colours chosen after it, as the renderer does. What it replaced comes
+    // back with another tone.
+    const QSignalBlocker quietColours(m_pColours);
+    const QSignalBlocker quietBackground(m_pBackground);
     if (Text().tone == Tone::ProgramRule) {
-        const QSignalBlocker quietColours(m_pColours);
-        const QSignalBlocker quietBackground(m_pBackground);
+        m_keptColours = m_pColours->currentData().toString();
+        m_keptBackground = m_pBackground->currentData().toString();
         m_pColours->setCurrentIndex(m_pColours->findData(QStringLiteral("quilt")));
         m_pBackground->setCurrentIndex(m_pBackground->findData(QString()));
-        m_nColours = m_pColours->currentIndex();
-        m_nBackground = m_pBackground->currentIndex();
+    } else {
+        for (const auto& [box, kept] :
+             {std::pair{m_pColours, &m_keptColours}, std::pair{m_pBackground, &m_keptBackground}}) {
+            if (*kept && box->findData(**kept) >= 0) {
+                box->setCurrentIndex(box->findData(**kept));
+            }
+            kept->reset();
+        }
     }
+    m_nColours = m_pColours->currentIndex();
+    m_nBackground = m_pBackground->currentIndex();
     UpdateGamma();
     UpdateColours();
 }

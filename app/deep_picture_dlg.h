@@ -3,6 +3,7 @@
 // change, a strip of the colours and a small preview of the quilt in them.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -56,6 +57,9 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* BackgroundBox() const { return m_pBackground; }
     QLabel* StripLabel() const { return m_pStrip; }
     QLabel* PreviewLabel() const { return m_pPreview; }
+    // The preview as composed, before it is scaled into its label: one period of the whole
+    // tile, or with "Shown region only" ticked the region's picture. Null while it grows.
+    const QImage& PreviewPicture() const { return m_previewPicture; }
 
   public slots:
     // Reads and checks the fields in order, then the file's folder, then asks before an
@@ -73,6 +77,9 @@ class CDeepPictureDlg : public TemplateDialog {
     bool ChooseBackgroundColour();
     DeepColourChoice Choice() const;
     void UpdateColours();
+    void ShowPreview(const ToneSettings& settings);
+    bool ShowsRegion() const;
+    void StartRegionPreview();
     void LookForPreview();
     void Browse();
     void UpdateSize();
@@ -95,10 +102,21 @@ class CDeepPictureDlg : public TemplateDialog {
     int m_nColours = 0;
     int m_nBackground = 0;
     std::optional<ToneRamp> m_fileColours;
+    // The colours and background the program's tone replaced: they come back with another
+    // tone, each unless another was chosen in between.
+    std::optional<QString> m_keptColours;
+    std::optional<QString> m_keptBackground;
     std::optional<TileRegion> m_offeredRegion;
     std::unique_ptr<DeepPictureTask> m_pPreviewTask;
     std::optional<DeepCounts> m_previewCounts;
     std::optional<PaletteTable> m_palette;
+    bool m_bNoPreview = false;
+    // The whole preview's order, which the region's is made from when the box is first ticked.
+    std::optional<DeepPictureOrder> m_previewOrder;
+    std::unique_ptr<DeepPictureTask> m_pRegionTask;
+    std::optional<RegionCounts> m_regionCounts;
+    bool m_bNoRegionPreview = false;
+    QImage m_previewPicture;
     QTimer m_previewPoll;
     // The file the save dialog confirmed, replacement included.
     QString m_strConfirmed;

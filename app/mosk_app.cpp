@@ -14,9 +14,9 @@
 #include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
 #include "app/deep_view.h"
-#include "app/history_keeper.h"
 #include "app/dialog_layout.h"
 #include "app/explore_wnd.h"
+#include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -123,7 +123,7 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     }
     AllocGrid(*this, kGridCapacity);
     RandomNewQuilt(*this);
-    LoadProfile();
+    const QString profileMessage = LoadProfile();
     const QString historyMessage = LoadQuiltHistory();
     m_pDocument = std::make_unique<CMoskDoc>();
     m_pFrame = std::make_unique<CMainFrame>(*this);
@@ -137,8 +137,10 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     m_pHistory->Watch(View());
     RecordQuilt();
     m_pFrame->show();
-    if (!historyMessage.isEmpty()) {
-        ShowAppMessage(DialogOwner(), historyMessage);
+    for (const QString& message : {profileMessage, historyMessage}) {
+        if (!message.isEmpty()) {
+            ShowAppMessage(DialogOwner(), message);
+        }
     }
     WakeIdle();
     return true;
@@ -158,7 +160,7 @@ int CMoskApp::ExitInstance(int exitCode) {
     return exitCode;
 }
 
-void CMoskApp::LoadProfile() {
+QString CMoskApp::LoadProfile() {
     if (m_strProfilePath.isEmpty()) {
         m_strProfilePath = DefaultProfilePath();
     }
@@ -168,28 +170,33 @@ void CMoskApp::LoadProfile() {
     m_nPreviewPages = profile.GetInt(kSettingsSection, kPreviewPagesKey, 0);
     m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
-    LoadDeepColours(profile);
+    const QString coloursMessage = LoadDeepColours(profile);
     m_cycle.LoadProfile(profile);
     m_bDeepViewInProfile = !profile.GetString(kSettingsSection, kDeepViewKey).isEmpty();
     m_bDeepView = profile.GetInt(kSettingsSection, kDeepViewKey, 0) != 0;
+    return coloursMessage;
 }
 
-void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
+QString CMoskApp::LoadDeepColours(const ProfileFile& profile) {
     const QString colours = profile.GetString(kDeepSection, kDeepColoursKey);
     m_bDeepColoursInProfile = !colours.isEmpty();
     if (!m_bDeepColoursInProfile) {
-        return;
+        return QString();
     }
-    // What no longer reads (a file since changed or gone) leaves the first start's choice.
+    // What no longer reads (a file since changed or gone) leaves the first start's choice, which
+    // the profile then keeps: the start says so once.
     DeepColourChoice choice;
     DeepColours named;
-    if (ReadColours(colours.toStdString(), named).empty()) {
-        if (named.kind != DeepColours::Kind::File) {
-            choice.colours = named;
-        } else if (DeepColoursFile file = ReadDeepColoursFile(named.name); file.colours) {
-            choice.colours = named;
-            choice.fileColours = file.colours;
-        }
+    std::string lost = ReadColours(colours.toStdString(), named);
+    if (!lost.empty()) {
+        lost = colours.toStdString() + ": " + lost;
+    } else if (named.kind != DeepColours::Kind::File) {
+        choice.colours = named;
+    } else if (DeepColoursFile file = ReadDeepColoursFile(named.name); file.colours) {
+        choice.colours = named;
+        choice.fileColours = file.colours;
+    } else {
+        lost = file.why;
     }
     const std::string background =
         profile.GetString(kDeepSection, kDeepBackgroundKey).toStdString();
@@ -200,6 +207,7 @@ void CMoskApp::LoadDeepColours(const ProfileFile& profile) {
         choice.background = read;
     }
     m_deepPicture.TakeColour(std::move(choice));
+    return lost.empty() ? QString() : QString::fromStdString(LostDeepColoursMessage(lost));
 }
 
 void CMoskApp::SaveProfile() const {

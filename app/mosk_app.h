@@ -175,9 +175,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Both public constructors come here with the state they made.
     explicit CMoskApp(QuiltState&& state);
     void SetStartDefaults();
-    void LoadProfile();
+    // The profile's settings; what the start must tell of those it could not take, or an
+    // empty text.
+    QString LoadProfile();
     void SaveProfile() const;
-    void LoadDeepColours(const ProfileFile& profile);
+    QString LoadDeepColours(const ProfileFile& profile);
     void SaveImageAs(const ImageFormat& format);
     void RunPalette(PaletteCommand command);
     // Paints the stored picture again, as it is: no composition.

@@ -63,6 +63,11 @@ DeepColoursFile ReadDeepColoursFile(const std::string& path) {
     return read;
 }
 
+std::string LostDeepColoursMessage(const std::string& why) {
+    return "The colours last chosen for Deep Picture cannot be used: " + why +
+           ".\nDeep Picture starts with the map " + kDefaultDeepColours + " instead.";
+}
+
 ToneSettings DeepToneIn(Tone tone, double gamma, const DeepColours& colours,
                         const std::optional<ToneRamp>& fileColours,
                         const std::optional<Background>& background) {

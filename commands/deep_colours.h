@@ -28,6 +28,10 @@ struct DeepColoursFile {
 };
 DeepColoursFile ReadDeepColoursFile(const std::string& path);
 
+// What a start tells when the colours the profile keeps for Deep Picture cannot be had again
+// (`why`: what could not be read, and why): the dialog takes the default map instead.
+std::string LostDeepColoursMessage(const std::string& why);
+
 // The tone made in the colours: a map's or a file's ramp (`fileColours`, already read) on the
 // background given, black by default; the quilt's palette with its entry 0 by default. The
 // program's tone takes neither.

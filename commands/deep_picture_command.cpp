@@ -43,6 +43,12 @@ DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
                             .threads = DefaultDeepThreads()};
 }
 
+DeepPictureOrder DeepRegionPreviewOrder(DeepPictureOrder whole, const TileRegion& tile) {
+    whole.region = DeepPictureRegion(tile, whole.job.cells);
+    whole.period = 1;
+    return whole;
+}
+
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {
     std::string refusal = CheckDeepJob(order.job);
     if (refusal.empty()) {

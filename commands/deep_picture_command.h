@@ -37,6 +37,10 @@ inline constexpr std::uint64_t kDeepPreviewIterations = 4'000'000;
 // Its counts, with no file; the quilt's palette copied (the order is made without drawing a
 // palette of its own from the program's random numbers).
 DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s);
+// The preview of the part `tile` of the tile, as a picture of the shown region is made: the
+// preview `whole`'s quilt and steps grown in the part's finer grid, its picture as many pixels
+// its longer side as the whole preview's.
+DeepPictureOrder DeepRegionPreviewOrder(DeepPictureOrder whole, const TileRegion& tile);
 
 // Why the order makes no picture, as the message says it; empty when it makes one.
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order);

@@ -133,8 +133,13 @@ double LinearFactor(double middle, double pos) {
 // lies at `middle` (both relative to the segment).
 double BlendFactor(int blending, double middle, double pos) {
     switch (blending) {
-        case 1:
-            return std::pow(pos, std::log(0.5) / std::log(std::max(middle, kEpsilon)));
+        case 1: {
+            // The curve passes half-way at the middle. Kept off the ends, where log 1 = 0 would
+            // make the exponent infinite; a hair inside them the curve is already its limit:
+            // a jump just after the left end, or at the right end itself.
+            const double m = std::clamp(middle, kEpsilon, 1.0 - kEpsilon);
+            return std::pow(pos, std::log(0.5) / std::log(m));
+        }
         case 2:
             return (std::sin(-std::numbers::pi / 2.0 +
                              std::numbers::pi * LinearFactor(middle, pos)) +
@@ -175,8 +180,9 @@ Hsv ToHsv(const double c[3]) {
 }
 
 void FromHsv(Hsv hsv, double c[3]) {
+    // The sector indexes a table: written so that no value of h, not even NaN, reaches past it.
     const double h = 6.0 * (hsv.h - std::floor(hsv.h));
-    const int sector = std::min(static_cast<int>(h), 5);
+    const int sector = h >= 5.0 ? 5 : h >= 1.0 ? static_cast<int>(h) : 0;
     const double f = h - sector;
     const double p = hsv.v * (1.0 - hsv.s), q = hsv.v * (1.0 - hsv.s * f),
                  t = hsv.v * (1.0 - hsv.s * (1.0 - f));
@@ -198,7 +204,9 @@ void HsvBetween(const Segment& s, double scale, double c[3]) {
 }
 
 std::uint8_t Channel(double value) {
-    return static_cast<std::uint8_t>(std::clamp(std::floor(255.0 * value + 0.5), 0.0, 255.0));
+    const double level = std::floor(255.0 * value + 0.5);
+    // NaN fails both tests: a cast of it would be undefined.
+    return level >= 255.0 ? 255 : level > 0.0 ? static_cast<std::uint8_t>(level) : 0;
 }
 
 MapColours Sample(const std::vector<Segment>& segments) {

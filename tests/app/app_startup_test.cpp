@@ -2,10 +2,14 @@
 // that open from inside a step.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/command_ids.h"
+#include "app/deep_picture_dlg.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
@@ -283,6 +287,103 @@ class AppStartupTest : public ProgramTest {
         const QString written = QString::fromUtf8(file.readAll());
         QVERIFY(written.contains(QStringLiteral("[Settings]\nPreviewPages=2\n")));
         QVERIFY(written.contains(QStringLiteral("File2=/x/older.qlt")));
+    }
+
+    // The colours the last Deep Picture took, kept in the profile, may since have gone, broken
+    // or never been a map: the program starts all the same, with the default map and the
+    // background kept, says once what it could not read, and keeps the default from then on.
+    // A file that reads (a curve at its limit, which once crashed every start) is taken.
+    void aProfilesColoursThatCannotBeReadLeaveTheDefaultMapAndAreToldOnce_data() {
+        QTest::addColumn<QString>("name");     // in the profile, in the test's folder if a file
+        QTest::addColumn<QString>("made");     // "": nothing there; "/": a folder; else the text
+        QTest::addColumn<QString>("lost");     // what the message says of it; "": none
+        QTest::addColumn<QString>("colours");  // the Deep Picture dialog's colours
+        QTest::newRow("gone") << "gone.ggr"
+                              << ""
+                              << "cannot read %1: not found"
+                              << "magma";
+        QTest::newRow("a folder") << "maps.ggr"
+                                  << "/"
+                                  << "cannot read %1: "
+                                  << "magma";
+        QTest::newRow("short") << "short.ggr"
+                               << "GIMP Gradient\n1\n0 0.5 0.9 0 0 0 1 1 1 1 1 0 0\n"
+                               << "%1: line 3: the last segment must end at 1"
+                               << "magma";
+        QTest::newRow("few colours") << "few.map"
+                                     << "1 2 3\n"
+                                     << "%1: it holds 1 colours; a .map file holds 256"
+                                     << "magma";
+        QTest::newRow("no map") << "plasmaa"
+                                << ""
+                                << "%1: the colours are quilt"
+                                << "magma";
+        QTest::newRow("a curve at its limit")
+            << "ramp.ggr"
+            << "GIMP Gradient\nName: Ramp\n1\n0 01 1 .01 1 0 0 0 1 1 1 1 1 0 0\n"
+            << ""
+            << "ramp.ggr";
+    }
+    void aProfilesColoursThatCannotBeReadLeaveTheDefaultMapAndAreToldOnce() {
+        QFETCH(QString, name);
+        QFETCH(QString, made);
+        QFETCH(QString, lost);
+        QFETCH(QString, colours);
+        const QString named = name.contains(QLatin1Char('.')) ? Path(name) : name;
+        if (made == QStringLiteral("/")) {
+            QVERIFY(QDir().mkpath(named));
+        } else if (!made.isEmpty()) {
+            test::WriteBytes(named, made.toUtf8());
+        }
+        const QString profile = m_app->ProfilePath();
+        test::WriteBytes(
+            profile,
+            QStringLiteral("[Deep Picture]\nColours=%1\nBackground=#ffffff\n").arg(named).toUtf8());
+        ModalScript script;
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
+        test::Shown shown;
+        if (!lost.isEmpty()) {
+            test::AnswerMessage(script, shown);
+        }
+        QVERIFY(m_app->InitInstance());
+        m_app->Idle().Pause();
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QVERIFY(m_app->Frame()->isVisible());
+        if (!lost.isEmpty()) {
+            QCOMPARE(shown.count, 1);
+            QVERIFY2(
+                shown.text.startsWith(
+                    QStringLiteral("The colours last chosen for Deep Picture cannot be used: ") +
+                    lost.arg(named)),
+                qPrintable(shown.text));
+            QVERIFY2(shown.text.endsWith(
+                         QStringLiteral(".\nDeep Picture starts with the map magma instead.")),
+                     qPrintable(shown.text));
+        }
+        QString boxColours, boxBackground;
+        script.Expect("mosaikon::CDeepPictureDlg", [&](QWidget* w) {
+            auto& dialog = static_cast<CDeepPictureDlg&>(*w);
+            boxColours = dialog.ColoursBox()->currentText();
+            boxBackground = dialog.BackgroundBox()->currentText();
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
+        });
+        m_app->Frame()->Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(boxColours, colours);
+        QCOMPARE(boxBackground, QStringLiteral("White"));
+
+        // Told once: the next start finds the default in the profile, or the file still there.
+        m_app->ExitInstance(0);
+        QVERIFY(test::ReadBytes(profile).contains(
+            QStringLiteral("Colours=%1\n").arg(lost.isEmpty() ? named : colours).toUtf8()));
+        m_app.reset();
+        MakeProgram(99.0);
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
+        QVERIFY(m_app->InitInstance());
+        m_app->Idle().Pause();
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
     }
 
   private:

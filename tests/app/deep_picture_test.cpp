@@ -33,6 +33,7 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app_fixture.h"
+#include "commands/deep_picture_command.h"
 #include "commands/deep_picture_form.h"
 #include "deep/deep_grow.h"
 #include "deep/fault_points.h"
@@ -811,6 +812,125 @@ class DeepPictureTest : public ProgramTest {
                 d.RegionBox()->setChecked(true);
             },
             {"--region", "0.25,0.375,0.75,0.625"}, "PNG 64 32 RGB 150");
+    }
+
+    // The program's tone puts the quilt's palette and its entry 0 in the boxes; another tone
+    // brings back the colours and the background it replaced, a file's map and a colour of
+    // the user's own among them, each unless another was chosen while the program's tone was on.
+    void theProgramsToneGivesBackTheColoursItReplaced() {
+        const QString ramp = m_dir.filePath(QStringLiteral("ramp.ggr"));
+        WriteBytes(ramp, "GIMP Gradient\n1\n0 0.5 1 0 0 0 1 1 0 0 1 0 0\n");
+        m_fake.openAnswers.push_back(ramp);
+        m_fake.colorAnswers.push_back(Rgb{16, 160, 254});
+        QStringList seen;
+        DeepColourChoice last;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                const auto tone = [&d](Tone t) {
+                    d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(t)));
+                };
+                const auto choose = [](QComboBox* box, const QString& text) {
+                    box->setCurrentIndex(box->findText(text));
+                };
+                const auto look = [&] {
+                    seen << d.ColoursBox()->currentText() + " on " +
+                                d.BackgroundBox()->currentText();
+                };
+                choose(d.ColoursBox(), QStringLiteral("inferno"));
+                choose(d.BackgroundBox(), QStringLiteral("White"));
+                tone(Tone::ProgramRule);
+                look();
+                tone(Tone::Linear);
+                look();
+                choose(d.ColoursBox(), QStringLiteral("File..."));
+                choose(d.BackgroundBox(), QStringLiteral("Colour..."));
+                look();
+                tone(Tone::ProgramRule);
+                tone(Tone::Log);
+                look();
+                tone(Tone::ProgramRule);
+                choose(d.BackgroundBox(), QStringLiteral("Black"));
+                tone(Tone::Linear);
+                look();
+                last = d.Text().colour;
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(seen, QStringList({
+                           "Quilt palette on The palette's entry 0",
+                           "inferno on White",
+                           "ramp.ggr on #10a0fe",
+                           "ramp.ggr on #10a0fe",
+                           "ramp.ggr on Black",
+                       }));
+        QCOMPARE(last.colours.name, ramp.toStdString());
+        QVERIFY(last.fileColours.has_value());
+        QCOMPARE(last.fileColours->back(), (Rgb{255, 0, 0}));
+        QVERIFY(last.background == (Background{Background::Kind::Colour, Rgb{0, 0, 0}}));
+    }
+
+    // The preview is of what the picture will be of: one period of the whole tile, or with
+    // "Shown region only" ticked the region, as the picture of it is made (the same quilt,
+    // colours and preview steps written as the picture of the region or of one period), and the
+    // whole tile again once the box is unticked.
+    void thePreviewShowsTheShownRegionWhenThePictureIsOfIt() {
+        const TileRegion tile{0.25, 0.375, 0.75, 0.625};
+        QImage whole, region, wholeAgain, wholePicture, regionPicture;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(Tone::Linear)));
+                SetField(d, kIdcDeepGamma, QStringLiteral("2.2"));
+                d.ColoursBox()->setCurrentIndex(
+                    d.ColoursBox()->findText(QStringLiteral("viridis")));
+                d.BackgroundBox()->setCurrentIndex(
+                    d.BackgroundBox()->findText(QStringLiteral("White")));
+                d.OfferRegion(tile);
+                WaitForPreview(d);
+                QTRY_VERIFY_WITH_TIMEOUT(!d.PreviewPicture().isNull(), kWaitMs);
+                whole = d.PreviewPicture();
+                d.RegionBox()->setChecked(true);
+                QTRY_VERIFY_WITH_TIMEOUT(!d.PreviewPicture().isNull(), kWaitMs);
+                region = d.PreviewPicture();
+                d.RegionBox()->setChecked(false);
+                wholeAgain = d.PreviewPicture();
+                for (const bool ofRegion : {false, true}) {
+                    DeepPictureValues v;
+                    v.tone = Tone::Linear;
+                    v.gamma = 2.2;
+                    v.colour.colours = DeepColours{DeepColours::Kind::Map, "viridis"};
+                    v.colour.background = Background{Background::Kind::Colour, Rgb{255, 255, 255}};
+                    v.cells = kDeepPreviewCells;
+                    v.iterations = kDeepPreviewIterations;
+                    v.file = m_dir.filePath(ofRegion ? "region.png" : "whole.png").toStdString();
+                    if (ofRegion) {
+                        v.region = tile;
+                    }
+                    DeepPictureOrder order = DeepPictureOrderOf(TheApp(), v);
+                    order.job.trajectories = kDeepPreviewTrajectories;
+                    order.job.last = order.job.trajectories;
+                    DeepPictureTask task(std::move(order));
+                    QVERIFY(task.WaitForEnd(std::chrono::milliseconds(kWaitMs)));
+                    QCOMPARE(task.Outcome().result, DeepTaskResult::Written);
+                    (ofRegion ? regionPicture : wholePicture) =
+                        QImage(QString::fromStdString(v.file));
+                }
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(whole.size(), QSize(256, 256));
+        QCOMPARE(region.size(), QSize(256, 128));
+        const auto rgb = [](const QImage& image) {
+            return image.convertToFormat(QImage::Format_RGB888);
+        };
+        QVERIFY(rgb(whole) == rgb(wholePicture));
+        QVERIFY(rgb(region) == rgb(regionPicture));
+        QVERIFY(wholeAgain == whole);
     }
 
     void aQuiltTheRendererCannotGrowIsRefusedBeforeTheDialog() {

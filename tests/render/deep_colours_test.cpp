@@ -103,7 +103,8 @@ TEST_F(DeepColoursTest, TheQuiltsColoursAreThePictureOfThePaletteByteForByte) {
 }
 
 // Each pixel is the map's colour where the log tone puts its count, and every empty cell the
-// background: a built-in map by default on black, a .map file, a gradient on transparency.
+// background: a built-in map by default on black, a .map file, gradients on transparency and
+// on black.
 TEST_F(DeepColoursTest, PicturesAreTheMapsColoursOnTheBackground) {
     MapColours own;
     for (int k = 0; k < 256; ++k) {
@@ -117,6 +118,12 @@ TEST_F(DeepColoursTest, PicturesAreTheMapsColoursOnTheBackground) {
     const ColourMapFileRead gradient = ReadColourMapFile(In("two.ggr"));
     ASSERT_TRUE(gradient.read.colours) << gradient.read.error;
     WriteMapFile(dir / "two.map", *gradient.read.colours);
+    // A curve whose middle is at its right end, in HSV: the shape at its limit.
+    std::ofstream(dir / "ramp.ggr") << "GIMP Gradient\nName: Ramp\n1\n"
+                                       "0 01 1 .01 1 0 0 0 1 1 1 1 1 0 0\n";
+    const ColourMapFileRead ramp = ReadColourMapFile(In("ramp.ggr"));
+    ASSERT_TRUE(ramp.read.colours) << ramp.read.error;
+    WriteMapFile(dir / "ramp.map", *ramp.read.colours);
     WriteMapFile(dir / "magma.map", FindColourMap(kDefaultDeepColours)->colours);
     WriteMapFile(dir / "kbc.map", FindColourMap("kbc")->colours);
     const struct {
@@ -128,6 +135,7 @@ TEST_F(DeepColoursTest, PicturesAreTheMapsColoursOnTheBackground) {
         {{"--colours", "kbc", "--background", "White"}, "kbc.map", "ffffff"},
         {{"--colours", In("own.map"), "--background", "#10a0fe"}, "own.map", "10a0fe"},
         {{"--colours", In("two.ggr"), "--background", "transparent"}, "two.map", "transparent"},
+        {{"--colours", In("ramp.ggr")}, "ramp.map", "000000"},
     };
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("c.npy")})).code, 0);
     for (const auto& c : cases) {
