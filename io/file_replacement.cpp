@@ -24,6 +24,8 @@ std::string DirectoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+}  // namespace
+
 // Replacing a link by a plain file would cut it; the file it points to is replaced instead.
 // A link that points nowhere yet gets its target created, as opening it for writing (an image
 // save) would. A loop of links is left to the probe below, which reports it.
@@ -46,8 +48,6 @@ std::string ResolveLink(const std::string& path) {
     }
     return resolved;
 }
-
-}  // namespace
 
 // A special file is only looked at: opening a pipe's writing end and closing it again would
 // end the reader's input before the real write.

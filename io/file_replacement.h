@@ -23,6 +23,10 @@ struct WriteTarget {
     bool takesNewFiles = false;  // a folder in which the effective user may make files
 };
 
+// The path a replacement of `path` writes: `path` itself, or the end of the links it starts,
+// a link that points nowhere yet giving the path it points to.
+std::string ResolveLink(const std::string& path);
+
 // What stands at `path`, links followed: nothing there is no failure. A plain file is opened
 // for writing, to learn whether it may be written; a special one is only looked at.
 WriteTarget ProbeTarget(const std::string& path);
