@@ -206,7 +206,8 @@ TEST_F(SheetRunTest, TheIndexWritesItsSeedsAsWholeNumbersWithinTheLimit) {
             "for c, x in zip(cells, j['cells'])), cells\" " +
             In("s.json") + " " + c.seed + " " + c.next;
         EXPECT_EQ(std::system(check.c_str()), 0) << check;
-        for (const nlohmann::json& cell : nlohmann::json::parse(Bytes(In("s.json"))).at("cells")) {
+        const nlohmann::json index = nlohmann::json::parse(Bytes(In("s.json")));
+        for (const nlohmann::json& cell : index.at("cells")) {
             if (cell.at("found")) {
                 const std::string seed = std::to_string(cell.at("seed").get<std::int64_t>());
                 const testing::RenderRun again = Render({"--seed", seed, "--steps", "0", "--info"});
