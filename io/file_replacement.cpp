@@ -447,11 +447,11 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
 
 namespace {
 
-// One file of ReplaceFiles on its way: its new content complete under `temporary`, then in
-// the target's place.
-// The temporary is written without a name where the file system allows, and named only when
-// every file is complete, right before the renames. Its descriptor `held` holds it (and, once
-// swapped, the old file under its name: `heldOld`) until ReplaceFiles ends.
+// One file of ReplaceFiles on its way: its new content complete in its temporary, then in the
+// target's place. The temporary is written without a name where the file system allows, and
+// named only when every file is complete, right before the renames. The descriptor `held`
+// holds it (and `heldOld` the old file, which waits under the temporary's name once the two
+// are swapped) until ReplaceFiles ends.
 struct StagedFile {
     enum class Stage { Written, InPlace, Swapped, Renamed };
     std::string target;
@@ -462,7 +462,7 @@ struct StagedFile {
     Stage stage = Stage::Written;
 };
 
-// Holds the old file too, which waits under the temporary's name once the two are swapped.
+// The old file held as a temporary is: -1 when it cannot be.
 int HoldOldFile(const std::string& target) {
     int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
