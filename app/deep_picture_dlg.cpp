@@ -580,7 +580,7 @@ void CDeepPictureDlg::accept() {
     // The picture is written long after the dialog has gone: a relative name must not depend
     // on where the program happens to run then.
     values.file = QFileInfo(QString::fromStdString(values.file)).absoluteFilePath().toStdString();
-    if (const auto failure = CheckDeepPictureFolder(values.file)) {
+    if (const auto failure = CheckDeepPictureFile(values.file)) {
         ShowFailure(*failure);
         return;
     }

@@ -11,6 +11,7 @@
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "io/file_replacement.h"
+#include "io/io_status.h"
 
 namespace mosaikon {
 
@@ -163,6 +164,29 @@ std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path) {
     if (!place.takesNewFiles) {
         return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
                        "No file can be written in the folder " + folder.string() + ".");
+    }
+    return std::nullopt;
+}
+
+std::optional<FieldFailure> CheckDeepPictureFile(const std::string& path) {
+    if (CanReplaceFile(path)) {
+        return std::nullopt;
+    }
+    if (std::optional<FieldFailure> folder = CheckDeepPictureFolder(path)) {
+        return folder;
+    }
+    const WriteTarget target = ProbeTarget(path);
+    if (!target.status.ok()) {
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       path + " cannot be replaced: " + DescribeStatus(target.status) + ".");
+    }
+    if (target.exists) {
+        return Refusal(kIdcDeepFile, FieldFailureKind::kRange,
+                       target.special
+                           ? path + " cannot be written: access denied."
+                           : path +
+                                 " cannot be replaced: its folder does not let this user "
+                                 "replace it.");
     }
     return std::nullopt;
 }

@@ -100,6 +100,13 @@ std::string ToneGammaRangeMessage();
 // file field.
 std::optional<FieldFailure> CheckDeepPictureFolder(const std::string& path);
 
+// Whether the file can be written where it is, as its write at the end will find it: its
+// folder takes a new file (CheckDeepPictureFolder) and a file already there may be replaced
+// (it may be written, a link to it can be followed, its folder lets this user replace it).
+// Both the renderer and the Deep Picture dialog ask it before anything grows. Empty when it
+// can, else the refusal of the file field.
+std::optional<FieldFailure> CheckDeepPictureFile(const std::string& path);
+
 // "2048 x 2048 pixels, 17.3 x 17.3 cm at 300 DPI" and the memory its counts take, on a second
 // line, from the texts as they stand; empty while the cells or the period are no valid number,
 // the print size left out while the DPI is none. A region's picture is its own width and

@@ -36,11 +36,16 @@ std::uint32_t ShorterSide(std::uint32_t longer, double shorter, double longest) 
 
 }  // namespace
 
+// The grid is the one in which the part's longer side is `longer` pixels: the picture shows
+// all of the part that way, and the other way the part to the nearest pixel. A grid fine
+// enough for the shorter side's rounded pixels would show, along a very short side's one
+// pixel, only a sliver of the longer side.
 DeepRegion DeepRegionOfPicture(const TileRegion& tile, std::uint32_t longer) {
     const double wide = tile.right - tile.left;
     const double high = tile.bottom - tile.top;
-    return wide > high ? DeepRegionOfTile(tile, longer, ShorterSide(longer, high, wide))
-                       : DeepRegionOfTile(tile, ShorterSide(longer, wide, high), longer);
+    const double fineness = static_cast<double>(longer) / (2.0 * std::max(wide, high));
+    return wide > high ? PlaceDeepRegion(tile, fineness, longer, ShorterSide(longer, high, wide))
+                       : PlaceDeepRegion(tile, fineness, ShorterSide(longer, wide, high), longer);
 }
 
 DeepPictureTask::DeepPictureTask(DeepPictureOrder order, std::optional<DeepCounts> counts)

@@ -41,7 +41,8 @@ enum class DeepTaskPhase { Growing, Writing, Ended };
 
 // The region of a picture of `tile` whose longer side is `longer` pixels, the other side in
 // the part's proportion, to the nearest and at least 1: a square part gives `longer` x
-// `longer`. The whole tile at 2 N pixels is the grid of N cells.
+// `longer`. Its grid is the one in which the part's longer side is `longer` pixels, so the
+// picture shows the whole part; the whole tile at 2 N pixels is the grid of N cells.
 DeepRegion DeepRegionOfPicture(const TileRegion& tile, std::uint32_t longer);
 
 // What writing one pixel of a deep picture costs, in map steps grown on the same threads:

@@ -178,9 +178,8 @@ RenderCommandLine::RenderCommandLine()
 void RenderCommandLine::AddQuiltGroup() {
     // The options after it are under its heading in the help.
     m_app.option_defaults()->group("Quilt, set as the Set Quilt dialog's OK sets it");
-    constexpr std::int64_t kSeedLimit = std::int64_t{1} << 53;
     AddValue(m_app, "--seed", "N", "seed the random source with N instead of the clock",
-             m_options.seed, WholeIn<double>(-kSeedLimit, kSeedLimit));
+             m_options.seed, WholeIn<double>(-kRenderSeedLimit, kRenderSeedLimit));
     AddValue(m_app, "--session", "FILE", "continue a saved session (.qlt, or a picture's)",
              m_options.session, Reader<std::string>([](const std::string& text, std::string& v) {
                  v = text;

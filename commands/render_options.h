@@ -22,6 +22,9 @@ inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 // neighbouring entries differ little and evenly, so a smooth density prints smooth.
 inline constexpr const char* kDefaultDeepColours = "magma";
 
+// The largest --seed, and the least: every whole number up to it is a double of its own.
+inline constexpr std::int64_t kRenderSeedLimit = std::int64_t{1} << 53;
+
 enum class OutputKind { Bmp, Pcx, Png, GifLoop };
 
 // --colours of a deep picture: the quilt's own palette, a built-in map, or a colour map file

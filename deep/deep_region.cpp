@@ -124,7 +124,12 @@ std::string CheckDeepRegion(const DeepRegion& r) {
 DeepRegion DeepRegionOfTile(const TileRegion& tile, std::uint32_t width, std::uint32_t height) {
     const double across = static_cast<double>(width) / (2.0 * (tile.right - tile.left));
     const double down = static_cast<double>(height) / (2.0 * (tile.bottom - tile.top));
-    const double nearest = std::round(std::max(across, down));
+    return PlaceDeepRegion(tile, std::max(across, down), width, height);
+}
+
+DeepRegion PlaceDeepRegion(const TileRegion& tile, double fineness, std::uint32_t width,
+                           std::uint32_t height) {
+    const double nearest = std::round(fineness);
     const std::uint64_t atLeast = (std::max<std::uint64_t>(width, height) + 1) / 2;
     const std::uint64_t cells =
         nearest >= 4294967295.0

@@ -55,6 +55,10 @@ std::string CheckDeepRegion(const DeepRegion& region);
 // it would reach past the tile). The whole tile at 2 N x 2 N pixels is the grid of N cells.
 // The result may still fail CheckDeepRegion (too many cells).
 DeepRegion DeepRegionOfTile(const TileRegion& tile, std::uint32_t width, std::uint32_t height);
+// The same in the grid of `fineness` cells per period, to the nearest (and at least half the
+// picture's longer side), the picture starting at the tile's part's top-left pixel.
+DeepRegion PlaceDeepRegion(const TileRegion& tile, double fineness, std::uint32_t width,
+                           std::uint32_t height);
 
 // The grid indices along one axis that a region needs: number g - first of the axis for
 // index g.

@@ -44,14 +44,10 @@ IoStatus Fill(FileSource& source, std::vector<std::uint8_t>& bytes, std::size_t 
     return status;
 }
 
-// Every recorded step visits one cell, so a valid part's counts sum to its recorded steps;
-// the sidecar's sum and checksum tell its own counts from any others.
+// A recorded step visits at most one cell (a point on a coordinate of exactly 1 is counted
+// nowhere), so a part's counts sum to at most its recorded steps, which the reading checks; the
+// sidecar's sum and checksum tell its own counts from any others.
 std::string IdentityProblem(const CountsPart& part, std::uint64_t sum, std::uint32_t crc) {
-    const std::uint64_t recorded = RecordedSteps(part.job);
-    if (sum != recorded) {
-        return Refuse(part.path, "its counts sum to " + std::to_string(sum) +
-                                     ", not to its recorded steps " + std::to_string(recorded));
-    }
     if (part.identity && *part.identity != CountsIdentity{sum, crc}) {
         return Refuse(part.path,
                       "its counts are not the ones its sidecar was written with (their " +

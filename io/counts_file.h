@@ -57,7 +57,7 @@ CountsFileOutcome ReadCountsSidecarFile(const std::string& path, DeepJob& job);
 std::string CheckCountsParts(std::vector<CountsPart>& parts);
 
 // Adds the cells of the part's counts file to `counts`, checking its header against its
-// sidecar's cells, the sum of its cells against its recorded steps and, when the sidecar
+// sidecar's cells, that its cells sum to no more than its recorded steps and, when the sidecar
 // records them, its sum and checksum against the sidecar's.
 CountsFileOutcome AddCountsFile(const CountsPart& part, DeepCounts& counts,
                                 const std::atomic<bool>* cancel = nullptr);

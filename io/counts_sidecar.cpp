@@ -246,6 +246,10 @@ std::optional<CountsSidecar> ReadCountsSidecar(std::string_view text, std::strin
         why = "its recorded steps are not those of its range";
         return std::nullopt;
     }
+    if (sidecar.identity && sidecar.identity->sum > *recorded) {
+        why = "its counts' sum passes its recorded steps";
+        return std::nullopt;
+    }
     return sidecar;
 }
 

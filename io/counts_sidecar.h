@@ -10,9 +10,9 @@
 
 namespace mosaikon {
 
-// What ties a sidecar to the counts file beside it: the sum of the counts (a valid part's
-// is its recorded steps) and the CRC-32 of the file's data, the cells' bytes after the header
-// (as zlib and Python's zlib.crc32 compute it).
+// What ties a sidecar to the counts file beside it: the sum of the counts (at most the part's
+// recorded steps: a step onto a coordinate of exactly 1 is counted nowhere) and the CRC-32 of the
+// file's data, the cells' bytes after the header (as zlib and Python's zlib.crc32 compute it).
 struct CountsIdentity {
     std::uint64_t sum = 0;
     std::uint32_t crc32 = 0;
@@ -43,7 +43,8 @@ std::string FormatCountsSidecar(const DeepJob& job, const CountsIdentity& identi
 // Reads a sidecar; the text is untrusted. Empty, with `why`, when it is not strict JSON (one
 // value and nothing else; no duplicate keys, nesting deeper than kCountsSidecarMaxDepth, bad
 // escapes or unpaired surrogates), when it is not a sidecar, when its job could not be grown
-// (CheckDeepJob), or when its recorded steps are not its range's. A sidecar of this version
+// (CheckDeepJob), when its recorded steps are not its range's, or when its counts' sum passes
+// them. A sidecar of this version
 // must hold its counts' identity; one of version 1 is read without.
 std::optional<CountsSidecar> ReadCountsSidecar(std::string_view text, std::string& why);
 

@@ -1,6 +1,8 @@
 #include "io/file_replacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "io/file_sink.h"
 #include "io/write_abandon.h"
@@ -23,6 +26,8 @@ std::string DirectoryOf(const std::string& path) {
     }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+}  // namespace
 
 // Replacing a link by a plain file would cut it; the file it points to is replaced instead.
 // A link that points nowhere yet gets its target created, as opening it for writing (an image
@@ -46,8 +51,6 @@ std::string ResolveLink(const std::string& path) {
     }
     return resolved;
 }
-
-}  // namespace
 
 // A special file is only looked at: opening a pipe's writing end and closing it again would
 // end the reader's input before the real write.
@@ -96,36 +99,138 @@ IoStatus WriteInPlace(const std::string& path, const std::function<IoStatus(Byte
 
 std::atomic<bool> g_namedTemporaries{false};
 
-// The temporary's name beside `target`: the target's own name with a suffix, the name cut
-// (at a character's start) so that the whole stays within the folder's limit on a name.
-std::string TemporaryName(const std::string& target, int attempt) {
-    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const std::size_t slash = target.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    long limit = ::pathconf(DirectoryOf(target).c_str(), _PC_NAME_MAX);
-    if (limit <= 0) {
-        limit = NAME_MAX;
-    }
-    const std::size_t room = static_cast<std::size_t>(limit) - suffix.size();
-    std::size_t end = target.size();
-    if (end - nameStart > room) {
-        end = nameStart + room;
-        while (end > nameStart && (static_cast<unsigned char>(target[end]) & 0xC0) == 0x80) {
-            --end;
-        }
-    }
-    return target.substr(0, end) + suffix;
+std::size_t NameStart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
 }
 
-// Creates a fresh named file beside the target; `name` receives its path.
+std::size_t NameLimit(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return static_cast<std::size_t>(limit > 0 ? limit : NAME_MAX);
+}
+
+// The file name `name` cut (at a character's start) to at most `room` bytes.
+std::string CutName(const std::string& name, std::size_t room) {
+    if (name.size() <= room) {
+        return name;
+    }
+    std::size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return name.substr(0, end);
+}
+
+// The temporary's name beside `target`: the target's own name with the suffix
+// ".tmp<pid>-<attempt>", the name cut so that the whole stays within the folder's limit on a
+// name. A later write of the same target knows such a name as a temporary of its own.
+std::string TemporaryName(const std::string& target, int attempt) {
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const std::size_t start = NameStart(target);
+    const std::size_t limit = NameLimit(DirectoryOf(target));
+    return target.substr(0, start) + CutName(target.substr(start), limit - suffix.size()) + suffix;
+}
+
+bool AllDigits(const std::string& text, std::size_t from, std::size_t to) {
+    if (from >= to) {
+        return false;
+    }
+    for (std::size_t k = from; k < to; ++k) {
+        if (text[k] < '0' || text[k] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the folder entry `entry` is a name TemporaryName gives a temporary of the file
+// named `name` (in a folder whose names take at most `limit` bytes), by any process.
+bool IsTemporaryName(const std::string& entry, const std::string& name, std::size_t limit) {
+    const std::size_t tmp = entry.rfind(".tmp");
+    if (tmp == std::string::npos) {
+        return false;
+    }
+    const std::size_t dash = entry.find('-', tmp);
+    if (dash == std::string::npos || !AllDigits(entry, tmp + 4, dash) ||
+        !AllDigits(entry, dash + 1, entry.size())) {
+        return false;
+    }
+    const std::size_t suffix = entry.size() - tmp;
+    return suffix < limit && entry.compare(0, tmp, CutName(name, limit - suffix)) == 0;
+}
+
+// A temporary is held under an exclusive lock by the writer that made it, from before it has a
+// name until it has none: one whose lock can be taken was left by a writer that died (a lock
+// goes with its process, however the process ended).
+bool HoldTemporary(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// Removes the temporary `path` when no living writer holds it: a plain file (not a link),
+// still the file the name gives once its lock is had.
+void RemoveIfLeftOver(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return;
+    }
+    struct stat held;
+    struct stat named;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HoldTemporary(fd) &&
+        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+        ::unlink(path.c_str());
+    }
+    ::close(fd);
+}
+
+// Clears the temporaries of `target` that writers killed before they could remove them left
+// behind (a process stopped by SIGKILL, or a crash, between a temporary's naming and its
+// rename, or while a named one was written). Those of living writers stay.
+void ClearLeftOverTemporaries(const std::string& target) {
+    const std::string folder = DirectoryOf(target);
+    const std::string name = target.substr(NameStart(target));
+    const std::size_t limit = NameLimit(folder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (IsTemporaryName(entry->d_name, name, limit)) {
+            found.push_back(target.substr(0, NameStart(target)) + entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& path : found) {
+        RemoveIfLeftOver(path);
+    }
+}
+
+// Creates a fresh named file beside the target, held (HoldTemporary) from before any other
+// writer could take it for a left-over one; `name` receives its path.
 int CreateNamedTemporary(const std::string& target, std::string& name, IoStatus& status) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryName(target, attempt);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) {
-            status = fd >= 0 ? IoStatus{} : StatusFromErrno(errno);
+        if (fd < 0 && errno != EEXIST) {
+            status = StatusFromErrno(errno);
             return fd;
         }
+        if (fd < 0) {
+            continue;
+        }
+        // Another write of the target may have found it before it was held, and removed it.
+        struct stat held;
+        struct stat named;
+        if (HoldTemporary(fd) && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            status = {};
+            return fd;
+        }
+        ::close(fd);
     }
     status = IoStatus::Failed(IoCause::Other, EEXIST);
     return -1;
@@ -155,6 +260,8 @@ int CreateUnnamedTemporary(const std::string& target, IoStatus& status) {
         ::close(fd);
         return -1;
     }
+    // Held before it is ever named, for as long as this descriptor lives.
+    HoldTemporary(fd);
     return fd;
 }
 
@@ -298,12 +405,17 @@ IoStatus ReplaceThroughNamed(const std::string& target, const WriteTarget& old,
     if (fd < 0) {
         return status;
     }
+    // The descriptor written is closed by the writing; this one keeps the temporary held.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     status = WriteTemporary(fd, old.mode, write);
     if (status.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
         status = StatusFromErrno(errno);
     }
     if (!status.ok()) {
         ::unlink(temporary.c_str());
+    }
+    if (held >= 0) {
+        ::close(held);
     }
     return status;
 }
@@ -319,6 +431,7 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
     if (old.special) {
         return WriteInPlace(target, write);
     }
+    ClearLeftOverTemporaries(target);
     IoStatus status;
     const int unnamed = CreateUnnamedTemporary(target, status);
     if (!status.ok()) {
@@ -334,15 +447,33 @@ IoStatus ReplaceFile(const std::string& path, const std::function<IoStatus(ByteS
 
 namespace {
 
-// One file of ReplaceFiles on its way: its new content complete under `temporary`, then in
-// the target's place.
+// One file of ReplaceFiles on its way: its new content complete in its temporary, then in the
+// target's place. The temporary is written without a name where the file system allows, and
+// named only when every file is complete, right before the renames. The descriptor `held`
+// holds it (and `heldOld` the old file, which waits under the temporary's name once the two
+// are swapped) until ReplaceFiles ends.
 struct StagedFile {
     enum class Stage { Written, InPlace, Swapped, Renamed };
     std::string target;
-    std::string temporary;  // empty once nothing is left under it
+    std::string temporary;  // empty while it has no name, and once nothing is left under it
+    int held = -1;
+    int heldOld = -1;
     bool existed = false;
     Stage stage = Stage::Written;
 };
+
+// The old file held as a temporary is: -1 when it cannot be.
+int HoldOldFile(const std::string& target) {
+    int fd = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd >= 0 && !HoldTemporary(fd)) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
 
 IoStatus StageFile(const FileReplacement& file, StagedFile& staged) {
     staged.target = ResolveLink(file.path);
@@ -354,12 +485,25 @@ IoStatus StageFile(const FileReplacement& file, StagedFile& staged) {
         staged.stage = StagedFile::Stage::InPlace;
         return WriteInPlace(staged.target, file.write);
     }
+    ClearLeftOverTemporaries(staged.target);
     staged.existed = old.exists;
     IoStatus status;
-    const int fd = CreateNamedTemporary(staged.target, staged.temporary, status);
+    int fd = CreateUnnamedTemporary(staged.target, status);
+    if (fd < 0 && status.ok()) {
+        fd = CreateNamedTemporary(staged.target, staged.temporary, status);
+    }
     if (fd < 0) {
         staged.temporary.clear();
         return status;
+    }
+    staged.held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (staged.held < 0) {
+        status = StatusFromErrno(errno);
+        ::close(fd);
+        return status;
+    }
+    if (staged.existed) {
+        staged.heldOld = HoldOldFile(staged.target);
     }
     if (old.mode != 0) {
         ::fchmod(fd, old.mode);
@@ -368,6 +512,21 @@ IoStatus StageFile(const FileReplacement& file, StagedFile& staged) {
     status = file.write(sink);
     const IoStatus finished = sink.Finish(true);
     return status.ok() ? finished : status;
+}
+
+// Gives an unnamed temporary its name beside the target, for the rename.
+IoStatus NameTemporary(StagedFile& staged) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = TemporaryName(staged.target, attempt);
+        if (LinkUnnamed(staged.held, name)) {
+            staged.temporary = name;
+            return {};
+        }
+        if (errno != EEXIST) {
+            return StatusFromErrno(errno);
+        }
+    }
+    return IoStatus::Failed(IoCause::Other, EEXIST);
 }
 
 // The new file takes the old one's place; the old one, where the system can swap the two
@@ -406,6 +565,15 @@ void PutBack(std::vector<StagedFile>& staged) {
 }
 
 IoStatus PlaceAll(std::vector<StagedFile>& staged, std::size_t& at) {
+    // The temporaries are named first, all of them, so that nothing comes between the renames.
+    for (at = 0; at < staged.size(); ++at) {
+        StagedFile& file = staged[at];
+        if (file.stage == StagedFile::Stage::Written && file.temporary.empty()) {
+            if (IoStatus status = NameTemporary(file); !status.ok()) {
+                return status;
+            }
+        }
+    }
     // Nothing may come between the renames, so that no stop can part the files.
     for (at = 0; at < staged.size(); ++at) {
         if (staged[at].stage != StagedFile::Stage::Written) {
@@ -443,6 +611,11 @@ IoStatus ReplaceFiles(const std::vector<FileReplacement>& files, std::size_t* fa
     for (const StagedFile& file : staged) {
         if (!file.temporary.empty()) {
             ::unlink(file.temporary.c_str());
+        }
+        for (const int fd : {file.held, file.heldOld}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
         }
         if (status.ok() && file.stage != StagedFile::Stage::InPlace) {
             SyncDirectory(DirectoryOf(file.target));

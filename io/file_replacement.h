@@ -23,6 +23,10 @@ struct WriteTarget {
     bool takesNewFiles = false;  // a folder in which the effective user may make files
 };
 
+// The path a replacement of `path` writes: `path` itself, or the end of the links it starts,
+// a link that points nowhere yet giving the path it points to.
+std::string ResolveLink(const std::string& path);
+
 // What stands at `path`, links followed: nothing there is no failure. A plain file is opened
 // for writing, to learn whether it may be written; a special one is only looked at.
 WriteTarget ProbeTarget(const std::string& path);
@@ -30,7 +34,10 @@ WriteTarget ProbeTarget(const std::string& path);
 // Hands `write` a sink on a temporary file beside `path`, forces what it wrote onto the disk
 // and renames it over `path`. The temporary has no name while it is written, where the file
 // system allows (a process killed meanwhile leaves nothing); elsewhere it is named
-// "<path>.tmp<pid>-<n>", the name of `path` shortened so that it stays a legal name. Closing
+// "<path>.tmp<pid>-<n>", the name of `path` shortened so that it stays a legal name. A named
+// temporary is held under a lock (flock) by its writer for as long as it has its name: a
+// write of `path` first removes the temporaries of `path` that no writer holds, left by a
+// process killed before it could remove them. Closing
 // the sink only ends the writing: the file is closed and made lasting here. On any failure the
 // temporary is removed and `path` stays as it was (absent, when it did not exist). A `path` that
 // exists but may not be written is refused, as are directories; a symbolic link stays a link and
@@ -47,13 +54,14 @@ struct FileReplacement {
 };
 
 // Replaces the files as one unit, each by the rules of ReplaceFile. First every target is
-// probed, then every new content is written to its temporary and forced onto the disk, in
-// order; only when all are complete (and writes are not abandoned) does each temporary take
-// its file's place, one right after another, with nothing between: no write, and no look at
-// a stop request. A failure or stop before then leaves every file as it was. Where the file
-// system swaps two names at once, an old file waits under its temporary's name until all are
-// in place, so a rename that fails puts back the files already replaced; a file that did not
-// exist is removed again. `failed`, when given, receives the index of the file a failure is of.
+// probed, then every new content is written to its temporary (unnamed where the file system
+// allows) and forced onto the disk, in order; only when all are complete (and writes are not
+// abandoned) is each temporary named and each takes its file's place, one right after
+// another, with nothing between: no write, and no look at a stop request. A failure or stop before
+// then leaves every file as it was. Where the file system swaps two names at once, an old file
+// waits under its temporary's name until all are in place, so a rename that fails puts back the
+// files already replaced; a file that did not exist is removed again. `failed`, when given,
+// receives the index of the file a failure is of.
 IoStatus ReplaceFiles(const std::vector<FileReplacement>& files, std::size_t* failed = nullptr);
 
 // With `named`, every later replacement writes a named temporary, as on a file system that

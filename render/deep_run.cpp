@@ -353,14 +353,8 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState
 // any growing, as the Deep Picture dialog asks it of its file, so that hours of growing are
 // not lost to a missing folder.
 std::string WhyUnwritable(const std::string& path) {
-    if (CanReplaceFile(path)) {
-        return {};
-    }
-    if (const std::optional<FieldFailure> refused = CheckDeepPictureFolder(path)) {
-        return refused->message;
-    }
-    const WriteTarget target = ProbeTarget(path);
-    return target.status.ok() ? std::string() : DescribeStatus(target.status);
+    const std::optional<FieldFailure> refused = CheckDeepPictureFile(path);
+    return refused ? refused->message : std::string();
 }
 
 // The counts, their sidecar and the pictures, each refused as its write would refuse it.

@@ -3,20 +3,21 @@
 #include <memory>
 
 #include "commands/quilt_form.h"
+#include "commands/small_forms.h"
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
-#include "io/image_format.h"
 #include "io/gif_loop_writer.h"
 #include "io/image_export.h"
+#include "io/image_format.h"
 #include "io/png_writer.h"
 #include "io/session_file_access.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
-#include "commands/small_forms.h"
 #include "records/crt_rand.h"
 #include "render/deep_run.h"
 #include "render/interrupt.h"
+#include "render/output_clash.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
 #include "render/sheet_run.h"
@@ -298,6 +299,12 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     if (parsed.options.version) {
         streams.out << kProgram << ' ' << MOSAIKON_VERSION << '\n';
         return 0;
+    }
+    // Before anything grows: a second write of one file would destroy the first, and a write
+    // of a file the run reads would destroy what it was made from.
+    if (const std::string clash = OutputClash(parsed.options); !clash.empty()) {
+        streams.err << kProgram << ": " << clash << '\n';
+        return 2;
     }
     if (parsed.options.deep) {
         return RunDeepRender(parsed.options, streams);

@@ -1,12 +1,29 @@
 #include "render/sheet_index.h"
 
+#include <cmath>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
+
+#include "commands/render_options.h"
 
 #include "io/file_replacement.h"
 
 namespace mosaikon {
 
 namespace {
+
+// A seed is a whole number, written as one so that --seed takes it back; none past the
+// largest seed is written.
+// `after` is added in whole numbers, where the double's sum could round back onto a seed.
+nlohmann::ordered_json SeedJson(double seed, std::int64_t after = 0) {
+    const double limit = static_cast<double>(kRenderSeedLimit);
+    if (!(seed >= -limit && seed <= limit && std::trunc(seed) == seed)) {
+        return nullptr;
+    }
+    const std::int64_t whole = static_cast<std::int64_t>(seed) + after;
+    return whole <= kRenderSeedLimit ? nlohmann::ordered_json(whole) : nullptr;
+}
 
 nlohmann::ordered_json CellJson(const ExploreCell& cell, std::uint32_t k, std::uint32_t columns) {
     nlohmann::ordered_json j;
@@ -18,7 +35,7 @@ nlohmann::ordered_json CellJson(const ExploreCell& cell, std::uint32_t k, std::u
     }
     const QuiltFormValues& v = cell.quilt.values;
     j["name"] = cell.quilt.name;
-    j["seed"] = cell.quilt.seed;
+    j["seed"] = SeedJson(cell.quilt.seed);
     j["draw"] = cell.draw;
     j["hit_share"] = cell.hitShare;
     j["hit_cells"] = cell.hitCells;
@@ -39,11 +56,12 @@ std::string SheetCellCommand(const ExploreCell& cell) {
 std::string SheetIndexText(const ExploreSheet& sheet) {
     const ExploreOrder& o = sheet.Order();
     nlohmann::ordered_json j;
-    j["seed"] = o.seed;
+    j["seed"] = SeedJson(o.seed);
     j["rows"] = o.rows;
     j["columns"] = o.columns;
     j["draws"] = ExploreDrawsOf(o);
-    j["next_seed"] = o.seed + ExploreDrawsOf(o);
+    // null when the next sheet's first seed would pass the largest seed.
+    j["next_seed"] = SeedJson(o.seed, ExploreDrawsOf(o));
     if (o.base) {
         const QuiltFormValues& v = o.base->values;
         j["varies"] = {{"lambda", v.m_lambda},      {"alpha", v.m_alpha},      {"beta", v.m_beta},

@@ -33,6 +33,21 @@ int Written(const IoStatus& io, const std::string& path, std::ostream& err) {
     return 1;
 }
 
+// Draw d takes seed + d, which must stay a seed --seed takes (each a double of its own): the
+// sheet is refused before it grows when its last draw would pass the largest seed.
+int SeedsPastTheLimit(const ExploreOrder& order, std::ostream& err) {
+    const std::int64_t draws = ExploreDrawsOf(order);
+    const std::int64_t highest = kRenderSeedLimit - draws + 1;
+    if (order.seed <= static_cast<double>(highest)) {
+        return 0;
+    }
+    err << kProgram << ": --seed " << static_cast<std::int64_t>(order.seed) << ": a " << order.rows
+        << "x" << order.columns << " sheet draws " << draws
+        << " quilts from seeds --seed on, past the largest seed " << kRenderSeedLimit
+        << "; give --seed " << highest << " or less\n";
+    return 2;
+}
+
 }  // namespace
 
 int RunSheetRender(const RenderOptions& o, RenderStreams streams) {
@@ -41,6 +56,9 @@ int RunSheetRender(const RenderOptions& o, RenderStreams streams) {
     order.columns = o.sheet->second;
     order.seed = SeedOf(o);
     order.threads = o.threads.value_or(0);
+    if (const int refused = SeedsPastTheLimit(order, streams.err); refused != 0) {
+        return refused;
+    }
     if (o.vary) {
         // The quilt varied starts as a run's would, from the sheet's seed.
         RenderOptions seeded = o;

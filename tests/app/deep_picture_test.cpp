@@ -531,6 +531,32 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(FolderEntries(m_dir.path()), QStringList());
     }
 
+    // The file is checked as the renderer checks it, before anything grows: a link that leads
+    // round to itself names a file that can never be written, whoever runs the program.
+    void aFileThatCannotBeReplacedIsRefusedBeforeTheGrowing() {
+        const QString path = m_dir.filePath(QStringLiteral("loop.png"));
+        QVERIFY(QFile::link(path, path));
+        Shown shown;
+        QString focused;
+        ModalScript script;
+        AnswerDialog(script, SmallPicture(path), "OK");
+        AnswerMessage(script, shown);
+        script.Expect("mosaikon::CDeepPictureDlg", [&](QWidget* w) {
+            QWidget* focus = w->focusWidget();
+            focused = focus ? focus->objectName() : QString();
+            ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
+        });
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QVERIFY2(
+            shown.text.startsWith(path + QStringLiteral(" cannot be replaced: too many links")),
+            qPrintable(shown.text));
+        QCOMPARE(focused, ControlName(kIdcDeepFile));
+        QVERIFY(!m_app->DeepPictureRunning());
+        QCOMPARE(FolderEntries(m_dir.path()), QStringList({"loop.png"}));
+    }
+
     void anExistingFileIsReplacedOnlyWhenTheUserSaysSo() {
         const QString path = m_dir.filePath(QStringLiteral("old.png"));
         WriteBytes(path, "the older picture");

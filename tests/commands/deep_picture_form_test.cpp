@@ -304,5 +304,51 @@ TEST_F(DeepPictureFolderTest, AFolderWithoutTheRightToWriteIsRefused) {
     EXPECT_EQ(f->message, "No file can be written in the folder " + In("locked") + ".");
 }
 
+// The file itself is checked as its write will find it, not its folder alone: a file there
+// that may not be replaced is refused before anything grows, whoever runs the test.
+TEST_F(DeepPictureFolderTest, AFileThatMayNotBeReplacedIsRefused) {
+    std::ofstream(In("old.png")) << "old";
+    std::filesystem::create_symlink(In("loop.png"), In("loop.png"));
+    std::filesystem::create_symlink(In("old.png"), In("link.png"));
+    EXPECT_FALSE(CheckDeepPictureFile(In("new.png")));
+    EXPECT_FALSE(CheckDeepPictureFile(In("old.png")));
+    EXPECT_FALSE(CheckDeepPictureFile(In("link.png")));
+    const std::optional<FieldFailure> loop = CheckDeepPictureFile(In("loop.png"));
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->nControlId, kIdcDeepFile);
+    EXPECT_EQ(loop->message.rfind(In("loop.png") + " cannot be replaced: too many links (", 0), 0u)
+        << loop->message;
+    const std::optional<FieldFailure> missing = CheckDeepPictureFile(In("gone/new.png"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->message, "The folder " + In("gone") + " does not exist.");
+
+    // A file this user may not write, and one in a sticky folder that another user owns.
+    std::ofstream(In("locked.png")) << "old";
+    ::chmod(In("locked.png").c_str(), 0444);
+    std::filesystem::create_directory(In("sticky"));
+    ::chmod(In("sticky").c_str(), 01777);
+    std::ofstream(In("sticky/theirs.png")) << "old";
+    ::chmod(In("sticky/theirs.png").c_str(), 0666);
+    ::chmod(scratch.path.c_str(), 0777);  // the folder takes new files: only the file is refused
+    const bool switched = ::geteuid() == 0 && ::seteuid(65534) == 0;
+    const std::optional<FieldFailure> locked = CheckDeepPictureFile(In("locked.png"));
+    const std::optional<FieldFailure> theirs = CheckDeepPictureFile(In("sticky/theirs.png"));
+    const std::optional<FieldFailure> mine = CheckDeepPictureFile(In("sticky/new.png"));
+    if (switched) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->message.rfind(In("locked.png") + " cannot be replaced: access denied (", 0),
+              0u)
+        << locked->message;
+    EXPECT_FALSE(mine);
+    if (switched) {
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(theirs->message, In("sticky/theirs.png") +
+                                       " cannot be replaced: its folder does not let this user "
+                                       "replace it.");
+    }
+}
+
 }  // namespace
 }  // namespace mosaikon

@@ -175,24 +175,30 @@ TEST_F(DeepPictureTaskTest, AnOrderOfARegionWritesTheRegionsPicture) {
 }
 
 // The longer side takes the pixels asked for, the other the part's proportion, rounded and
-// at least one pixel; the whole tile at 2 N pixels is the grid of N cells.
+// at least one pixel; the grid is the one in which the longer side is those pixels, so the
+// picture shows all of it, however short the other side. The whole tile at 2 N pixels is the
+// grid of N cells.
 TEST(DeepRegionOfPicture, GivesTheLongerSideAndTheOtherInProportion) {
     struct Case {
         TileRegion tile;
         std::uint32_t longer;
-        std::uint32_t width;
-        std::uint32_t height;
+        DeepRegion want;
     };
     const Case cases[] = {
-        {{0.25, 0.25, 0.75, 0.75}, 64, 64, 64}, {{0.0, 0.0, 1.0, 0.5}, 64, 64, 32},
-        {{0.2, 0.0, 0.3, 1.0}, 100, 10, 100},   {{0.1, 0.2, 0.7, 0.4}, 64, 64, 21},
-        {{0.0, 0.5, 1.0, 0.5001}, 64, 64, 1},
+        {{0.25, 0.25, 0.75, 0.75}, 64, {64, 32, 32, 64, 64}},
+        {{0.0, 0.0, 1.0, 0.5}, 64, {32, 0, 0, 64, 32}},
+        {{0.2, 0.0, 0.3, 1.0}, 100, {50, 20, 0, 10, 100}},
+        {{0.1, 0.2, 0.7, 0.4}, 64, {53, 10, 21, 64, 21}},
+        // Shorter sides that round to one pixel: the longer still shown whole.
+        {{0.0, 0.5, 1.0, 0.5001}, 64, {32, 0, 32, 64, 1}},
+        {{0.3, 0.1, 0.3001, 0.9}, 80, {50, 30, 10, 1, 80}},
+        {{0.3, 0.1, 0.3003, 0.9}, 80, {50, 30, 10, 1, 80}},
     };
     for (const Case& c : cases) {
         const DeepRegion r = DeepRegionOfPicture(c.tile, c.longer);
-        EXPECT_EQ(r.width, c.width) << c.tile.right;
-        EXPECT_EQ(r.height, c.height) << c.tile.right;
-        EXPECT_EQ(r, DeepRegionOfTile(c.tile, c.width, c.height));
+        EXPECT_EQ(r, c.want) << c.tile.left << "," << c.tile.top << "," << c.tile.right << ","
+                             << c.tile.bottom;
+        EXPECT_EQ(CheckDeepRegion(r), "");
     }
     EXPECT_EQ(DeepRegionOfPicture(TileRegion{}, 96), WholeTileRegion(48));
 }

@@ -316,6 +316,9 @@ TEST(DeepRegionOfTile, PlacesThePictureOnTheFinerTile) {
         {{0.25, 0.25, 0.75, 0.75}, 200, {200, 100, 100, 200, 200}},
         // Decimals a hair off a pixel's edge start on it.
         {{0.3, 0.1, 0.5, 0.3}, 100, {250, 150, 50, 100, 100}},
+        // 0.29 x 200 and 0.145 x 200 come out of the multiplication just below 58 and 29.
+        {{0.29, 0.145, 0.79, 0.645}, 100, {100, 58, 29, 100, 100}},
+        {{0.57, 0.58, 0.62, 0.63}, 10, {100, 114, 116, 10, 10}},
         {{0.99, 0.99, 1, 1}, 1, {50, 99, 99, 1, 1}},
     };
     for (const Case& c : cases) {

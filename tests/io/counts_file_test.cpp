@@ -164,7 +164,7 @@ std::string MergeRefusal(const std::string& path, const std::string& npy) {
 }
 
 // The sidecar records its counts' sum and checksum: counts that are not the ones it was
-// written with are refused by name, and every part's counts must sum to its recorded steps.
+// written with are refused by name, and no part's counts may sum past its recorded steps.
 TEST_F(CountsFileTest, CountsThatAreNotTheSidecarsOwnAreRefused) {
     const DeepJob whole = With(job, 0, 30);
     const DeepJob tenToTwenty = With(job, 10, 20);  // 100000 recorded, as 20:30
@@ -182,7 +182,8 @@ TEST_F(CountsFileTest, CountsThatAreNotTheSidecarsOwnAreRefused) {
         std::string refusal;
     } cases[] = {
         {In("a.npy"), good, ""},
-        {In("a.npy"), zeros, a + "its counts sum to 0, not to its recorded steps 300007"},
+        {In("a.npy"), zeros,
+         a + "its counts are not the ones its sidecar was written with (their sum differs)"},
         {In("a.npy"), moved,
          a + "its counts are not the ones its sidecar was written with (their checksum differs)"},
         {In("middle.npy"), lastTen,
@@ -197,7 +198,7 @@ TEST_F(CountsFileTest, CountsThatAreNotTheSidecarsOwnAreRefused) {
 }
 
 // A sidecar of version 1, written before sidecars held their counts' sum and checksum, is
-// still read; its counts must still sum to its recorded steps.
+// still read; its counts may sum to no more than its recorded steps.
 TEST_F(CountsFileTest, ASidecarWithoutSumAndChecksumIsReadAsBefore) {
     const DeepJob whole = With(job, 0, 30);
     const std::string good = WriteCounts(In("a.npy"), whole);
@@ -213,8 +214,31 @@ TEST_F(CountsFileTest, ASidecarWithoutSumAndChecksumIsReadAsBefore) {
     EXPECT_FALSE(part.identity);
     EXPECT_EQ(MergeRefusal(In("a.npy"), good), "");
     EXPECT_EQ(MergeRefusal(In("a.npy"), moved), "");
-    EXPECT_EQ(MergeRefusal(In("a.npy"), zeros),
-              In("a.npy") + ": its counts sum to 0, not to its recorded steps 300007");
+    EXPECT_EQ(MergeRefusal(In("a.npy"), zeros), "");
+    std::string more = good;
+    more[more.size() - 8] = static_cast<char>(more[more.size() - 8] + 1);
+    EXPECT_EQ(MergeRefusal(In("a.npy"), more),
+              In("a.npy") + ": its counts sum past its recorded steps");
+}
+
+// A step onto a coordinate of exactly 1 is counted nowhere, so counts may sum to fewer than
+// their recorded steps, down to none: the sidecar records the sum they have, and a merge takes
+// them back.
+TEST_F(CountsFileTest, CountsThatSumToFewerThanTheirRecordedStepsAreMergedAsWritten) {
+    const DeepJob whole = With(job, 0, 30);
+    for (const std::uint64_t kept : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{300006}}) {
+        DeepCounts counts(whole.cells);
+        counts.data()[7] = kept;
+        ASSERT_TRUE(WriteCountsFiles(In("few.npy"), counts, whole).ok());
+        CountsPart part;
+        ASSERT_TRUE(ReadCountsPart(In("few.npy"), part).ok());
+        ASSERT_TRUE(part.identity);
+        EXPECT_EQ(part.identity->sum, kept);
+        DeepCounts into(whole.cells);
+        const CountsFileOutcome added = AddCountsFile(part, into);
+        EXPECT_TRUE(added.ok()) << kept << ": " << added.refusal;
+        EXPECT_TRUE(into == counts) << kept;
+    }
 }
 
 TEST_F(CountsFileTest, AMissingFileOrSidecarIsAFileError) {

@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         Edit{"\"lambda\": ", "\"lambda\": \"x\", \"l\": "}, Edit{"\"emm\": 0", "\"emm\": 1e999"},
         Edit{"\"emm\": 0", "\"emm\": 2000"}, Edit{"\"seed\"", "\"sead\""}, Edit{"}\n", "} x"},
         Edit{"\"sum\"", "\"sun\""}, Edit{"\"sum\": 4500000000050", "\"sum\": -1"},
-        Edit{"\"sum\": 4500000000050", "\"sum\": 4.5e12"}, Edit{"\"crc32\"", "\"crc\""},
+        Edit{"\"sum\": 4500000000050", "\"sum\": 4.5e12"},
+        Edit{"\"sum\": 4500000000050", "\"sum\": 4500000000051"}, Edit{"\"crc32\"", "\"crc\""},
         Edit{"\"crc32\": 4275878552", "\"crc32\": 4294967296"}));
 
 // The sidecar carries its counts' identity, which reads back as written; a sidecar of version
@@ -86,6 +87,14 @@ TEST(CountsSidecar, ReadsBackTheCountsIdentityAndTakesOneOfVersionOneWithout) {
     const std::optional<CountsSidecar> read = ReadCountsSidecar(text, why);
     ASSERT_TRUE(read) << why;
     EXPECT_EQ(read->identity, kIdentity);
+    // Fewer counts than recorded steps: steps onto a coordinate of exactly 1 count nowhere.
+    for (const char* sum : {"\"sum\": 0,", "\"sum\": 4499999999999,"}) {
+        std::string fewer = text;
+        fewer.replace(fewer.find("\"sum\": 4500000000050,"), 21, sum);
+        const std::optional<CountsSidecar> taken = ReadCountsSidecar(fewer, why);
+        ASSERT_TRUE(taken) << sum << why;
+        EXPECT_EQ(taken->identity->sum, std::stoull(std::string(sum).substr(7))) << sum;
+    }
     text.replace(text.find("\"version\": 2"), 12, "\"version\": 1");
     const std::optional<CountsSidecar> older = ReadCountsSidecar(text, why);
     ASSERT_TRUE(older) << why;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -204,7 +205,8 @@ TEST_F(FileReplacementTest, BothWaysKeepPermissionsAndLinks) {
 }
 
 // A process killed once the new file's last byte is written: an unnamed temporary goes with
-// it, a named one stays (nothing could remove it). The old file stays whole either way.
+// it, a named one stays until the next write of the file clears it. The old file stays whole
+// either way.
 TEST_F(FileReplacementTest, AKilledSaveLeavesNoTemporaryWhereItHadNoName) {
     const fs::path path = dir / "keep.png";
     std::ofstream(path, std::ios::binary) << "old";
@@ -234,6 +236,105 @@ TEST_F(FileReplacementTest, AKilledSaveLeavesNoTemporaryWhereItHadNoName) {
         EXPECT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(testing::FileContent(path), "old");
         EXPECT_EQ(Entries().size(), named ? 2u : 1u);
+    }
+    ASSERT_TRUE(
+        ReplaceFile(path.string(), [](ByteSink& sink) { return WriteText(sink, "new"); }).ok());
+    EXPECT_EQ(Entries(), std::vector<std::string>{"keep.png"});
+}
+
+// A write of a target clears the temporaries of that target which writers killed before they
+// could remove them (no process holds them), under any process's number, for a single file
+// and for a pair, both ways. What is not such a temporary stays: a temporary a living writer
+// holds, another file's, a link or a folder under such a name, and names that only look alike.
+TEST_F(FileReplacementTest, LeftOverTemporariesOfTheTargetAreClearedAndNothingElse) {
+    const std::vector<std::string> leftOver = {"c.npy.tmp4194303-0", "c.npy.tmp1-12",
+                                               "c.npy.json.tmp77-3"};
+    const std::vector<std::string> kept = {"c.npy.tmp5-0",  // held by a living writer (this test)
+                                           "c.npy.tmp6-0",  // a link, to a file of its own
+                                           "c.npy.tmp7-0",  // a folder
+                                           "c.npy.tmpx-0",     "c.npy.tmp1-",  "c.npy.tmp-1",
+                                           "c.npy.tmp1-2.old", "d.npy.tmp1-0", "c.npy.tmp",
+                                           "xc.npy.tmp1-0",    "victim"};
+    for (const bool pair : {false, true}) {
+        for (const bool named : {false, true}) {
+            SCOPED_TRACE(std::string(pair ? "pair" : "single") + (named ? ", named" : ""));
+            UseNamedTemporaries(named);
+            for (const std::string& name : leftOver) {
+                std::ofstream(dir / name) << "left over";
+            }
+            std::ofstream(dir / "c.npy.tmp5-0") << "being written";
+            std::ofstream(dir / "victim") << "someone's";
+            fs::create_symlink("victim", dir / "c.npy.tmp6-0");
+            fs::create_directory(dir / "c.npy.tmp7-0");
+            for (const std::string& name : kept) {
+                if (!fs::exists(dir / name) && !fs::is_symlink(dir / name)) {
+                    std::ofstream(dir / name) << "another";
+                }
+            }
+            const int held = ::open((dir / "c.npy.tmp5-0").c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+            const std::string target = (dir / "c.npy").string();
+            const auto write = [](ByteSink& sink) { return WriteText(sink, "new"); };
+            const IoStatus status = pair
+                                        ? ReplaceFiles({{target, write}, {target + ".json", write}})
+                                        : ReplaceFile(target, write);
+            ::close(held);
+            ASSERT_TRUE(status.ok()) << DescribeStatus(status);
+            std::vector<std::string> want = kept;
+            want.push_back("c.npy");
+            if (pair) {
+                want.push_back("c.npy.json");
+            } else {
+                want.push_back("c.npy.json.tmp77-3");  // another file's, for a single file
+            }
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(Entries(), want);
+            EXPECT_EQ(testing::FileContent(dir / "victim"), "someone's");
+            EXPECT_EQ(testing::FileContent(dir / "c.npy.tmp5-0"), "being written");
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+    }
+}
+
+// A process killed while it writes a pair: unnamed temporaries go with it; named ones stay
+// until the next write of the pair clears them.
+TEST_F(FileReplacementTest, AKilledPairWriteLeavesNothingTheNextWriteKeeps) {
+    const std::string target = (dir / "c.npy").string();
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
+        int written[2];
+        ASSERT_EQ(::pipe(written), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            UseNamedTemporaries(named);
+            const auto first = [](ByteSink& sink) { return WriteText(sink, "counts"); };
+            ReplaceFiles({{target, first}, {target + ".json", [&](ByteSink& sink) {
+                                                const IoStatus status = WriteText(sink, "{}");
+                                                char done = 1;
+                                                (void)!::write(written[1], &done, 1);
+                                                ::pause();
+                                                return status;
+                                            }}});
+            ::_exit(1);
+        }
+        ::close(written[1]);
+        char done = 0;
+        EXPECT_EQ(::read(written[0], &done, 1), 1);
+        ::close(written[0]);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        const std::string pid = std::to_string(child);
+        EXPECT_EQ(Entries(), named ? (std::vector<std::string>{"c.npy.json.tmp" + pid + "-0",
+                                                               "c.npy.tmp" + pid + "-0"})
+                                   : std::vector<std::string>{});
+        const auto write = [](ByteSink& sink) { return WriteText(sink, "new"); };
+        ASSERT_TRUE(ReplaceFiles({{target, write}, {target + ".json", write}}).ok());
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"c.npy", "c.npy.json"}));
+        fs::remove(target);
+        fs::remove(target + ".json");
     }
 }
 

@@ -1,8 +1,9 @@
 // Loaded into a program with LD_PRELOAD, acts at one chosen call of a file write: the n-th
 // creation of a file, forcing of a file onto the disk, or rename. MOSAIKON_CALL_GATE names it
 // as "CALL,N,ACTION": CALL is create, fsync or rename; ACTION is "signal" (the call raises
-// SIGTERM in its own thread, so the handler has run before the call goes on) or an errno
-// number (the call fails with it and does nothing).
+// SIGTERM in its own thread, so the handler has run before the call goes on), "kill" (the
+// process is killed by SIGKILL before the call is made) or an errno number (the call fails
+// with it and does nothing).
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,6 +36,9 @@ bool AtTheGate(Call call, int& error) {
                                                           : Call::Rename;
     if (chosen != call || ++seen[static_cast<int>(call)] != n) {
         return false;
+    }
+    if (std::strcmp(action, "kill") == 0) {
+        std::raise(SIGKILL);
     }
     if (std::strcmp(action, "signal") == 0) {
         std::raise(SIGTERM);

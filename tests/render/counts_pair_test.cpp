@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -160,6 +161,33 @@ TEST_F(CountsPairTest, ASignalOrAFailureAtAnyStepLeavesTheOldPairOrTheNewPairWho
             EXPECT_EQ(PairAt(target), before) << what;
             EXPECT_EQ(WorkEntries().size(), withOldPair ? 2u : 0u) << what;
         }
+    }
+}
+
+// A process killed (SIGKILL, which nothing can catch) while it writes the pair leaves no
+// temporary of the counts behind: they are written without a name. Killed between the two
+// renames, where the temporaries have names, it leaves them; the next write of the pair clears
+// them, and temporaries of the older naming ("p.npy.tmp<pid>-<n>") too.
+TEST_F(CountsPairTest, AKilledWriteLeavesNoTemporaryThatTheNextWriteDoesNotClear) {
+    const std::string target = (work / "p.npy").string();
+    const std::vector<std::string> pairNames = {"p.npy", "p.npy.json"};
+    for (const bool withOldPair : {true, false}) {
+        for (const char* gate : {"create,2", "fsync,1", "fsync,2"}) {
+            const std::string what = std::string(gate) + (withOldPair ? " over" : " new");
+            Prepare(withOldPair);
+            EXPECT_EQ(RunGated(Job("6", target), std::string(gate) + ",kill", Err()), -1) << what;
+            EXPECT_EQ(PairAt(target), withOldPair ? oldPair : Pair{}) << what;
+            EXPECT_EQ(WorkEntries(), withOldPair ? pairNames : std::vector<std::string>{}) << what;
+        }
+        Prepare(withOldPair);
+        EXPECT_EQ(RunGated(Job("6", target), "rename,2,kill", Err()), -1);
+        // Left over from a write of the older naming, killed while it wrote.
+        std::ofstream(work / "p.npy.tmp4194303-0") << "380 MB of counts";
+        std::ofstream(work / "p.npy.json.tmp4194303-1") << "{";
+        EXPECT_GT(WorkEntries().size(), 2u);
+        ASSERT_EQ(RunGated(Job("6", target), "", Err()), 0) << testing::FileContent(Err());
+        EXPECT_EQ(PairAt(target), newPair);
+        EXPECT_EQ(WorkEntries(), pairNames);
     }
 }
 

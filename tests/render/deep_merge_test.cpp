@@ -1,5 +1,6 @@
 // A merge makes the single run's picture byte for byte, and a picture of a quilt reopened as
 // a session gives the counts of that quilt, its shift included.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,37 @@ TEST_F(DeepMergeTest, AMergeGivenAnotherSeedThanItsFilesIsRefused) {
     EXPECT_EQ(merged.err,
               "mosaikon-render: --seed 43: " + In("a.npy") + " was grown with --seed 42\n");
     EXPECT_FALSE(fs::exists(In("m.png")));
+}
+
+// Every step of this quilt lands on a coordinate of exactly 1, which no cell counts: its
+// counts sum to 0 of 500 recorded steps. Their sidecar says so (as numpy sums them), and
+// they merge, whole or in parts, into the single run's picture.
+TEST_F(DeepMergeTest, CountsOfStepsCountedNowhereAreMergedAsTheirSidecarSays) {
+    const std::vector<std::string> quilt = {
+        "--seed",  "1", "--cells", "20", "--trajectories", "50", "--iterations", "500",
+        "--alpha", "0", "--beta",  "0",  "--gamma",        "0",  "--lambda",     "0",
+        "--omega", "0", "--emm",   "-2", "--offset",       "0"};
+    const RenderRun single =
+        Render(Join(quilt, {"--counts", In("one.npy"), "-o", In("single.png")}));
+    ASSERT_EQ(single.code, 0) << single.err;
+    const std::string check =
+        std::string(MOSAIKON_PYTHON) +
+        " -c \"import json, sys, numpy; a = numpy.load(sys.argv[1]); "
+        "s = json.load(open(sys.argv[1] + '.json')); "
+        "assert s['sum'] == int(a.sum()) == 0 and s['recorded'] == 500, s\" " +
+        In("one.npy");
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+    for (const auto& [range, file] : {std::pair{"0:20", "a.npy"}, {"20:50", "b.npy"}}) {
+        const RenderRun part =
+            Render(Join(quilt, {"--trajectories-range", range, "--counts", In(file)}));
+        ASSERT_EQ(part.code, 0) << part.err;
+    }
+    for (const std::vector<std::string>& merge :
+         {std::vector<std::string>{In("one.npy")}, {In("a.npy"), In("b.npy")}}) {
+        const RenderRun merged = Render(Join(Join({"--merge"}, merge), {"-o", In("merged.png")}));
+        ASSERT_EQ(merged.code, 0) << merged.err;
+        EXPECT_TRUE(Bytes("merged.png") == Bytes("single.png")) << merge[0];
+    }
 }
 
 // The picture's chunk carries the shift that a session has no place for: reopened, the

@@ -75,7 +75,8 @@ TEST_F(DeepRegionRunTest, PillowReadsTheRegionAsTheCropOfTheFinerWholeTile) {
 
 // A wide and a tall region at 32 cells: the longer side 64 pixels, the other in the region's
 // proportion, each the crop of the finer whole tile that Pillow reads from the same job's
-// counts. A third of the width high rounds to 21 pixels, in a grid of 53 cells.
+// counts. A third of the width high rounds to 21 pixels, in a grid of 53 cells. The grid is
+// the one the longer side asks for, so that side is shown whole however short the other.
 TEST_F(DeepRegionRunTest, AWideOrTallRegionIsTheCropOfTheFinerWholeTile) {
     std::ofstream map(In("own.map"));
     for (int k = 0; k < 256; ++k) {
@@ -94,6 +95,9 @@ TEST_F(DeepRegionRunTest, AWideOrTallRegionIsTheCropOfTheFinerWholeTile) {
         {"0.25,0.375,0.75,0.625", "64", "32", "48", "64", "32"},
         {"0.125,0.25,0.375,0.75", "64", "16", "32", "32", "64"},
         {"0.1,0.2,0.7,0.4", "53", "10", "21", "64", "21"},
+        // A part 8000 times higher than wide: one pixel wide, and all of its height shown, in
+        // the grid whose tile shows the height at 64 pixels.
+        {"0.3,0.1,0.3001,0.9", "40", "24", "8", "1", "64"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.region);

@@ -179,6 +179,45 @@ TEST_F(SheetRunTest, VaryFillsTheSheetWithVariationsOfTheGivenQuilt) {
     }
 }
 
+// Python's own JSON reader takes every seed of the index as a whole number that --seed takes
+// again, each cell's its own, up to the largest seed; the next sheet's seed is null once it
+// would pass it.
+TEST_F(SheetRunTest, TheIndexWritesItsSeedsAsWholeNumbersWithinTheLimit) {
+    const struct {
+        const char* seed;
+        const char* next;
+    } cases[] = {{"11", "139"},
+                 {"-9007199254740992", "-9007199254740864"},
+                 {"9007199254740864", "9007199254740992"},
+                 {"9007199254740865", "None"}};
+    for (const auto& c : cases) {
+        const testing::RenderRun run =
+            Render({"--sheet", "4x4", "--seed", c.seed, "--sheet-index", In("s.json")});
+        ASSERT_EQ(run.code, 0) << c.seed << run.err;
+        const std::string check =
+            std::string(MOSAIKON_PYTHON) +
+            " -c \"import json, sys; j = json.load(open(sys.argv[1])); s = int(sys.argv[2]); "
+            "cells = [c['seed'] for c in j['cells'] if c['found']]; "
+            "assert type(j['seed']) is int and j['seed'] == s, j['seed']; "
+            "assert repr(j['next_seed']) == sys.argv[3], j['next_seed']; "
+            "assert cells and all(type(c) is int for c in cells), cells; "
+            "assert cells == sorted(set(cells)) and s <= cells[0] and cells[-1] < s + 128, cells; "
+            "assert all(c <= 2 ** 53 and ' --seed %d ' % c in x['command'] "
+            "for c, x in zip(cells, j['cells'])), cells\" " +
+            In("s.json") + " " + c.seed + " " + c.next;
+        EXPECT_EQ(std::system(check.c_str()), 0) << check;
+        const nlohmann::json index = nlohmann::json::parse(Bytes(In("s.json")));
+        for (const nlohmann::json& cell : index.at("cells")) {
+            if (cell.at("found")) {
+                const std::string seed = std::to_string(cell.at("seed").get<std::int64_t>());
+                const testing::RenderRun again = Render({"--seed", seed, "--steps", "0", "--info"});
+                EXPECT_EQ(again.code, 0) << again.err;
+                EXPECT_EQ(again.Info().at("name"), cell.at("name").get<std::string>());
+            }
+        }
+    }
+}
+
 struct Refused {
     std::vector<std::string> args;
     std::string message;
@@ -216,6 +255,13 @@ TEST_F(SheetRunTest, BadSheetsAreRefusedWithTheirReason) {
          "picture"},
         {{"--sheet", "6x6", "--cells", "50", "-o", png}, "option '--cells' needs --deep"},
         {{"--threads", "2", "-o", png}, "option '--threads' needs --deep"},
+        // A 4x4 sheet draws 128 quilts: the last would take a seed past 2^53.
+        {{"--sheet", "4x4", "--seed", "9007199254740866", "-o", png},
+         "--seed 9007199254740866: a 4x4 sheet draws 128 quilts from seeds --seed on, past the "
+         "largest seed 9007199254740992; give --seed 9007199254740865 or less"},
+        {{"--sheet", "8x8", "--seed", "9007199254740992", "-o", png},
+         "--seed 9007199254740992: a 8x8 sheet draws 512 quilts from seeds --seed on, past the "
+         "largest seed 9007199254740992; give --seed 9007199254740481 or less"},
     };
     for (const Refused& c : cases) {
         const testing::RenderRun run = Render(c.args);
