@@ -14,9 +14,9 @@
 #include "app/deep_picture_notice.h"
 #include "app/deep_progress_dlg.h"
 #include "app/deep_view.h"
-#include "app/history_keeper.h"
 #include "app/dialog_layout.h"
 #include "app/explore_wnd.h"
+#include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/message_box.h"
 #include "app/mosk_doc.h"
@@ -135,6 +135,8 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     }
     // A start-up quilt kept by cancelling Set Quilt is one the user has had too.
     m_pHistory->Watch(View());
+    m_pHistory->SetShownPicture(
+        [this](const QuiltFormValues& values) { return DeepPictureOf(values); });
     RecordQuilt();
     m_pFrame->show();
     if (!historyMessage.isEmpty()) {
@@ -153,6 +155,7 @@ int CMoskApp::ExitInstance(int exitCode) {
     m_pPalette.reset();
     FreeGrid(*this);
     SaveProfile();
+    m_pHistory->KeepShownPicture();
     m_pHistory->SaveIfChanged();
     m_pHistory->Flush();
     return exitCode;

@@ -17,10 +17,10 @@ HistoryWriter::~HistoryWriter() {
     }
 }
 
-void HistoryWriter::Write(QuiltHistory history) {
+void HistoryWriter::Write(QuiltHistory history, QuiltHistory base) {
     {
         const std::lock_guard lock(m_mutex);
-        m_pending = std::move(history);
+        m_pending = Order{std::move(history), std::move(base)};
         // The thread starts with the first write: a program that records nothing has none.
         if (!m_thread.joinable()) {
             m_thread = std::thread([this] { Run(); });
@@ -39,6 +39,13 @@ IoStatus HistoryWriter::LastStatus() const {
     return m_last;
 }
 
+std::optional<HistoryWriter::Written> HistoryWriter::TakeWritten() {
+    const std::lock_guard lock(m_mutex);
+    std::optional<Written> written = std::move(m_written);
+    m_written.reset();
+    return written;
+}
+
 void HistoryWriter::Run() {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -47,14 +54,17 @@ void HistoryWriter::Run() {
         if (!m_pending) {
             return;
         }
-        QuiltHistory history = std::move(*m_pending);
+        Order order = std::move(*m_pending);
         m_pending.reset();
         m_bWriting = true;
         lock.unlock();
-        const IoStatus status = SaveHistory(m_path, history);
+        HistorySync sync = SyncHistory(m_path, order.base, order.ours);
         lock.lock();
         m_bWriting = false;
-        m_last = status;
+        m_last = sync.status;
+        if (sync.status.ok()) {
+            m_written = Written{std::move(order.ours), std::move(sync.merged)};
+        }
         m_idle.notify_all();
     }
 }
