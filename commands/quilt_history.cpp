@@ -315,6 +315,7 @@ QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs
 
     // Ours as kept, with the stars made here that the bound may take back.
     std::vector<HistoryEntry> mine;
+    std::vector<std::string> mineKeys;
     std::vector<bool> starredHere;
     int current = -1;
     for (std::size_t k = 0; k < ourKeys.size(); ++k) {
@@ -328,23 +329,26 @@ QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs
                 current = static_cast<int>(mine.size());
             }
             mine.push_back(std::move(*kept));
+            mineKeys.push_back(ourKeys[k]);
             starredHere.push_back(starred);
         }
     }
-    // What they added, in their order; what they had from the base and we dropped stays out.
-    std::vector<const HistoryEntry*> added;
-    for (std::size_t k = 0; k < theirKeys.size(); ++k) {
-        if (!inBase.contains(theirKeys[k]) && !inOurs.contains(theirKeys[k])) {
-            added.push_back(&theirs.Entries()[k]);
+    // What they added goes where it stood among the entries both keep: before the next entry
+    // of theirs that is kept here too. What they had from the base and we dropped stays out.
+    const auto keptAt = IndexOf(mineKeys);
+    std::vector<std::vector<const HistoryEntry*>> before(mine.size() + 1);
+    std::size_t anchor = mine.size();
+    std::size_t favourites = 0;
+    for (std::size_t k = theirKeys.size(); k-- > 0;) {
+        if (const auto it = keptAt.find(theirKeys[k]); it != keptAt.end()) {
+            anchor = it->second;
+        } else if (!inBase.contains(theirKeys[k]) && !inOurs.contains(theirKeys[k])) {
+            before[anchor].push_back(&theirs.Entries()[k]);
+            favourites += theirs.Entries()[k].favourite;
         }
     }
-
-    std::size_t favourites = 0;
     for (const HistoryEntry& e : mine) {
         favourites += e.favourite;
-    }
-    for (const HistoryEntry* e : added) {
-        favourites += e->favourite;
     }
     for (std::size_t k = mine.size(); k-- > 0 && favourites > QuiltHistory::kMaxFavourites;) {
         if (starredHere[k]) {
@@ -354,20 +358,42 @@ QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs
     }
 
     std::vector<HistoryEntry> merged;
-    merged.reserve(mine.size() + added.size());
-    std::size_t m = 0;
-    std::size_t a = 0;
+    merged.reserve(mine.size() + theirKeys.size());
     int cursor = -1;
-    while (m < mine.size() || a < added.size()) {
-        if (a < added.size() && (m == mine.size() || added[a]->when > mine[m].when)) {
-            merged.push_back(*added[a++]);
-            continue;
-        }
+    const auto keep = [&](std::size_t m) {
         if (static_cast<int>(m) == current) {
             cursor = static_cast<int>(merged.size());
         }
-        merged.push_back(std::move(mine[m++]));
+        merged.push_back(std::move(mine[m]));
+    };
+    // Entries only we have, waiting for the next entry both have; with what they added before
+    // that entry, newest first by time, ours first at the same time.
+    std::vector<std::size_t> ownRun;
+    const auto slot = [&](std::size_t m) {
+        std::vector<const HistoryEntry*>& group = before[m];
+        std::reverse(group.begin(), group.end());
+        std::size_t r = 0;
+        std::size_t a = 0;
+        while (r < ownRun.size() || a < group.size()) {
+            if (a < group.size() && (r == ownRun.size() || group[a]->when > mine[ownRun[r]].when)) {
+                merged.push_back(*group[a++]);
+            } else {
+                keep(ownRun[r++]);
+            }
+        }
+        ownRun.clear();
+        if (m < mine.size()) {
+            keep(m);
+        }
+    };
+    for (std::size_t m = 0; m < mine.size(); ++m) {
+        if (inTheirs.contains(mineKeys[m])) {
+            slot(m);
+        } else {
+            ownRun.push_back(m);
+        }
     }
+    slot(mine.size());
     // Whatever came of the marks, the file must stay one the reader takes.
     for (std::size_t k = merged.size(); k-- > 0 && favourites > QuiltHistory::kMaxFavourites;) {
         if (merged[k].favourite) {

@@ -99,12 +99,14 @@ class QuiltHistory {
 
 // What another program wrote since `base` (`theirs`: the file as it is now), merged with what
 // this one made of `base` (`ours`). Entries are matched by everything but their favourite mark
-// and thumbnail. An entry either side added is kept, newest first by time, each side's order
-// kept. An entry one side dropped (trimmed, or renamed by the same quilt again) is dropped,
-// except the entry `ours` is on and one that `ours` starred since `base`. A favourite mark or
-// a thumbnail is the one of the side that changed it since `base`, `ours` where both did. Stars
-// `ours` made that would pass kMaxFavourites together with those of `theirs` are taken back, as
-// ToggleFavourite refuses one past the bound. The result is on the entry `ours` is on, trimmed.
+// and thumbnail. An entry either side added is kept: one of theirs where it stood among the
+// entries both have, entries only one side has between two that both have newest first by
+// time (ours first at the same time), so each side's order stays. An entry one side dropped
+// (trimmed, or renamed by the same quilt again) is dropped, except the entry `ours` is on and one
+// that `ours` starred since `base`. A favourite mark or a thumbnail is the one of the side that
+// changed it since `base`, `ours` where both did. Stars `ours` made that would pass kMaxFavourites
+// together with those of `theirs` are taken back, as ToggleFavourite refuses one past the bound.
+// The result is on the entry `ours` is on, trimmed.
 QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs,
                             const QuiltHistory& ours);
 
