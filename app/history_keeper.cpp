@@ -60,6 +60,7 @@ QString HistoryKeeper::Load(const QString& path) {
     HistoryLoad load = LoadHistory(path.toStdString());
     m_history = std::move(load.history);
     m_base = m_history;
+    m_nSeen = 0;
     emit Changed();
     if (!load.damaged) {
         return QString();
@@ -184,12 +185,11 @@ bool HistoryKeeper::TakeInWritten() {
     if (!m_pWriter) {
         return false;
     }
-    std::optional<HistoryWriter::Written> written = m_pWriter->TakeWritten();
-    if (!written) {
+    const HistoryWriter::WrittenList written = m_pWriter->WrittenAfter(m_nSeen);
+    if (written.empty()) {
         return false;
     }
-    m_history = MergeHistories(written->ours, written->merged, m_history);
-    m_base = std::move(written->merged);
+    HistoryWriter::TakeIn(written, m_history, m_base, m_nSeen);
     return true;
 }
 
@@ -199,7 +199,7 @@ void HistoryKeeper::SaveIfChanged() {
     }
     TakeInWritten();
     // Each write is the whole history: one that fails is made good by the next.
-    m_pWriter->Write(m_history, m_base);
+    m_pWriter->Write(m_history, m_base, m_nSeen);
     m_bUnsaved = false;
 }
 

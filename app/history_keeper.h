@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,8 +84,10 @@ class HistoryKeeper : public QObject {
 
     QuiltState& m_state;
     QuiltHistory m_history;
-    // What this program last knew the file to hold: the merge's base for the next write.
+    // What this program last knew the file to hold: the merge's base for the next write, as
+    // the writer's write number m_nSeen left it.
     QuiltHistory m_base;
+    std::uint64_t m_nSeen = 0;
     QString m_strPath;
     std::unique_ptr<HistoryWriter> m_pWriter;
     QWidget* m_pView = nullptr;

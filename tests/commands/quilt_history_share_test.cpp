@@ -13,6 +13,7 @@
 
 #include "commands/quilt_history.h"
 #include "commands/quilt_history_file.h"
+#include "commands/quilt_history_writer.h"
 #include "params/dialog_text.h"
 #include "support/scratch_dir.h"
 
@@ -209,6 +210,40 @@ TEST(SharedHistory, StarsOfBothStayWithinTheBound) {
     EXPECT_EQ(stars[50], Name(199));
     EXPECT_EQ(stars.back(), Name(0));
     EXPECT_EQ(b.history.Favourites(), QuiltHistory::kMaxFavourites);
+}
+
+// The window hands over a write while the one before is still to be taken in (it ended, or is
+// still going): what that one brought from another program stays, and what this program
+// dropped since goes.
+TEST(SharedHistory, AWriteHandedOverBeforeTheLastWasTakenInKeepsTheirsAndDropsOurs) {
+    ScratchDir dir("history_share_writer_");
+    const std::string path = HistoryPath(dir);
+    HistoryWriter writer(path);
+    QuiltHistory mine;
+    mine.Record(Quilt(1));
+    writer.Write(mine);
+    writer.Flush();
+    Program other(path);
+    other.Record(5);
+    mine.Record(Quilt(2));
+    writer.Write(mine);
+    writer.Flush();
+    // Set Quilt's OK on quilt 2 again: the same entry, renamed; written before the window has
+    // taken in the write that brought quilt 5.
+    HistoryEntry renamed = Quilt(2);
+    renamed.name = "Qs999999";
+    mine.Record(renamed);
+    writer.Write(mine);
+    writer.Flush();
+    // Newest first by time: quilt 5 has the later time.
+    EXPECT_EQ(NamesInFile(path), (std::vector<std::string>{Name(5), "Qs999999", Name(1)}));
+    QuiltHistory base;
+    std::uint64_t seen = 0;
+    HistoryWriter::TakeIn(writer.WrittenAfter(seen), mine, base, seen);
+    EXPECT_EQ(seen, 3u);
+    ASSERT_EQ(mine.Entries().size(), 3u);
+    EXPECT_EQ(mine.Current()->name, "Qs999999");
+    EXPECT_EQ(mine.Entries()[0].name, Name(5));
 }
 
 // One process's share of the stress test: quilts first to first + count, every third marked
