@@ -161,6 +161,8 @@ bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
 
 void HistoryKeeper::TakeThumbnail(const QImage& picture) {
     if (m_history.SetThumbnail(ThumbnailPng(picture))) {
+        // A picture grown in Deep View, shown in place of this one, is taken again after it.
+        m_nKeptPicture = 0;
         Changes(false);
     }
 }

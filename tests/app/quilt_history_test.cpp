@@ -318,6 +318,18 @@ class QuiltHistoryTest : public ProgramTest {
         const QImage first = deep->ShownPicture();
         QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
         QVERIFY(m_app->History().History().Entries().front().thumbnail.empty());
+        // The History window shows the current quilt with the picture the window shows.
+        ModalScript script;
+        script.Press("mosaikon::CHistoryDlg", QStringLiteral("Close"));
+        Dispatch(cmd::kQuiltHistory);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(m_app->History().History().Entries().front().thumbnail == ThumbnailPng(first));
+        // A rebuild composes the program's own picture beneath: the entry takes it, and yet
+        // keeps Deep View's, which the window showed over it, once the quilt is left.
+        Dispatch(cmd::kRebuildAndView);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_app->History().History().Entries().front().thumbnail != ThumbnailPng(first), 60000);
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{1});
         Dispatch(cmd::kRandomNewQuilt);
         const std::vector<HistoryEntry> entries = FileEntries();
         QCOMPARE(entries.size(), std::size_t{2});
