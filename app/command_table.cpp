@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "app/command_ids.h"
+#include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/mosk_doc.h"
@@ -90,6 +91,8 @@ void LivePictureOnOff(const CommandContext& c) {
     c.frame.Action(c.id)->setChecked(c.app.IsLivePicture());
 }
 void DeepViewOnOff(const CommandContext& c) {
+    // Turned off, Deep View's picture goes: the quilt's history entry keeps it.
+    c.app.History().KeepShownPicture();
     c.frame.SetDeepView(!c.app.IsDeepView());
 }
 void About(const CommandContext& c) {

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include "app/command_ids.h"
+#include "app/deep_view.h"
 #include "app/history_dlg.h"
 #include "app/history_keeper.h"
 #include "app/main_frame.h"
@@ -13,6 +14,22 @@ namespace mosaikon {
 
 void CMoskApp::SetHistoryPath(const QString& path) {
     m_strHistoryPath = path;
+}
+
+QImage CMoskApp::DeepPictureOf(const QuiltFormValues& values) const {
+    CDeepView* deep = m_pFrame ? m_pFrame->DeepView() : nullptr;
+    if (deep == nullptr || !deep->IsEnabled()) {
+        return QImage();
+    }
+    const DeepQuilt quilt{values.m_lambda,
+                          values.m_alpha,
+                          values.m_beta,
+                          values.m_gamma,
+                          values.m_omega,
+                          static_cast<double>(values.m_emm),
+                          values.m_offset != 0 ? 0.5 : 0.0};
+    const DeepQuilt* shown = deep->ShownQuilt();
+    return shown != nullptr && shown->SameAs(quilt) ? deep->ShownPicture() : QImage();
 }
 
 QString CMoskApp::LoadQuiltHistory() {
@@ -74,6 +91,7 @@ void CMoskApp::OnQuiltForward() {
 }
 
 void CMoskApp::ShowHistory() {
+    m_pHistory->KeepShownPicture();
     CHistoryDlg dialog(*m_pHistory, DialogOwner());
     if (RunModal(dialog) == QDialog::Accepted && dialog.Chosen() &&
         m_pHistory->Open(*dialog.Chosen())) {

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "app/history_keeper.h"
 
@@ -93,17 +95,40 @@ void CHistoryDlg::ShowEntry(QListWidgetItem* item, std::size_t index) {
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
+namespace {
+
+// Which entries the history holds, in order: what tells whether the list must be shown anew.
+std::vector<std::pair<std::int32_t, std::int64_t>> Identities(const QuiltHistory& history) {
+    std::vector<std::pair<std::int32_t, std::int64_t>> ids;
+    for (const HistoryEntry& e : history.Entries()) {
+        ids.emplace_back(e.number, e.when);
+    }
+    return ids;
+}
+
+}  // namespace
+
 void CHistoryDlg::ToggleStar() {
     const int row = m_pList->currentRow();
     if (row < 0) {
         return;
     }
-    const std::size_t before = m_keeper.History().Entries().size();
+    const auto before = Identities(m_keeper.History());
+    const HistoryEntry starred = m_keeper.History().Entries()[static_cast<std::size_t>(row)];
     m_keeper.ToggleFavourite(static_cast<std::size_t>(row));
-    // Unstarring may let an old entry go: the list is shown again then.
-    if (m_keeper.History().Entries().size() != before) {
+    // Unstarring may let an old entry go, and the write may bring in the quilts of another
+    // program that shares the history: the list is shown again then, on the same entry.
+    if (Identities(m_keeper.History()) != before) {
         m_pList->clear();
         Fill();
+        const std::vector<HistoryEntry>& entries = m_keeper.History().Entries();
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            if (entries[k].number == starred.number && entries[k].when == starred.when &&
+                entries[k].name == starred.name) {
+                m_pList->setCurrentRow(static_cast<int>(k));
+                break;
+            }
+        }
         return;
     }
     ShowEntry(m_pList->item(row), static_cast<std::size_t>(row));

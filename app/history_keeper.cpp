@@ -59,6 +59,8 @@ QString HistoryKeeper::Load(const QString& path) {
     m_pWriter = std::make_unique<HistoryWriter>(path.toStdString());
     HistoryLoad load = LoadHistory(path.toStdString());
     m_history = std::move(load.history);
+    m_base = m_history;
+    m_nSeen = 0;
     emit Changed();
     if (!load.damaged) {
         return QString();
@@ -80,6 +82,7 @@ void HistoryKeeper::Changes(bool writeNow) {
 }
 
 void HistoryKeeper::Record(bool writeNow) {
+    KeepShownPicture();
     std::optional<HistoryEntry> entry = HistoryEntryOf(m_state, std::time(nullptr));
     if (entry) {
         m_history.Record(std::move(*entry));
@@ -101,14 +104,17 @@ bool HistoryKeeper::OpenEntry(const HistoryEntry* entry) {
 }
 
 bool HistoryKeeper::Back() {
+    KeepShownPicture();
     return OpenEntry(m_history.Back());
 }
 
 bool HistoryKeeper::Forward() {
+    KeepShownPicture();
     return OpenEntry(m_history.Forward());
 }
 
 bool HistoryKeeper::Open(std::size_t index) {
+    KeepShownPicture();
     return OpenEntry(m_history.Open(index));
 }
 
@@ -155,22 +161,57 @@ bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
 
 void HistoryKeeper::TakeThumbnail(const QImage& picture) {
     if (m_history.SetThumbnail(ThumbnailPng(picture))) {
+        // A picture grown in Deep View, shown in place of this one, is taken again after it.
+        m_nKeptPicture = 0;
         Changes(false);
     }
+}
+
+void HistoryKeeper::KeepShownPicture() {
+    const HistoryEntry* current = m_history.Current();
+    if (current == nullptr || !m_shownPictureOf) {
+        return;
+    }
+    const QImage shown = m_shownPictureOf(current->values);
+    if (shown.isNull() || shown.cacheKey() == m_nKeptPicture) {
+        return;
+    }
+    m_nKeptPicture = shown.cacheKey();
+    if (m_history.SetThumbnail(ThumbnailPng(shown))) {
+        // Written with the change that follows, or at the end.
+        m_bUnsaved = true;
+    }
+}
+
+bool HistoryKeeper::TakeInWritten() {
+    if (!m_pWriter) {
+        return false;
+    }
+    const HistoryWriter::WrittenList written = m_pWriter->WrittenAfter(m_nSeen);
+    if (written.empty()) {
+        return false;
+    }
+    HistoryWriter::TakeIn(written, m_history, m_base, m_nSeen);
+    return true;
 }
 
 void HistoryKeeper::SaveIfChanged() {
     if (!m_bUnsaved || !m_pWriter) {
         return;
     }
+    TakeInWritten();
     // Each write is the whole history: one that fails is made good by the next.
-    m_pWriter->Write(m_history);
+    m_pWriter->Write(m_history, m_base, m_nSeen);
     m_bUnsaved = false;
 }
 
 void HistoryKeeper::Flush() {
-    if (m_pWriter) {
-        m_pWriter->Flush();
+    if (!m_pWriter) {
+        return;
+    }
+    m_pWriter->Flush();
+    if (TakeInWritten()) {
+        emit Changed();
     }
 }
 

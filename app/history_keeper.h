@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,10 +53,20 @@ class HistoryKeeper : public QObject {
     // picture as its thumbnail; it goes into the file with the next write.
     void Watch(QWidget* view);
     void TakeThumbnail(const QImage& picture);
+    // What the window shows of a quilt: a picture grown for it that the view paints in place
+    // of its own tiles (Deep View's), or a null image.
+    using ShownPictureOf = std::function<QImage(const QuiltFormValues&)>;
+    void SetShownPicture(ShownPictureOf source) { m_shownPictureOf = std::move(source); }
+    // The current entry takes the picture the window shows of its quilt as its thumbnail, if
+    // it shows one it has not taken yet. Done before the program leaves the entry, before the
+    // history is shown and before the program ends.
+    void KeepShownPicture();
     // Hands the history to the writer's thread if anything has changed since it last did; the
-    // window goes on at once.
+    // window goes on at once. What other programs wrote to the file meanwhile comes into this
+    // history as each write ends, taken in here and by Flush.
     void SaveIfChanged();
-    // Returns once everything handed to the writer is in the file.
+    // Returns once everything handed to the writer is in the file, what other programs wrote
+    // taken in.
     void Flush();
 
   signals:
@@ -67,13 +79,22 @@ class HistoryKeeper : public QObject {
   private:
     bool OpenEntry(const HistoryEntry* entry);
     void Changes(bool writeNow);
+    // Merges what the last write found in the file into the history; true when it did.
+    bool TakeInWritten();
 
     QuiltState& m_state;
     QuiltHistory m_history;
+    // What this program last knew the file to hold: the merge's base for the next write, as
+    // the writer's write number m_nSeen left it.
+    QuiltHistory m_base;
+    std::uint64_t m_nSeen = 0;
     QString m_strPath;
     std::unique_ptr<HistoryWriter> m_pWriter;
     QWidget* m_pView = nullptr;
     bool m_bUnsaved = false;
+    ShownPictureOf m_shownPictureOf;
+    // The picture last taken by KeepShownPicture, so that the same one is not packed twice.
+    qint64 m_nKeptPicture = 0;
 };
 
 }  // namespace mosaikon

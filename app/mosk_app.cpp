@@ -135,6 +135,8 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     }
     // A start-up quilt kept by cancelling Set Quilt is one the user has had too.
     m_pHistory->Watch(View());
+    m_pHistory->SetShownPicture(
+        [this](const QuiltFormValues& values) { return DeepPictureOf(values); });
     RecordQuilt();
     m_pFrame->show();
     for (const QString& message : {profileMessage, historyMessage}) {
@@ -155,6 +157,7 @@ int CMoskApp::ExitInstance(int exitCode) {
     m_pPalette.reset();
     FreeGrid(*this);
     SaveProfile();
+    m_pHistory->KeepShownPicture();
     m_pHistory->SaveIfChanged();
     m_pHistory->Flush();
     return exitCode;

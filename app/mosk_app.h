@@ -17,6 +17,7 @@
 #include "engine/restart_port.h"
 
 class QDialog;
+class QImage;
 class QWidget;
 
 namespace mosaikon {
@@ -194,6 +195,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString LoadQuiltHistory();
     void HistoryChanged();
     void QuiltOpenedFromHistory();
+    // Deep View's picture while it shows one of the quilt `values` make; else a null image.
+    QImage DeepPictureOf(const QuiltFormValues& values) const;
     // The status bar's word on where the picture went.
     void TellDeepPictureSaved(const std::string& path);
 

@@ -59,6 +59,21 @@ void BM_CopyFullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyFullHistory)->Unit(benchmark::kMillisecond);
 
+// What the window does once a write has ended: what the file held then merged into the history
+// it has now, one quilt newer.
+void BM_TakeInFullHistory(benchmark::State& state) {
+    const QuiltHistory written = FullHistory();
+    QuiltHistory now = written;
+    HistoryEntry newer = now.Entries().back();
+    newer.values.m_alpha = 0.3;
+    newer.when += 1;
+    now.Record(newer);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MergeHistories(written, written, now).Entries().data());
+    }
+}
+BENCHMARK(BM_TakeInFullHistory)->Unit(benchmark::kMillisecond);
+
 // What the writer's thread does with it: the whole file written and forced onto the disk.
 void BM_SaveFullHistory(benchmark::State& state) {
     const QuiltHistory history = FullHistory();
@@ -67,6 +82,17 @@ void BM_SaveFullHistory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveFullHistory)->Unit(benchmark::kMillisecond);
+
+// The same under the lock, with the file read and merged first: what each write costs now
+// that other programs may share the file.
+void BM_SyncFullHistory(benchmark::State& state) {
+    const QuiltHistory history = FullHistory();
+    SaveHistory(BenchPath(), history);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(SyncHistory(BenchPath(), history, history).status.ok());
+    }
+}
+BENCHMARK(BM_SyncFullHistory)->Unit(benchmark::kMillisecond);
 
 void BM_LoadFullHistory(benchmark::State& state) {
     SaveHistory(BenchPath(), FullHistory());

@@ -32,6 +32,10 @@ std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s);
 bool QuiltValuesAccepted(const QuiltFormValues& v);
 // Equal parameters, offset, size and Emm: the same quilt, whatever its name.
 bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b);
+// The same quilt as Set Quilt shows it: the parameters equal at the 15 significant digits of
+// the dialog's fields. An OK without a change gives back the parameters as read from those
+// fields, which may differ from the ones shown in their last bits.
+bool SameQuiltAsTyped(const QuiltFormValues& a, const QuiltFormValues& b);
 // The state's quilt as an entry, or nothing (HistoryValuesOf). Bytes of the name that are not
 // printable ASCII become '?', so that the file stays text.
 std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when);
@@ -60,7 +64,8 @@ class QuiltHistory {
     const HistoryEntry* Current() const;
 
     // The program's quilt is now `quilt`: the same quilt as the current entry (or, with no
-    // cursor, as the newest) only takes the new name and time; any other goes on top.
+    // cursor, as the newest), as Set Quilt shows it, only takes the new name, time and exact
+    // parameters; any other goes on top.
     void Record(HistoryEntry quilt);
     // The program's quilt is none of the entries.
     void Detach() { m_nCursor = -1; }
@@ -81,11 +86,28 @@ class QuiltHistory {
     std::size_t Bytes() const;
 
   private:
+    friend QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs,
+                                       const QuiltHistory& ours);
+    QuiltHistory(std::vector<HistoryEntry> entries, int cursor);
+
     // Drops the oldest entries that are neither favourites nor current until the bounds hold.
     void Trim();
 
     std::vector<HistoryEntry> m_entries;
     int m_nCursor = -1;
 };
+
+// What another program wrote since `base` (`theirs`: the file as it is now), merged with what
+// this one made of `base` (`ours`). Entries are matched by everything but their favourite mark
+// and thumbnail. An entry either side added is kept: one of theirs where it stood among the
+// entries both have, entries only one side has between two that both have newest first by
+// time (ours first at the same time), so each side's order stays. An entry one side dropped
+// (trimmed, or renamed by the same quilt again) is dropped, except the entry `ours` is on and one
+// that `ours` starred since `base`. A favourite mark or a thumbnail is the one of the side that
+// changed it since `base`, `ours` where both did. Stars `ours` made that would pass kMaxFavourites
+// together with those of `theirs` are taken back, as ToggleFavourite refuses one past the bound.
+// The result is on the entry `ours` is on, trimmed.
+QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs,
+                            const QuiltHistory& ours);
 
 }  // namespace mosaikon

@@ -1,5 +1,10 @@
 #include "commands/quilt_history_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -271,7 +276,60 @@ std::string ReadEntries(const Json& document, std::vector<HistoryEntry>& entries
     return {};
 }
 
+// An exclusive lock on the history's folder itself, held while the object lives: it leaves no
+// file of its own beside the history. Where the folder cannot be made or opened there is no
+// lock, and the write that follows fails as it would have.
+class HistoryLock {
+  public:
+    explicit HistoryLock(const std::string& path) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+        m_fd = ::open(HistoryLockPath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~HistoryLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);  // closing lets the lock go
+        }
+    }
+    HistoryLock(const HistoryLock&) = delete;
+    HistoryLock& operator=(const HistoryLock&) = delete;
+
+  private:
+    int m_fd = -1;
+};
+
+// The file's entries, or nothing with the load's damage noted; the caller holds the lock.
+std::optional<std::vector<HistoryEntry>> ReadHistoryFile(const std::string& path,
+                                                         HistoryLoad& load) {
+    FileSource source(path);
+    if (!source.openStatus().ok()) {
+        return std::vector<HistoryEntry>{};
+    }
+    std::vector<std::uint8_t> bytes;
+    // One byte past the bound tells a file that is too large without reading all of it.
+    if (!ReadAtMost(source, kMaxHistoryFileBytes + 1, bytes).ok()) {
+        return std::vector<HistoryEntry>{};
+    }
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (std::optional<std::vector<HistoryEntry>> entries = ReadHistory(text, load.why)) {
+        return entries;
+    }
+    load.damaged = true;
+    const std::string aside = path + ".bad";
+    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        load.setAside = aside;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string HistoryLockPath(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
 
 std::string DefaultHistoryPath() {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -319,24 +377,9 @@ std::optional<std::vector<HistoryEntry>> ReadHistory(std::string_view text, std:
 
 HistoryLoad LoadHistory(const std::string& path) {
     HistoryLoad load;
-    FileSource source(path);
-    if (!source.openStatus().ok()) {
-        return load;
-    }
-    std::vector<std::uint8_t> bytes;
-    // One byte past the bound tells a file that is too large without reading all of it.
-    if (!ReadAtMost(source, kMaxHistoryFileBytes + 1, bytes).ok()) {
-        return load;
-    }
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (std::optional<std::vector<HistoryEntry>> entries = ReadHistory(text, load.why)) {
+    const HistoryLock lock(path);
+    if (std::optional<std::vector<HistoryEntry>> entries = ReadHistoryFile(path, load)) {
         load.history = QuiltHistory(std::move(*entries));
-        return load;
-    }
-    load.damaged = true;
-    const std::string aside = path + ".bad";
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        load.setAside = aside;
     }
     return load;
 }
@@ -359,6 +402,21 @@ IoStatus SaveHistory(const std::string& path, const QuiltHistory& history) {
         const IoStatus written = sink.Write(text.data(), text.size());
         return written.ok() ? sink.Close() : written;
     });
+}
+
+HistorySync SyncHistory(const std::string& path, const QuiltHistory& base,
+                        const QuiltHistory& ours) {
+    const HistoryLock lock(path);
+    HistoryLoad load;
+    std::optional<std::vector<HistoryEntry>> entries = ReadHistoryFile(path, load);
+    HistorySync sync;
+    if (entries && !entries->empty()) {
+        sync.merged = MergeHistories(base, QuiltHistory(std::move(*entries)), ours);
+    } else {
+        sync.merged = MergeHistories(QuiltHistory(), QuiltHistory(), ours);
+    }
+    sync.status = SaveHistory(path, sync.merged);
+    return sync;
 }
 
 }  // namespace mosaikon

@@ -36,11 +36,29 @@ struct HistoryLoad {
     std::string setAside;  // where it went; empty when it could not be moved
 };
 
-// No file is an empty history, not damage.
+// No file is an empty history, not damage. Read under the history's lock (SyncHistory).
 HistoryLoad LoadHistory(const std::string& path);
 // The message for the user about a damaged file.
 std::string HistoryDamagedMessage(const std::string& path, const HistoryLoad& load);
 // Writes the whole history through ReplaceFile, making its folder first.
 IoStatus SaveHistory(const std::string& path, const QuiltHistory& history);
+
+// What programs sharing a history lock (flock) while they read or write it: its folder.
+std::string HistoryLockPath(const std::string& path);
+
+// What a write of a history shared with other programs came to.
+struct HistorySync {
+    IoStatus status;
+    // What the file holds now (what was written, or on a failed write what was merged), on the
+    // entry `ours` is on.
+    QuiltHistory merged;
+};
+
+// One write of a history other running programs may write too: under an exclusive lock on
+// the history's folder, what the file holds now is read and merged with `ours`, as made from
+// `base` (MergeHistories), and the result written through ReplaceFile. A missing or damaged
+// file holds nothing to keep: `ours` is written whole, and a damaged one is set aside first.
+HistorySync SyncHistory(const std::string& path, const QuiltHistory& base,
+                        const QuiltHistory& ours);
 
 }  // namespace mosaikon

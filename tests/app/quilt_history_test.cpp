@@ -9,12 +9,16 @@
 #include <QTest>
 
 #include "app/command_ids.h"
+#include "app/deep_view.h"
 #include "app/history_dlg.h"
 #include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/quilt_view.h"
 #include "app/template_dialog.h"
 #include "commands/quilt_history_file.h"
+#include "deep/deep_job.h"
+#include "engine/hit_grid.h"
+#include "params/dialog_text.h"
 #include "params/random_new_quilt.h"
 #include "program_test.h"
 
@@ -266,6 +270,133 @@ class QuiltHistoryTest : public ProgramTest {
         Dispatch(cmd::kRandomNewQuilt);
         QCOMPARE(FileEntries().size(), std::size_t{2});
         QVERIFY(!script.TimedOut());
+    }
+
+    // OK without a change: the parameters come back as read from their 15-digit text, as the
+    // dialog's data exchange has it, and the quilt is renamed, but it is the same quilt, and
+    // the history keeps one entry of it, now with the parameters the program has.
+    void anUnchangedOkOfSetQuiltAddsNoEntry() {
+        Start(17.0);
+        const QuiltFormValues before = Quilt(*m_app);
+        const auto typed = [](double value) { return *ParseReal(FormatReal(value)); };
+        QVERIFY(typed(before.m_alpha) != before.m_alpha || typed(before.m_beta) != before.m_beta ||
+                typed(before.m_gamma) != before.m_gamma ||
+                typed(before.m_lambda) != before.m_lambda ||
+                typed(before.m_omega) != before.m_omega);
+        ModalScript script;
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("OK"));
+        Dispatch(cmd::kChooseQuilt);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(m_app->m_dAlpha, typed(before.m_alpha));
+        QCOMPARE(m_app->m_dOmega, typed(before.m_omega));
+        const std::vector<HistoryEntry> entries = FileEntries();
+        QCOMPARE(entries.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(entries[0].name),
+                 QString::fromLatin1(m_app->m_szQuiltName));
+        QVERIFY(SameQuilt(entries[0].values, Quilt(*m_app)));
+        QVERIFY(!m_app->Frame()->Action(cmd::kQuiltBack)->isEnabled());
+        // A second OK, now on the values as typed, changes nothing more.
+        script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("OK"));
+        Dispatch(cmd::kChooseQuilt);
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(m_app->m_dAlpha, typed(before.m_alpha));
+        QCOMPARE(FileEntries().size(), std::size_t{1});
+    }
+
+    // With Deep View on, a quilt the program never rebuilt shows Deep View's picture: its
+    // entry keeps that picture as its thumbnail when the program goes on to another quilt,
+    // and when Deep View is turned off.
+    void aQuiltSeenInDeepViewKeepsItsPicture() {
+        Start(18.0);
+        m_app->Frame()->resize(QSize(360, 300));
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        CDeepView* deep = m_app->Frame()->DeepView();
+        deep->SetMostSteps(200000);
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!deep->Growing() && !deep->ShownPicture().isNull(), 60000);
+        const QImage first = deep->ShownPicture();
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
+        QVERIFY(m_app->History().History().Entries().front().thumbnail.empty());
+        // The History window shows the current quilt with the picture the window shows.
+        ModalScript script;
+        script.Press("mosaikon::CHistoryDlg", QStringLiteral("Close"));
+        Dispatch(cmd::kQuiltHistory);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(m_app->History().History().Entries().front().thumbnail == ThumbnailPng(first));
+        // A rebuild composes the program's own picture beneath: the entry takes it, and yet
+        // keeps Deep View's, which the window showed over it, once the quilt is left.
+        Dispatch(cmd::kRebuildAndView);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_app->History().History().Entries().front().thumbnail != ThumbnailPng(first), 60000);
+        QCOMPARE(m_app->m_bImageReady, std::int16_t{1});
+        Dispatch(cmd::kRandomNewQuilt);
+        const std::vector<HistoryEntry> entries = FileEntries();
+        QCOMPARE(entries.size(), std::size_t{2});
+        QVERIFY(!entries[1].thumbnail.empty());
+        QVERIFY(entries[1].thumbnail == ThumbnailPng(first));
+        QCOMPARE(ThumbnailImage(entries[1].thumbnail).size(),
+                 QSize(kThumbnailSide, kThumbnailSide));
+        // The new quilt's picture is grown, not the old one taken for it.
+        QVERIFY(entries[0].thumbnail.empty());
+        const DeepQuilt now = DeepQuiltOf(*m_app);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !deep->Growing() && deep->ShownQuilt() != nullptr && deep->ShownQuilt()->SameAs(now),
+            60000);
+        const QImage second = deep->ShownPicture();
+        Dispatch(cmd::kDeepView);
+        QVERIFY(m_app->History().History().Entries().front().thumbnail == ThumbnailPng(second));
+        // Written with the next change, or at the end.
+        m_app->History().SaveIfChanged();
+        QCOMPARE(AsPythonSees().section(QLatin1Char(' '), 2),
+                 QStringLiteral("[(64, 64), (64, 64)]"));
+    }
+
+    // Two programs running at once on one history, each with its own quilt: what each writes
+    // keeps what the other wrote since, and each comes to hold the other's quilts.
+    void twoProgramsOnOneHistoryKeepEachOthersQuilts() {
+        const QString path = Path(QStringLiteral("shared/history.json"));
+        QuiltState firstState(21.0);
+        QuiltState secondState(22.0);
+        AllocGrid(firstState, kGridCapacity);
+        AllocGrid(secondState, kGridCapacity);
+        HistoryKeeper first(firstState);
+        HistoryKeeper second(secondState);
+        QVERIFY(first.Load(path).isEmpty());
+        QVERIFY(second.Load(path).isEmpty());
+        std::vector<QuiltFormValues> made;
+        const auto make = [&made](QuiltState& s, HistoryKeeper& keeper) {
+            RandomNewQuilt(s);
+            keeper.Record();
+            keeper.Flush();
+            made.push_back(*HistoryValuesOf(s));
+        };
+        make(firstState, first);
+        make(secondState, second);
+        make(firstState, first);
+        QVERIFY(second.ToggleFavourite(0));
+        second.Flush();
+        make(secondState, second);
+        QVERIFY(first.ToggleFavourite(0));
+        first.Flush();
+
+        const QByteArray text = ReadBytes(path);
+        std::string why;
+        const auto file = ReadHistory(std::string_view(text.constData(), text.size()), why);
+        QVERIFY2(file.has_value(), why.c_str());
+        QCOMPARE(file->size(), made.size());
+        for (std::size_t k = 0; k < made.size(); ++k) {
+            QVERIFY(SameQuilt((*file)[k].values, made[made.size() - 1 - k]));
+        }
+        // The stars: the second's first quilt and the first's second.
+        QVERIFY(!(*file)[0].favourite && (*file)[1].favourite);
+        QVERIFY((*file)[2].favourite && !(*file)[3].favourite);
+        // The first program holds every quilt; Back leads it through the second's too.
+        QCOMPARE(first.History().Entries().size(), made.size());
+        QCOMPARE(first.History().Cursor(), 1);
+        QVERIFY(first.Back());
+        QVERIFY(SameQuilt(*HistoryValuesOf(firstState), made[1]));
+        QVERIFY(first.History().Current()->favourite);
     }
 
   private:
