@@ -147,6 +147,11 @@ void ProgressPane::Sample() {
 
 void ProgressPane::Follow() {
     const bool deep = m_pDeepView && m_pDeepView->IsEnabled();
+    if (deep != m_bToldDeepView) {
+        // The other texts' widths: the pane widens again from its new text.
+        m_bToldDeepView = deep;
+        setMinimumWidth(0);
+    }
     const bool poll = isVisible() && (deep ? m_pDeepView->Growing() : m_driver.IsActive());
     if (poll && !m_timer.isActive()) {
         // Time spent paused or finished is no stepping time.

@@ -82,6 +82,7 @@ class ProgressPane : public QLabel {
     const QuiltState& m_state;
     const IdleDriver& m_driver;
     QPointer<const CDeepView> m_pDeepView;
+    bool m_bToldDeepView = false;
     QTimer m_timer;
     QElapsedTimer m_clock;
     std::int32_t m_lSampledIteration = 0;
