@@ -535,12 +535,15 @@ void CDeepView::PaintPreview(QPainter& painter, DeviceSize window, std::uint32_t
     const QRectF tiled =
         m_zoom ? all : all.intersected(QRectF(0, 0, to.scale * repeats, to.scale * repeats));
     const qreal dpr = m_view.devicePixelRatioF();
-    painter.scale(1.0 / dpr, 1.0 / dpr);
-    painter.fillRect(all, Qt::white);
-    painter.setClipRect(tiled);
+    painter.fillRect(m_view.rect(), Qt::white);
     if (m_picture.hasAlphaChannel()) {
-        PaintChequer(painter, tiled.toAlignedRect());
-    } else if (m_frame) {
+        // Its squares as large as the picture's own, in the view's units.
+        painter.setClipRect(QRectF(tiled.topLeft() / dpr, tiled.size() / dpr));
+        PaintChequer(painter, m_view.rect());
+    }
+    painter.scale(1.0 / dpr, 1.0 / dpr);
+    painter.setClipRect(tiled);
+    if (!m_picture.hasAlphaChannel() && m_frame) {
         // Where nothing is known yet: the empty cells' colour, never white.
         painter.fillRect(tiled, QColor::fromRgb(m_frame->emptyColour));
     }
