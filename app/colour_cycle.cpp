@@ -27,8 +27,15 @@ void ColourCycle::SetEnabled(bool on) {
         m_timer.start();
         return;
     }
+    const bool was = m_timer.isActive();
     m_timer.stop();
-    SetStep(0);
+    if (m_nStep != 0) {
+        SetStep(0);
+    } else if (was) {
+        // Stopped on step 0: a picture that turns further than the palette's 255 steps (Deep
+        // View's there and back) may still be turned, and is told that cycling has stopped.
+        emit StepChanged(0);
+    }
 }
 
 void ColourCycle::SetSpeed(int stepsPerSecond) {

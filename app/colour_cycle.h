@@ -38,7 +38,7 @@ class ColourCycle : public QObject {
     void SaveProfile(ProfileFile& profile) const;
 
   signals:
-    // The colours turned to `step`, or came back (0) when cycling stopped.
+    // The colours turned to `step`, or came back (0) when cycling stopped: told at every stop.
     void StepChanged(int step);
 
   private:

@@ -12,6 +12,7 @@
 #include "app/quilt_view.h"
 #include "commands/deep_picture_form.h"
 #include "commands/deep_view_picture.h"
+#include "commands/progress_text.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_job.h"
 #include "deep/region_picture_rows.h"
@@ -93,6 +94,7 @@ void CDeepView::SetEnabled(bool on) {
         Stop();
     }
     m_view.update();
+    emit ProgressChanged();
 }
 
 DeepViewColours CDeepView::ColoursNow() const {
@@ -144,37 +146,65 @@ void CDeepView::Sync() {
     if (m_pGrowth) {
         m_pGrowth->SetColours(now.colours);
     }
-    if (m_frame) {
-        DeepViewFrame toned = ToneDeepViewAgain(*m_frame, *m_shownOrder, now.colours);
-        ++m_nRetones;
-        Show(std::move(toned));
+    Retone(now.colours);
+}
+
+// The shown picture, and the backdrop with it, in other colours from the counts kept.
+void CDeepView::Retone(const DeepViewColours& colours) {
+    if (!m_frame || !m_pictureOrder) {
+        return;
     }
+    m_pictureOrder->colours = colours;
+    DeepViewFrame toned = ToneDeepViewAgain(*m_frame, *m_pictureOrder, colours);
+    ++m_nRetones;
+    SetFrame(std::move(toned));
 }
 
 void CDeepView::Restart(DeepViewOrder order) {
-    // Zoomed or panned: the last picture stays, moved, until the first new one.
-    const bool keep = m_shownOrder && order.quilt.SameAs(m_shownOrder->quilt) &&
-                      order.period == m_shownOrder->period &&
-                      order.window == m_shownOrder->window && order.region != m_shownOrder->region;
-    QImage kept = keep ? m_picture : QImage();
-    Stop();
-    m_picture = std::move(kept);
+    // The same quilt elsewhere, larger or at another period: the last picture stays, moved and
+    // scaled over what is known of the tile, until a new one is as good.
+    const bool keep =
+        m_pictureOrder && !m_picture.isNull() && order.quilt.SameAs(m_pictureOrder->quilt);
+    if (keep) {
+        StopGrowth();
+    } else {
+        Stop();
+    }
     order.colours.number = ++m_nColoursNumber;
+    m_bKept = keep;
+    m_dReplaceAt = keep ? ExposureToReplace(order) : 0.0;
     m_shownOrder = order;
+    if (keep && !SameColours(order.colours, m_pictureOrder->colours)) {
+        Retone(order.colours);
+    }
     m_pGrowth = std::make_unique<DeepViewGrowth>(std::move(order));
     ++m_nStarts;
+    m_bGrowthEnded = false;
+    m_growthClock.start();
     m_poll.start();
+    emit ProgressChanged();
 }
 
-void CDeepView::Stop() {
+void CDeepView::StopGrowth() {
     m_poll.stop();
     if (m_pGrowth) {
         m_nRounds += m_pGrowth->RoundsDone();
         m_pGrowth.reset();
     }
+    m_bGrowthEnded = false;
+}
+
+void CDeepView::Stop() {
+    StopGrowth();
     m_shownOrder.reset();
+    m_pictureOrder.reset();
     m_frame.reset();
+    m_backdrop.reset();
+    m_backdropPlaces.clear();
+    m_backdropCells = QImage();
+    m_bKept = false;
     SetPicture(QImage());
+    emit ProgressChanged();
 }
 
 void CDeepView::SetPicture(QImage picture) {
@@ -183,6 +213,55 @@ void CDeepView::SetPicture(QImage picture) {
     if (showed != !m_picture.isNull()) {
         emit ShowsPictureChanged(!m_picture.isNull());
     }
+}
+
+namespace {
+
+// A picture's place over the tile.
+DeepViewZoom PlaceOf(const DeepViewOrder& order) {
+    return order.region ? RegionPlace(DeepViewRegion(order))
+                        : WholeViewPlace(order.window, order.period);
+}
+
+// The part of a picture that shows the quilt, in its pixels: a whole period's ends where its
+// tiles end, past them it is white.
+QRectF CoverOf(const DeepViewOrder& order) {
+    const double width = order.window.width;
+    const double height = order.window.height;
+    if (order.region) {
+        return QRectF(0, 0, width, height);
+    }
+    const double side = PlaceOf(order).scale * std::max<std::uint32_t>(order.period, 1);
+    return QRectF(0, 0, std::min(width, side), std::min(height, side));
+}
+
+// Where the pixels `cover` of a picture placed at `from` land in a window whose picture is
+// placed at `to`, in device pixels.
+QRectF Moved(const QRectF& cover, const DeepViewZoom& from, const DeepViewZoom& to) {
+    const double s = to.scale / from.scale;
+    return QRectF((from.left - to.left) * to.scale + cover.x() * s,
+                  (from.top - to.top) * to.scale + cover.y() * s, cover.width() * s,
+                  cover.height() * s);
+}
+
+}  // namespace
+
+double CDeepView::ExposureToReplace(const DeepViewOrder& order) const {
+    std::optional<ShownLayer> picture;
+    if (m_frame && m_pictureOrder) {
+        const QRectF cover = CoverOf(*m_pictureOrder);
+        picture = ShownLayer{m_picturePlace, cover.width(), cover.height(), m_frame->exposure};
+    }
+    std::optional<ShownLayer> backdrop;
+    if (m_backdrop) {
+        const double side = 2.0 * m_backdrop->counts->cells();
+        backdrop = ShownLayer{DeepViewZoom{0.0, 0.0, side}, side, side, m_backdrop->exposure};
+    }
+    return mosaikon::ExposureToReplace(picture, backdrop, PlaceOf(order), order.window);
+}
+
+bool CDeepView::Replaces(const DeepViewFrame& frame) const {
+    return !m_bKept || frame.last || frame.exposure >= m_dReplaceAt;
 }
 
 void CDeepView::Poll() {
@@ -198,20 +277,38 @@ void CDeepView::Poll() {
             ++m_nRetones;
             frame = std::move(toned);
         }
-        Show(std::move(*frame));
+        if (Replaces(*frame)) {
+            Show(std::move(*frame));
+        } else {
+            ++m_nWithheld;
+        }
     }
     if (ended) {
-        m_nRounds += m_pGrowth->RoundsDone();
-        m_pGrowth.reset();
-        m_poll.stop();
+        const DeepViewProgress grown = Progress();
+        StopGrowth();
+        m_bGrowthEnded = true;
+        m_nEndedSteps = grown.steps;
+        emit ProgressChanged();
     }
 }
 
+// A frame of the growing order: from now on the picture is its.
 void CDeepView::Show(DeepViewFrame frame) {
+    m_pictureOrder = m_shownOrder;
+    m_bKept = false;
+    if (frame.counts) {
+        m_backdrop = Backdrop{frame.counts, frame.exposure};
+        m_backdropPlaces.clear();
+        m_backdropCells = QImage();
+    }
+    SetFrame(std::move(frame));
+}
+
+void CDeepView::SetFrame(DeepViewFrame frame) {
     const DeviceSize size = frame.window;
     const bool transparent =
-        m_shownOrder->colours.tone.background.kind == Background::Kind::Transparent &&
-        m_shownOrder->colours.tone.tone != Tone::ProgramRule;
+        m_pictureOrder->colours.tone.background.kind == Background::Kind::Transparent &&
+        m_pictureOrder->colours.tone.tone != Tone::ProgramRule;
     QImage picture(size.width, size.height,
                    transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (picture.isNull()) {
@@ -224,10 +321,8 @@ void CDeepView::Show(DeepViewFrame frame) {
     }
     picture.setDevicePixelRatio(m_view.devicePixelRatioF());
     SetPicture(std::move(picture));
-    m_pictureRegion = m_shownOrder->region;
-    m_picturePlace = m_shownOrder->region
-                         ? RegionPlace(DeepViewRegion(*m_shownOrder))
-                         : WholeViewPlace(m_shownOrder->window, m_shownOrder->period);
+    m_pictureRegion = m_pictureOrder->region;
+    m_picturePlace = PlaceOf(*m_pictureOrder);
     // The places stay for new colours and turns of the ramp; the colours are in the picture.
     frame.pixels = {};
     m_frame = std::move(frame);
@@ -237,25 +332,74 @@ void CDeepView::Show(DeepViewFrame frame) {
     m_view.update();
 }
 
+DeepViewProgress CDeepView::Progress() const {
+    DeepViewProgress progress;
+    if (m_zoom) {
+        const DeviceSize window = WindowNow();
+        const TileRegion region = ZoomedRegion(*m_zoom, window);
+        progress.zoomed = true;
+        progress.zoom = m_zoom->scale / WholeTileScale(window);
+        progress.left = region.left;
+        progress.top = region.top;
+        progress.right = region.right;
+        progress.bottom = region.bottom;
+    }
+    if (m_pGrowth) {
+        const DeepJob& job = m_pGrowth->Plan().job;
+        progress.stage = DeepViewProgress::Stage::Growing;
+        progress.mostSteps = RecordedSteps(job);
+        progress.steps = ShareOfShown(m_pGrowth->StepsDone(), MapSteps(job), progress.mostSteps);
+        const double seconds = m_growthClock.nsecsElapsed() / 1e9;
+        if (seconds >= kRateAfter.count() / 1000.0 && progress.steps > 0) {
+            progress.stepsPerSecond = progress.steps / seconds;
+        }
+    } else if (m_bGrowthEnded) {
+        progress.stage = DeepViewProgress::Stage::Finished;
+        progress.steps = m_nEndedSteps;
+    }
+    return progress;
+}
+
 void CDeepView::Turn(int turn) {
+    turn = ((turn % kTurns) + kTurns) % kTurns;
     if (turn == m_nTurn) {
         return;
     }
     m_nTurn = turn;
     if (m_frame && !m_picture.isNull()) {
         ColourTurned();
-        m_view.update();
     }
+    m_view.update();
+}
+
+void CDeepView::FollowCycle(int step) {
+    if (step == 0 && !m_app.IsColourCycling()) {
+        Turn(0);
+        return;
+    }
+    Turn(m_nTurn + ((step - m_nTurn) % kCycleSteps + kCycleSteps) % kCycleSteps);
+}
+
+int CDeepView::CycleTurns() const {
+    if (!m_frame || !m_pictureOrder) {
+        return mosaikon::CycleTurns(RampCycle::Round);
+    }
+    const DeepViewColours& colours = m_pictureOrder->colours;
+    const DeepTone tone = m_frame->regionCounts
+                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
+                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
+    return mosaikon::CycleTurns(CycleOfRamp(colours.tone, tone.Colours()));
 }
 
 void CDeepView::ColourTurned() {
     // Frames come toned unturned: the turn is one more look-up of the places kept.
-    const DeepViewColours& colours = m_shownOrder->colours;
+    const DeepViewColours& colours = m_pictureOrder->colours;
     const DeepTone tone = m_frame->regionCounts
                               ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
                               : DeepTone(*m_frame->counts, colours.tone, colours.palette);
     std::vector<std::uint32_t> pixels;
-    ColourPixels(m_frame->places, PlaceColours(tone, m_nTurn), pixels);
+    ColourPixels(m_frame->places,
+                 PlaceColours(tone, m_nTurn, CycleOfRamp(colours.tone, tone.Colours())), pixels);
     const int width = m_picture.width();
     for (int y = 0; y < m_picture.height(); ++y) {
         std::memcpy(m_picture.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width,
@@ -291,6 +435,7 @@ void CDeepView::SetZoom(std::optional<DeepViewZoom> zoom) {
     m_zoom = zoom;
     m_zoomSettle.start();
     m_view.update();
+    emit ProgressChanged();
 }
 
 void CDeepView::ZoomBy(double factor, QPointF at) {
@@ -364,10 +509,12 @@ void CDeepView::QueueSync() {
 void CDeepView::Paint() {
     QPainter painter(&m_view);
     const DeviceSize window = WindowNow();
+    const auto period = static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod));
     const std::optional<TileRegion> asked =
         m_zoom ? std::optional(ZoomedRegion(*m_zoom, window)) : std::nullopt;
-    if (asked != m_pictureRegion) {
-        PaintPreview(painter, window);
+    if (!m_pictureOrder || asked != m_pictureRegion || window != m_pictureOrder->window ||
+        period != m_pictureOrder->period) {
+        PaintPreview(painter, window, period);
         return;
     }
     const QRect area(QPoint(0, 0), m_picture.deviceIndependentSize().toSize());
@@ -377,23 +524,111 @@ void CDeepView::Paint() {
     painter.drawImage(QPointF(0, 0), m_picture);
 }
 
-// Until the zoom's own picture comes, the last one where its pixels lie now: the view answers
-// the wheel and the drag at once. Past it, white, as around the program's tiles.
-void CDeepView::PaintPreview(QPainter& painter, DeviceSize window) {
-    const DeepViewZoom& from = m_picturePlace;
-    const DeepViewZoom to =
-        m_zoom
-            ? *m_zoom
-            : WholeViewPlace(window, static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod)));
+// Until the view's own picture comes, the last one where its pixels lie now, over the last
+// picture of the whole period scaled to the same place: the view answers the wheel, the drag,
+// Home and a resize at once, and shows nothing emptier than it knows. A zoomed view lies within
+// its tile; the whole view is white past its tiles, as the program's is.
+void CDeepView::PaintPreview(QPainter& painter, DeviceSize window, std::uint32_t period) {
+    const DeepViewZoom to = m_zoom ? *m_zoom : WholeViewPlace(window, period);
+    const std::uint32_t repeats = m_zoom ? 1 : std::max<std::uint32_t>(period, 1);
+    const QRectF all(0, 0, window.width, window.height);
+    const QRectF tiled =
+        m_zoom ? all : all.intersected(QRectF(0, 0, to.scale * repeats, to.scale * repeats));
     const qreal dpr = m_view.devicePixelRatioF();
     painter.fillRect(m_view.rect(), Qt::white);
     if (m_picture.hasAlphaChannel()) {
+        // Its squares as large as the picture's own, in the view's units.
+        painter.setClipRect(QRectF(tiled.topLeft() / dpr, tiled.size() / dpr));
         PaintChequer(painter, m_view.rect());
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate((from.left - to.left) * to.scale / dpr, (from.top - to.top) * to.scale / dpr);
-    painter.scale(to.scale / from.scale, to.scale / from.scale);
-    painter.drawImage(QPointF(0, 0), m_picture);
+    painter.scale(1.0 / dpr, 1.0 / dpr);
+    painter.setClipRect(tiled);
+    if (!m_picture.hasAlphaChannel() && m_frame) {
+        // Where nothing is known yet: the empty cells' colour, never white.
+        painter.fillRect(tiled, QColor::fromRgb(m_frame->emptyColour));
+    }
+    if (m_backdrop) {
+        PaintBackdrop(painter, to, repeats, tiled);
+    }
+    if (m_pictureOrder) {
+        const QRectF cover = CoverOf(*m_pictureOrder);
+        const QRectF target = Moved(cover, m_picturePlace, to);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, target.size() != cover.size());
+        painter.drawImage(target, m_picture, cover);
+    }
+}
+
+// The backdrop's cells in the colours and the turn shown now, one pixel a cell, x across.
+const QImage& CDeepView::BackdropCells() {
+    const DeepViewColours& colours = m_pictureOrder->colours;
+    if (!m_backdropCells.isNull() && m_nBackdropColours == colours.number &&
+        m_nBackdropTurn == m_nTurn) {
+        return m_backdropCells;
+    }
+    const DeepCounts& counts = *m_backdrop->counts;
+    const DeepTone tone(counts, colours.tone, colours.palette);
+    // A turn of the colours looks the places up again; only new colours place the cells anew.
+    if (m_backdropPlaces.empty() || m_nBackdropColours != colours.number) {
+        m_backdropPlaces = CellPlaces(counts, tone, colours.tone);
+    }
+    const std::vector<std::uint32_t> lookup =
+        PlaceColours(tone, m_nTurn, CycleOfRamp(colours.tone, tone.Colours()));
+    const int n = static_cast<int>(counts.cells());
+    QImage cells(n, n, tone.transparent() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    m_nBackdropColours = colours.number;
+    m_nBackdropTurn = m_nTurn;
+    if (cells.isNull()) {
+        m_backdropCells = QImage();
+        return m_backdropCells;
+    }
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(cells.scanLine(y));
+        for (int x = 0; x < n; ++x) {
+            row[x] = lookup[m_backdropPlaces[static_cast<std::size_t>(x) * n + y]];
+        }
+    }
+    m_backdropCells = std::move(cells);
+    return m_backdropCells;
+}
+
+// The backdrop's tiles at `to`, `repeats` of them each way from its corner, each mirrored as the
+// program mirrors its grid: right of the tile's middle the columns as they are, left of it
+// mirrored; above the middle the rows as they are, below it mirrored.
+void CDeepView::PaintBackdrop(QPainter& painter, const DeepViewZoom& to, std::uint32_t repeats,
+                              const QRectF& clip) {
+    if (!m_pictureOrder) {
+        return;
+    }
+    const QImage& cells = BackdropCells();
+    if (cells.isNull()) {
+        return;
+    }
+    const double side = to.scale;
+    const double half = side / 2.0;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, half != cells.width());
+    const QRectF quarter(0, 0, half, half);
+    const double left = -to.left * side;
+    const double top = -to.top * side;
+    const auto last = [&](double from, double till) {
+        return std::min<double>(repeats, std::ceil((till - from) / side));
+    };
+    for (int ty = 0; ty < last(top, clip.bottom()); ++ty) {
+        for (int tx = 0; tx < last(left, clip.right()); ++tx) {
+            const QPointF middle(left + tx * side + half, top + ty * side + half);
+            if (!clip.intersects(QRectF(middle - QPointF(half, half), QSizeF(side, side)))) {
+                continue;
+            }
+            for (const auto& [sx, sy] : {std::pair{1, 1}, {-1, 1}, {1, -1}, {-1, -1}}) {
+                painter.save();
+                // Above the middle the rows as they are, below it mirrored; left of it the
+                // columns mirrored.
+                painter.translate(middle.x(), sy > 0 ? middle.y() - half : middle.y() + half);
+                painter.scale(sx, sy);
+                painter.drawImage(quarter, cells);
+                painter.restore();
+            }
+        }
+    }
 }
 
 bool CDeepView::eventFilter(QObject* watched, QEvent* event) {

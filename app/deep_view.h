@@ -2,6 +2,7 @@
 // refined as its counts grow, drawn over the program's own picture while it is on.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointF>
@@ -13,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+#include "app/progress_pane.h"
 #include "commands/deep_view_growth.h"
+#include "commands/deep_view_picture.h"
 #include "commands/deep_view_zoom.h"
 #include "deep/deep_region.h"
 
@@ -34,6 +37,8 @@ class CDeepView : public QObject {
     // A zoom or a pan grows again once the wheel or the drag has been still this long; the
     // picture shown meanwhile is the last one, moved and scaled.
     static constexpr std::chrono::milliseconds kZoomSettle{200};
+    // The growing's rate is told once it has grown this long.
+    static constexpr std::chrono::milliseconds kRateAfter{500};
 
     // Paints in place of `view`'s tiles while on; the view's own rebuilds go on as before.
     CDeepView(CMoskApp& app, CMoskView& view, QObject* parent = nullptr);
@@ -73,32 +78,65 @@ class CDeepView : public QObject {
     std::optional<DeepRegion> ShownGrid() const;
     std::size_t ShownRound() const { return m_frame ? m_frame->round : 0; }
 
-    // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are),
-    // the pixels looked up again from their places; nothing is grown or toned anew.
+    // The growing and the zoom, for the status bar.
+    DeepViewProgress Progress() const;
+    // Frames a growth has made that were not shown, since the picture shown was better: a
+    // zoom's or a pan's first rounds, sparser than the last picture moved and scaled.
+    std::size_t FramesWithheld() const { return m_nWithheld; }
+
+    // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are) as
+    // TurnedRamp turns them, the pixels looked up again from their places; nothing is grown
+    // or toned anew.
     void Turn(int turn);
+    // Follows Cycle Colours at step `step` of its 255: a ramp that goes there and back takes
+    // two of its turns for one of its own.
+    void FollowCycle(int step);
     // The most recorded steps a growth takes from the next start on: a test's short growth.
     void SetMostSteps(std::uint64_t steps) { m_nMostSteps = steps; }
-    int Turned() const { return m_nTurn; }
+    // The cycle's step the colours are turned to (0 to 254), and the turns after which the
+    // shown colours come back (255, or 510 for a ramp that goes there and back).
+    int Turned() const { return m_nTurn % kCycleSteps; }
+    int CycleTurns() const;
 
   signals:
     // The view came to show a deep picture, or stopped showing one.
     void ShowsPictureChanged(bool shows);
+    // It was turned on or off, started or ended a growth, or zoomed.
+    void ProgressChanged();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    static constexpr int kCycleSteps = 255;
+    static constexpr int kTurns = 510;  // both cycles come back after this many
+
+    // The counts of the last whole period's picture of the quilt, drawn scaled wherever a
+    // zoomed or moved picture leaves the window uncovered until its own picture is grown.
+    struct Backdrop {
+        std::shared_ptr<const DeepCounts> counts;
+        double exposure = 0.0;
+    };
+
     DeepViewOrder OrderNow() const;
     DeepViewColours ColoursNow() const;
     void Restart(DeepViewOrder order);
     void Stop();
+    void StopGrowth();
     void Poll();
+    bool Replaces(const DeepViewFrame& frame) const;
+    double ExposureToReplace(const DeepViewOrder& order) const;
     void Show(DeepViewFrame frame);
+    void SetFrame(DeepViewFrame frame);
+    void Retone(const DeepViewColours& colours);
     void QueueSync();
     void Paint();
     void SetPicture(QImage picture);
     void ColourTurned();
-    void PaintPreview(QPainter& painter, DeviceSize window);
+    void PaintPreview(QPainter& painter, DeviceSize window, std::uint32_t period);
+    const QImage& BackdropCells();
+    void PaintBackdrop(QPainter& painter, const DeepViewZoom& to, std::uint32_t repeats,
+                       const QRectF& clip);
     DeviceSize WindowNow() const;
     void MakeZoomKeys();
     void ZoomBy(double factor, QPointF at);
@@ -111,11 +149,23 @@ class CDeepView : public QObject {
     bool m_bSyncQueued = false;
     std::uint64_t m_nColoursNumber = 0;
     std::unique_ptr<DeepViewGrowth> m_pGrowth;
-    // What the shown picture was made of, kept after the growing ends for new colours.
+    // What is growing, or was grown last, in the colours now.
     std::optional<DeepViewOrder> m_shownOrder;
+    // What the shown picture was made of, kept after the growing ends for new colours: an
+    // earlier order's while a new growth has nothing as good yet.
+    std::optional<DeepViewOrder> m_pictureOrder;
     std::optional<DeepViewFrame> m_frame;
     QImage m_picture;
-    int m_nTurn = 0;
+    // The picture shown is an earlier order's, kept until a frame of the growing one has at
+    // least m_dReplaceAt of exposure, or is its last.
+    bool m_bKept = false;
+    double m_dReplaceAt = 0.0;
+    std::optional<Backdrop> m_backdrop;
+    std::vector<RampPlace> m_backdropPlaces;  // in the colours numbered below
+    QImage m_backdropCells;                   // one pixel a cell, in the colours and the turn below
+    std::uint64_t m_nBackdropColours = 0;
+    int m_nBackdropTurn = -1;
+    int m_nTurn = 0;  // 0 to kTurns - 1
     std::uint64_t m_nMostSteps = kDeepViewMostSteps;
     // Where the picture lies over the tile, and the region it shows (nullopt: the whole period).
     DeepViewZoom m_picturePlace;
@@ -130,6 +180,11 @@ class CDeepView : public QObject {
     std::size_t m_nRounds = 0;
     std::size_t m_nRetones = 0;
     std::size_t m_nStarts = 0;
+    std::size_t m_nWithheld = 0;
+    // The growing's clock, and what the last growth grew once it ended by itself.
+    QElapsedTimer m_growthClock;
+    bool m_bGrowthEnded = false;
+    std::uint64_t m_nEndedSteps = 0;
 };
 
 }  // namespace mosaikon

@@ -22,9 +22,9 @@
 #include <utility>
 
 #include "app/app_icon.h"
+#include "app/colour_cycle.h"
 #include "app/command_ids.h"
 #include "app/command_table.h"
-#include "app/colour_cycle.h"
 #include "app/deep_view.h"
 #include "app/message_box.h"
 #include "app/mosk_app.h"
@@ -117,7 +117,8 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
             Qt::QueuedConnection);
     // Cycle Colours turns the deep view's colours as it turns the program's picture's.
     m_pDeepView->Turn(app.Cycle().Step());
-    connect(&app.Cycle(), &ColourCycle::StepChanged, m_pDeepView, &CDeepView::Turn);
+    connect(&app.Cycle(), &ColourCycle::StepChanged, m_pDeepView, &CDeepView::FollowCycle);
+    m_pProgressPane->FollowDeepView(m_pDeepView);
     connect(m_pDeepView, &CDeepView::ShowsPictureChanged, this, &CMainFrame::UpdateCommandStates);
     SetDeepView(app.IsDeepView());
     SetDocumentTitle(kDefaultDocTitle);

@@ -1,13 +1,32 @@
 #include "app/progress_pane.h"
 
+#include <QLocale>
 #include <algorithm>
 
+#include "app/deep_view.h"
 #include "app/idle_driver.h"
 #include "commands/progress_text.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 
 namespace mosaikon {
+
+namespace {
+
+QString Grouped(std::int64_t n) {
+    return QLocale().toString(static_cast<qlonglong>(n));
+}
+
+// A short amount or a rate as progress texts write them, with the locale's decimal point.
+QString Localised(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QString Decimal(double value, int decimals) {
+    return QLocale().toString(value, 'f', decimals);
+}
+
+}  // namespace
 
 QString ProgressText(const RunProgress& p) {
     switch (p.stage) {
@@ -19,9 +38,11 @@ QString ProgressText(const RunProgress& p) {
         case RunProgress::Stage::Growing:
             break;
     }
-    const QString of = QStringLiteral("%1 of %2").arg(p.iteration).arg(p.maxIterations);
-    const QString cells = QString::fromStdString(
-        CountOf(static_cast<std::uint64_t>(std::max(0, p.hitCells)), "hit cell"));
+    const QString of =
+        QStringLiteral("%1 of %2").arg(Grouped(p.iteration), Grouped(p.maxIterations));
+    const QString cells =
+        Grouped(std::max(0, p.hitCells)) +
+        (p.hitCells == 1 ? QStringLiteral(" hit cell") : QStringLiteral(" hit cells"));
     if (p.stage == RunProgress::Stage::Paused) {
         return QStringLiteral("Paused at ") + of + QStringLiteral(", ") + cells;
     }
@@ -31,8 +52,35 @@ QString ProgressText(const RunProgress& p) {
     // The run steps until its counter has passed the maximum.
     const double left = static_cast<double>(std::int64_t{p.maxIterations} + 1 - p.iteration);
     return QStringLiteral("%1, %2, %3, %4 left")
-        .arg(of, QString::fromStdString(StepsPerSecondText(p.stepsPerSecond)), cells,
+        .arg(of, Localised(StepsPerSecondText(p.stepsPerSecond)), cells,
              QString::fromStdString(DurationText(left / p.stepsPerSecond)));
+}
+
+QString DeepViewProgressText(const DeepViewProgress& p) {
+    QString text = QStringLiteral("Deep View");
+    const auto steps = [](std::uint64_t n) {
+        return Localised(ShortAmount(static_cast<double>(n)));
+    };
+    switch (p.stage) {
+        case DeepViewProgress::Stage::Waiting:
+            break;
+        case DeepViewProgress::Stage::Growing:
+            text +=
+                QStringLiteral(" growing: %1 of %2 steps").arg(steps(p.steps), steps(p.mostSteps));
+            if (p.stepsPerSecond > 0.0) {
+                text += QStringLiteral(", ") + Localised(StepsPerSecondText(p.stepsPerSecond));
+            }
+            break;
+        case DeepViewProgress::Stage::Finished:
+            text += QStringLiteral(" finished: %1 steps").arg(steps(p.steps));
+            break;
+    }
+    if (!p.zoomed) {
+        return text + QStringLiteral("; whole period");
+    }
+    return text + QStringLiteral("; zoom \u00d7%1, x %2\u2013%3, y %4\u2013%5")
+                      .arg(Decimal(p.zoom, p.zoom < 10.0 ? 2 : 1), Decimal(p.left, 3),
+                           Decimal(p.right, 3), Decimal(p.top, 3), Decimal(p.bottom, 3));
 }
 
 ProgressPane::ProgressPane(const QuiltState& state, const IdleDriver& driver, QWidget* parent)
@@ -48,7 +96,17 @@ ProgressPane::ProgressPane(const QuiltState& state, const IdleDriver& driver, QW
     connect(&driver, &IdleDriver::ActiveChanged, this, &ProgressPane::Follow);
 }
 
+void ProgressPane::FollowDeepView(const CDeepView* deep) {
+    m_pDeepView = deep;
+    connect(deep, &CDeepView::ProgressChanged, this, &ProgressPane::Follow);
+    Follow();
+}
+
 void ProgressPane::Refresh() {
+    if (m_pDeepView && m_pDeepView->IsEnabled()) {
+        SetShownText(DeepViewProgressText(m_pDeepView->Progress()));
+        return;
+    }
     RunProgress progress;
     progress.stage = m_driver.IsHeld()         ? RunProgress::Stage::Held
                      : RunPastMaximum(m_state) ? RunProgress::Stage::Finished
@@ -63,7 +121,10 @@ void ProgressPane::Refresh() {
         progress.hitCells = HitCellCount(m_state);
     }
     progress.stepsPerSecond = m_dStepsPerSecond;
-    const QString text = ProgressText(progress);
+    SetShownText(ProgressText(progress));
+}
+
+void ProgressPane::SetShownText(const QString& text) {
     if (text != QLabel::text()) {
         setText(text);
         // The pane only widens, so the bar does not twitch as the digits change.
@@ -85,7 +146,13 @@ void ProgressPane::Sample() {
 }
 
 void ProgressPane::Follow() {
-    const bool poll = isVisible() && m_driver.IsActive();
+    const bool deep = m_pDeepView && m_pDeepView->IsEnabled();
+    if (deep != m_bToldDeepView) {
+        // The other texts' widths: the pane widens again from its new text.
+        m_bToldDeepView = deep;
+        setMinimumWidth(0);
+    }
+    const bool poll = isVisible() && (deep ? m_pDeepView->Growing() : m_driver.IsActive());
     if (poll && !m_timer.isActive()) {
         // Time spent paused or finished is no stepping time.
         m_bSampled = false;

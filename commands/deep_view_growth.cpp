@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
@@ -23,7 +24,10 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepV
     const DeepTone tone(*counts, colours.tone, colours.palette);
     frame.places = PixelPlaces(CellPlaces(*counts, tone, colours.tone), counts->cells(),
                                order.period, order.window);
-    ColourPixels(frame.places, PlaceColours(tone), frame.pixels);
+    const std::vector<std::uint32_t> lookup = PlaceColours(tone);
+    ColourPixels(frame.places, lookup, frame.pixels);
+    frame.emptyColour = lookup[0];
+    frame.exposure = counts->size() ? static_cast<double>(counts->Total()) / counts->size() : 0.0;
     frame.counts = std::move(counts);
     frame.window = order.window;
     frame.coloursNumber = colours.number;
@@ -35,7 +39,12 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const Dee
     DeepViewFrame frame;
     const DeepTone tone = RegionTone(*counts, colours.tone, colours.palette);
     frame.places = RegionPixelPlaces(CellPlaces(*counts, tone, colours.tone), counts->grid());
-    ColourPixels(frame.places, PlaceColours(tone), frame.pixels);
+    const std::vector<std::uint32_t> lookup = PlaceColours(tone);
+    ColourPixels(frame.places, lookup, frame.pixels);
+    frame.emptyColour = lookup[0];
+    const std::uint64_t total =
+        std::accumulate(counts->data(), counts->data() + counts->size(), std::uint64_t{0});
+    frame.exposure = counts->size() ? static_cast<double>(total) / counts->size() : 0.0;
     frame.regionCounts = std::move(counts);
     frame.window = order.window;
     frame.coloursNumber = colours.number;

@@ -57,6 +57,11 @@ struct DeepViewFrame {
     DeviceSize window;
     std::size_t round = 0;  // 0 first
     std::uint64_t coloursNumber = 0;
+    // The counts' mean per cell (per counter of a region): how well the picture is exposed,
+    // one cell being one device pixel.
+    double exposure = 0.0;
+    // What an empty cell shows, 0xAARRGGBB.
+    std::uint32_t emptyColour = 0;
     bool last = false;  // the growing has ended with it
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "deep/tone_math.h"
 
@@ -25,6 +26,12 @@ RampPlace LogLinearPlace(std::uint64_t count, const ToneSettings& settings, doub
 
 std::uint8_t Mix(std::uint8_t from, std::uint8_t to, double f) {
     return static_cast<std::uint8_t>(std::lround(from + (to - from) * f));
+}
+
+// The largest difference of the three channels.
+int ColourStep(const Rgb& a, const Rgb& b) {
+    return std::max(
+        {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
 }
 
 std::uint32_t Argb(const Rgb& c, std::uint32_t alpha = 255) {
@@ -116,14 +123,35 @@ std::vector<RampPlace> PixelPlaces(const std::vector<RampPlace>& cells, std::uin
     return places;
 }
 
-std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn) {
-    const std::vector<Rgb> ramp = tone.Colours();
+int CycleTurns(RampCycle cycle) {
+    return cycle == RampCycle::Round ? 255 : 510;
+}
+
+RampCycle CycleOfRamp(const ToneSettings& settings, const std::vector<Rgb>& ramp) {
+    if (settings.tone == Tone::ProgramRule || !settings.ramp || ramp.size() != 256) {
+        return RampCycle::Round;
+    }
+    int largest = 0;
+    for (std::size_t e = 1; e < 255; ++e) {
+        largest = std::max(largest, ColourStep(ramp[e], ramp[e + 1]));
+    }
+    return ColourStep(ramp[255], ramp[1]) <= largest ? RampCycle::Round : RampCycle::ThereAndBack;
+}
+
+std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycle cycle) {
+    const int turns = CycleTurns(cycle);
+    const int k = ((turn % turns) + turns) % turns;
     std::array<Rgb, 256> turned;
     turned[0] = ramp[0];
-    const int k = ((turn % 255) + 255) % 255;
     for (int e = 1; e < 256; ++e) {
-        turned[e] = ramp[1 + (e - 1 + k) % 255];
+        const int at = (e - 1 + k) % turns;
+        turned[e] = ramp[at < 255 ? 1 + at : 510 - at];
     }
+    return turned;
+}
+
+std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn, RampCycle cycle) {
+    const std::array<Rgb, 256> turned = TurnedRamp(tone.Colours(), turn, cycle);
     std::vector<std::uint32_t> colours(65536, kOutsideColour);
     colours[0] = tone.indexed()       ? Argb(turned[0])
                  : tone.transparent() ? 0u

@@ -2,6 +2,7 @@
 // places into colours, so that new colours or a turned ramp only look the pixels up again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -39,11 +40,24 @@ std::vector<RampPlace> PixelPlaces(const std::vector<RampPlace>& cells, std::uin
 std::vector<RampPlace> RegionPixelPlaces(const std::vector<RampPlace>& counters,
                                          const RegionGrid& grid);
 
-// Colours as 0xAARRGGBB for every place. The ramp's entries 1 to 255 are turned by `turn`
-// (entry e shows entry 1 + (e - 1 + turn) mod 255), entry 0 and the background stay; between
-// two entries the colour is mixed as the deep tone mixes it. Transparent backgrounds give
-// alpha 0 to the empty cells.
-std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn = 0);
+// How Cycle Colours turns a ramp's entries 1 to 255. Round: as the program turns its palette,
+// entry e shows entry 1 + (e - 1 + turn) mod 255, the turn coming back after 255 steps.
+// ThereAndBack: through the ramp and back again, entry e showing place (e - 1 + turn) mod 510
+// of 1, 2, ..., 255, 255, ..., 2, 1, so that no turn sets its last colour beside its first.
+enum class RampCycle { Round, ThereAndBack };
+// The steps after which a turn comes back: 255 or 510.
+int CycleTurns(RampCycle cycle);
+// Round for the quilt's palette, the program's tone, and a ramp whose last entry lies as near
+// its first as some two neighbouring entries do (a cyclic map); ThereAndBack for any other.
+RampCycle CycleOfRamp(const ToneSettings& settings, const std::vector<Rgb>& ramp);
+// The ramp's 256 entries turned `turn` steps (any turn, taken modulo the cycle); entry 0 stays.
+std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycle cycle);
+
+// Colours as 0xAARRGGBB for every place. The ramp's entries are turned by `turn` as TurnedRamp
+// says, entry 0 and the background stay; between two entries the colour is mixed as the deep
+// tone mixes it. Transparent backgrounds give alpha 0 to the empty cells.
+std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn = 0,
+                                        RampCycle cycle = RampCycle::Round);
 
 // The pixels' colours: one look-up each.
 void ColourPixels(const std::vector<RampPlace>& places, const std::vector<std::uint32_t>& colours,

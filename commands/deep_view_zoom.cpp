@@ -86,4 +86,28 @@ std::optional<DeepViewZoom> RefitZoom(const DeepViewZoom& zoom, DeviceSize windo
     return Clamped(zoom, window);
 }
 
+double ExposureToReplace(const std::optional<ShownLayer>& picture,
+                         const std::optional<ShownLayer>& backdrop, const DeepViewZoom& to,
+                         DeviceSize window) {
+    const auto perPixel = [&to](const ShownLayer& layer) {
+        const double s = to.scale / layer.place.scale;
+        return layer.exposure / (s * s);
+    };
+    const double area = static_cast<double>(std::max(window.width, 0)) * std::max(window.height, 0);
+    if (picture && area > 0.0) {
+        // The picture's pixels [0, width) x [0, height) in the window's.
+        const double s = to.scale / picture->place.scale;
+        const double left = (picture->place.left - to.left) * to.scale;
+        const double top = (picture->place.top - to.top) * to.scale;
+        const double across = std::clamp(left + picture->width * s, 0.0, double(window.width)) -
+                              std::clamp(left, 0.0, double(window.width));
+        const double down = std::clamp(top + picture->height * s, 0.0, double(window.height)) -
+                            std::clamp(top, 0.0, double(window.height));
+        if (2.0 * across * down >= area) {
+            return perPixel(*picture);
+        }
+    }
+    return backdrop ? perPixel(*backdrop) : 0.0;
+}
+
 }  // namespace mosaikon

@@ -54,4 +54,22 @@ DeepViewZoom PanBy(const DeepViewZoom& zoom, DeviceSize window, double dx, doubl
 // edges, or the whole view once the window is as large as the tile.
 std::optional<DeepViewZoom> RefitZoom(const DeepViewZoom& zoom, DeviceSize window);
 
+// A picture shown in place of the view's own until that is grown: where it lies over the tile,
+// the part of it that shows the quilt (in its pixels: a whole period's ends with its tiles),
+// and its exposure, the mean count of its cells.
+struct ShownLayer {
+    DeepViewZoom place;
+    double width = 0.0;
+    double height = 0.0;
+    double exposure = 0.0;
+};
+
+// The exposure a new picture placed at `to` in `window` needs before it replaces what shows:
+// that of `picture` when it covers at least half the window, else that of `backdrop` (the
+// whole period's cells, which cover the tile), else 0. Either is counted per pixel of the new
+// picture: a picture scaled up s times spreads each of its cells over s^2 pixels.
+double ExposureToReplace(const std::optional<ShownLayer>& picture,
+                         const std::optional<ShownLayer>& backdrop, const DeepViewZoom& to,
+                         DeviceSize window);
+
 }  // namespace mosaikon

@@ -2,6 +2,8 @@
 // program's picture behind it.
 #include <QAction>
 #include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <optional>
@@ -10,8 +12,13 @@
 #include "app/deep_view.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
+#include "app/progress_pane.h"
 #include "app/quilt_view.h"
+#include "commands/deep_picture_form.h"
 #include "commands/deep_view_plan.h"
+#include "commands/progress_text.h"
+#include "deep/deep_grow.h"
+#include "deep/deep_job.h"
 #include "deep_view_fixture.h"
 #include "display/view_tiling.h"
 
@@ -177,9 +184,125 @@ class DeepViewTest : public DeepViewFixture {
                  QStringLiteral("[Settings]\nDeepView=0\n"));
     }
 
+    void theStatusTextTellsDeepViewsState_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<double>("steps");
+        QTest::addColumn<double>("most");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("zoom");  // 0: the whole period
+        QTest::addColumn<QString>("text");
+        const QString us = QStringLiteral("en_US");
+        const int growing = static_cast<int>(DeepViewProgress::Stage::Growing);
+        const int finished = static_cast<int>(DeepViewProgress::Stage::Finished);
+        QTest::newRow("waiting") << us << static_cast<int>(DeepViewProgress::Stage::Waiting) << 0.0
+                                 << 0.0 << 0.0 << 0.0 << "Deep View; whole period";
+        QTest::newRow("growing, no rate yet")
+            << us << growing << 12.3e6 << 4294967296.0 << 0.0 << 0.0
+            << "Deep View growing: 12.3 M of 4.29 G steps; whole period";
+        QTest::newRow("growing") << us << growing << 1.234e9 << 4294967296.0 << 851.2e6 << 0.0
+                                 << "Deep View growing: 1.23 G of 4.29 G steps, 851 M steps/s; "
+                                    "whole period";
+        QTest::newRow("finished") << us << finished << 4294967296.0 << 0.0 << 0.0 << 0.0
+                                  << "Deep View finished: 4.29 G steps; whole period";
+        QTest::newRow("zoomed, growing")
+            << us << growing << 950.0 << 68.7e9 << 0.0 << 1.5625
+            << "Deep View growing: 950 of 68.7 G steps; zoom \u00d71.56, x 0.250\u20130.890, "
+               "y 0.125\u20130.765";
+        QTest::newRow("zoomed far, finished")
+            << us << finished << 68.7e9 << 0.0 << 0.0 << 40.0
+            << "Deep View finished: 68.7 G steps; zoom \u00d740.0, x 0.250\u20130.890, "
+               "y 0.125\u20130.765";
+        QTest::newRow("German") << QStringLiteral("de_DE") << growing << 1.234e9 << 4294967296.0
+                                << 851.2e6 << 1.5625
+                                << "Deep View growing: 1,23 G of 4,29 G steps, 851 M steps/s; "
+                                   "zoom \u00d71,56, x 0,250\u20130,890, y 0,125\u20130,765";
+    }
+    void theStatusTextTellsDeepViewsState() {
+        QFETCH(QString, locale);
+        QFETCH(int, stage);
+        QFETCH(double, steps);
+        QFETCH(double, most);
+        QFETCH(double, rate);
+        QFETCH(double, zoom);
+        QFETCH(QString, text);
+        DeepViewProgress progress;
+        progress.stage = static_cast<DeepViewProgress::Stage>(stage);
+        progress.steps = static_cast<std::uint64_t>(steps);
+        progress.mostSteps = static_cast<std::uint64_t>(most);
+        progress.stepsPerSecond = rate;
+        if (zoom > 0.0) {
+            progress.zoomed = true;
+            progress.zoom = zoom;
+            progress.left = 0.25;
+            progress.top = 0.125;
+            progress.right = 0.89;
+            progress.bottom = 0.765;
+        }
+        QLocale::setDefault(QLocale(locale));
+        const QString got = DeepViewProgressText(progress);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(got, text);
+    }
+
+    // While Deep View is on the status bar tells its growing, its end and its zoom instead of
+    // the run's, which it tells again once Deep View is off.
+    void theStatusBarTellsWhatDeepViewDoes() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        StartHeld();
+        ProgressPane* pane = m_app->Frame()->Progress();
+        pane->Refresh();
+        const QString run = pane->text();
+        QVERIFY2(run.startsWith(QStringLiteral("Paused at ")), qPrintable(run));
+        Dispatch(cmd::kDeepView);
+        // Nothing has been polled yet: the growth has only started.
+        QVERIFY(Deep().Growing());
+        QVERIFY(pane->IsPolling());
+        const QRegularExpression growing(QStringLiteral(
+            R"(^Deep View growing: \d+(\.\d+)?( [kMGT])? of (\d+(\.\d+)?( [kMGT])?) )"
+            R"(steps(, \d+(\.\d+)? ([kMGT] )?steps/s)?; whole period$)"));
+        const QRegularExpressionMatch match = growing.match(pane->text());
+        QVERIFY2(match.hasMatch(), qPrintable(pane->text()));
+        const DeepViewPlan plan =
+            PlanDeepView(DeepQuiltOf(*m_app), DeepViewCells(Window(), 1),
+                         DeepViewThreads(DefaultDeepThreads()), kDeepViewMostSteps);
+        QCOMPARE(match.captured(3),
+                 QString::fromStdString(ShortAmount(static_cast<double>(plan.job.iterations))));
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);
+        QCOMPARE(Deep().Progress().stage, DeepViewProgress::Stage::Finished);
+        QVERIFY(Deep().Progress().steps > 0);
+        QVERIFY(Deep().Progress().steps <= plan.job.iterations);
+        QCOMPARE(pane->text(), QStringLiteral("Deep View finished: %1 steps; whole period")
+                                   .arg(QString::fromStdString(
+                                       ShortAmount(static_cast<double>(Deep().Progress().steps)))));
+        QVERIFY(!pane->IsPolling());
+
+        // Zoomed, it tells the part of the tile shown at once, and grows it.
+        QTest::keyClick(m_app->Frame(), Qt::Key_Equal, Qt::ControlModifier);
+        const TileRegion region = *Deep().ShownRegion();
+        const QString zoom = QStringLiteral("; zoom \u00d71.25, x %1\u2013%2, y %3\u2013%4")
+                                 .arg(region.left, 0, 'f', 3)
+                                 .arg(region.right, 0, 'f', 3)
+                                 .arg(region.top, 0, 'f', 3)
+                                 .arg(region.bottom, 0, 'f', 3);
+        QVERIFY2(pane->text().endsWith(zoom), qPrintable(pane->text()));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Deep().Starts() == 2 && !Deep().Growing() && !Deep().TimersActive(), kSettleMs);
+        QVERIFY2(pane->text().startsWith(QStringLiteral("Deep View finished: ")),
+                 qPrintable(pane->text()));
+        QVERIFY2(pane->text().endsWith(zoom), qPrintable(pane->text()));
+
+        Dispatch(cmd::kDeepView);
+        QCOMPARE(pane->text(), run);
+    }
+
   private:
     void Start() { StartProgramInWindow(false); }
     void StartHeld() { StartProgramInWindow(true); }
+    DeviceSize Window() const {
+        const QSize size = m_app->View()->size();
+        return DeviceSize{size.width(), size.height()};
+    }
 };
 
 QTEST_MAIN(DeepViewTest)

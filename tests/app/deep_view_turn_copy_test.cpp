@@ -14,6 +14,7 @@
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
 #include "deep_view_fixture.h"
+#include "display/palette_rotation.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -62,6 +63,28 @@ class DeepViewTurnCopyTest : public DeepViewFixture {
         QCOMPARE(Deep().Starts(), starts);
     }
 
+    // Past the program's 255 steps Cycle Colours runs on through magma and back: the step
+    // after 254 is no jump to the colours as grown. Stopped, they come back, whatever the step.
+    void aCycleRunsOnPastItsStepsWithoutAJump() {
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing() && Deep().ShownCells() != 0, kSettleMs);
+        const QImage before = Deep().ShownPicture();
+        Dispatch(cmd::kCycleColours);
+        QVERIFY(m_app->IsColourCycling());
+        // The cycle's own ticks come from the event loop, which does not run here.
+        Deep().FollowCycle(254);
+        Deep().FollowCycle(0);
+        QCOMPARE(Deep().Turned(), 0);
+        const QImage wrapped = Deep().ShownPicture();
+        QVERIFY(wrapped != before);
+        Deep().Turn(kCycleLength);
+        QCOMPARE(Deep().ShownPicture(), wrapped);
+        QCOMPARE(m_app->Cycle().Step(), 0);
+        Dispatch(cmd::kCycleColours);
+        QVERIFY(!m_app->IsColourCycling());
+        QCOMPARE(Deep().ShownPicture(), before);
+    }
+
     void copyPictureCopiesTheDeepPictureWhileItShows() {
         QAction* copy = m_app->Frame()->Action(cmd::kCopyPicture);
         QVERIFY(!copy->isEnabled());
@@ -86,8 +109,8 @@ class DeepViewTurnCopyTest : public DeepViewFixture {
 
   private:
     // Turns the grown picture: lit pixels take other colours, empty ones keep the background,
-    // a whole turn of the 255 entries and a turn back to 0 give the picture as grown, and
-    // nothing grows or tones anew.
+    // a whole cycle and a turn back to 0 give the picture as grown, and nothing grows or tones
+    // anew.
     void CheckTurns() {
         const QImage before = Deep().ShownPicture();
         const std::size_t rounds = Deep().GrowthRounds();
@@ -110,7 +133,12 @@ class DeepViewTurnCopyTest : public DeepViewFixture {
         QVERIFY2(moved > lit * 9 / 10, qPrintable(QString("%1 of %2").arg(moved).arg(lit)));
         QTRY_COMPARE_WITH_TIMEOUT(Grab(), Rgb32(turned), kSettleMs);
 
-        Deep().Turn(255);
+        // Magma does not come back to its first colour: it turns there and back, a whole
+        // cycle being twice the program's turn, and half way its colours run backwards.
+        QCOMPARE(Deep().CycleTurns(), 2 * kCycleLength);
+        Deep().Turn(kCycleLength);
+        QVERIFY(Deep().ShownPicture() != before);
+        Deep().Turn(Deep().CycleTurns());
         QCOMPARE(Deep().ShownPicture(), before);
         Deep().Turn(37);
         Deep().Turn(0);

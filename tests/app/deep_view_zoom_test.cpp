@@ -2,8 +2,11 @@
 // counts grown once the view is still, its colours changed without growing again.
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -16,6 +19,7 @@
 #include "commands/deep_picture_form.h"
 #include "commands/deep_view_zoom.h"
 #include "deep/deep_grow.h"
+#include "deep/lane_block.h"
 #include "deep/region_picture_rows.h"
 #include "deep_view_fixture.h"
 #include "display/view_tiling.h"
@@ -155,11 +159,125 @@ class DeepViewZoomTest : public DeepViewFixture {
         CheckShownIsTheRegionGrown(grid);
     }
 
+    // A drag moves the last picture with the pointer at once; where it uncovers the view, the
+    // whole period's picture shows, scaled and mirrored as the tile is, below the rows the
+    // whole view held too. Nothing is white.
+    void aDragShowsTheLastPictureMovedOverWhatIsKnown() {
+        StartWhole("magma");
+        const std::size_t starts = Deep().Starts();
+        Wheel(QPointF(Window().width / 2.0, Window().height - 4.0), 240);
+        WaitForZoomedGrowth(starts + 1);
+        const QImage region = Shown();
+        const TileRegion before = *Deep().ShownRegion();
+        Drag(QPointF(100, 100), QPointF(60, 70));
+        QVERIFY(Deep().TimersActive());
+        const TileRegion after = *Deep().ShownRegion();
+        const double scale = Window().width / (before.right - before.left);
+        QCOMPARE(qRound((after.left - before.left) * scale), 40);
+        QCOMPARE(qRound((after.top - before.top) * scale), 30);
+        // The view now reaches below the rows of the tile that the whole view showed.
+        QVERIFY(after.bottom * 2 * DeepViewCells(Window(), Period()) > Window().height + 10);
+        const QImage moved = Grab();
+        QCOMPARE(Whites(moved), 0);
+        // The picture's own pixels moved 40 left and 30 up: its grid's cells are a little off
+        // the zoom's pixels, so each is mixed from the picture's pixels around its place.
+        for (int y = 1; y + 31 < moved.height(); y += 2) {
+            for (int x = 1; x + 41 < moved.width(); x += 2) {
+                QVERIFY2(Between(moved.pixel(x, y), region, x + 40, y + 30),
+                         qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            }
+        }
+        // What it uncovered shows the quilt, not one flat colour.
+        QSet<QRgb> strip;
+        for (int y = moved.height() - 28; y < moved.height(); ++y) {
+            for (int x = 0; x < moved.width(); ++x) {
+                strip.insert(moved.pixel(x, y));
+            }
+        }
+        QVERIFY2(strip.size() > 16, qPrintable(QString::number(strip.size())));
+    }
+
+    // Home shows the whole period's last picture at once, pixel for pixel beside the part that
+    // was zoomed (which shows its own finer picture, scaled down), until the new one is grown.
+    void homeShowsTheWholePeriodsPictureUntilItsOwnIsGrown() {
+        StartWhole("magma");
+        const QImage whole = Grab();
+        QCOMPARE(whole, Shown());
+        const std::size_t starts = Deep().Starts();
+        Wheel(QPointF(100, 80), 360);
+        WaitForZoomedGrowth(starts + 1);
+        const TileRegion region = *Deep().ShownRegion();
+        QTest::keyClick(m_app->Frame(), Qt::Key_Home);
+        QVERIFY(Deep().TimersActive());
+        const QImage home = Grab();
+        QCOMPARE(home.size(), whole.size());
+        const double side = 2.0 * DeepViewCells(Window(), Period());
+        const QRect part(QPoint(static_cast<int>(std::floor(region.left * side)) - 1,
+                                static_cast<int>(std::floor(region.top * side)) - 1),
+                         QPoint(static_cast<int>(std::ceil(region.right * side)) + 1,
+                                static_cast<int>(std::ceil(region.bottom * side)) + 1));
+        int beside = 0;
+        for (int y = 0; y < home.height(); ++y) {
+            for (int x = 0; x < home.width(); ++x) {
+                if (!part.contains(x, y)) {
+                    QCOMPARE(home.pixel(x, y), whole.pixel(x, y));
+                    ++beside;
+                }
+            }
+        }
+        QVERIFY(beside > home.width() * home.height() / 2);
+        QCOMPARE(Whites(home), Whites(whole));
+        // Grown again, it is the picture it was.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Deep().Starts() == starts + 2 && !Deep().Growing() && !Deep().TimersActive(),
+            kSettleMs);
+        QCOMPARE(Grab(), whole);
+    }
+
+    // A pan's regrowth shows none of its rounds that have fewer steps a cell than the picture
+    // shown meanwhile: the window keeps that one, moved, until the new one is as good, here
+    // its last round, which replaces it whole.
+    void aRegrowthKeepsTheBetterPictureUntilItsOwnIsAsGood() {
+        StartWhole("magma");
+        const std::uint64_t block = std::uint64_t{deep_detail::kBlockLanes} *
+                                    DeepViewThreads(DefaultDeepThreads()) *
+                                    kDeepViewTrajectorySteps;
+        Deep().SetMostSteps(32 * block);
+        const std::size_t starts = Deep().Starts();
+        Wheel(QPointF(100, 80), 240);
+        WaitForZoomedGrowth(starts + 1);
+        const DeepRegion grown = *Deep().ShownGrid();
+        Drag(QPointF(100, 100), QPointF(99, 100));
+        const QImage kept = Grab();
+        QCOMPARE(Whites(kept), 0);
+        bool sparser = false;
+        const auto replaced = [&] {
+            if (Deep().ShownGrid() == grown) {
+                sparser = sparser || Grab() != kept;
+                return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(replaced(), kSettleMs);
+        QVERIFY(!sparser);
+        QCOMPARE(Deep().Starts(), starts + 2);
+        const DeepRegion grid = *Deep().ShownGrid();
+        QCOMPARE(grid.left, grown.left + 1);
+        const DeepViewPlan plan = PlanDeepView(DeepQuiltOf(*m_app), grid.cells,
+                                               DeepViewThreads(DefaultDeepThreads()), 32 * block);
+        QVERIFY(plan.ends.size() > 2);
+        QCOMPARE(Deep().ShownRound(), plan.ends.size() - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Grab(), Shown(), kSettleMs);
+    }
+
   private:
-    // Deep View on and grown over the whole period, in the quilt's palette, the program's run
-    // held so that the quilt stays.
-    void StartWhole() {
-        WriteProfile("[Deep Picture]\nColours=quilt\nBackground=#000000\n");
+    // Deep View on and grown over the whole period, in the quilt's palette or the map named,
+    // the program's run held so that the quilt stays.
+    void StartWhole(const char* colours = "quilt") {
+        WriteProfile(QStringLiteral("[Deep Picture]\nColours=%1\nBackground=#000000\n")
+                         .arg(colours)
+                         .toUtf8()
+                         .constData());
         StartProgramInWindow(true);
         // Zoomed views grow finer grids: a short growth keeps the test quick on a busy machine.
         Deep().SetMostSteps(kMostSteps);
@@ -202,6 +320,37 @@ class DeepViewZoomTest : public DeepViewFixture {
                 QVERIFY(std::abs(qBlue(got) - row[3 * x + 2]) <= 1);
             }
         }
+    }
+
+    // Whether each channel of `colour` lies between the least and the most of that channel in
+    // the 3 x 3 pixels of `image` about (x, y).
+    static bool Between(QRgb colour, const QImage& image, int x, int y) {
+        const auto channel = [](QRgb c, int k) {
+            return k == 0 ? qRed(c) : k == 1 ? qGreen(c) : qBlue(c);
+        };
+        for (int k = 0; k < 3; ++k) {
+            int least = 255, most = 0;
+            for (int j = -1; j <= 1; ++j) {
+                for (int i = -1; i <= 1; ++i) {
+                    least = std::min(least, channel(image.pixel(x + i, y + j), k));
+                    most = std::max(most, channel(image.pixel(x + i, y + j), k));
+                }
+            }
+            if (channel(colour, k) < least - 1 || channel(colour, k) > most + 1) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static int Whites(const QImage& image) {
+        int white = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                white += image.pixel(x, y) == qRgb(255, 255, 255);
+            }
+        }
+        return white;
     }
 
     void Wheel(QPointF at, int angle) {

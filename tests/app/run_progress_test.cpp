@@ -1,6 +1,7 @@
 // What the window shows of a growing run: the progress pane of the status bar in each stage of
 // the run, and the live picture that is rebuilt while the quilt grows.
 #include <QLabel>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -26,9 +27,14 @@ constexpr int kSettleMs = 20000;
 // A run that does not end while a test watches it.
 constexpr std::int32_t kEndless = 1000000000;
 
+// The pane's numbers are grouped as the locale groups them: the tests run in one they set.
 const QRegularExpression kGrowingText(
-    QStringLiteral(R"(^(\d+) of (\d+), \d+(\.\d+)? (G |M |k )?steps/s, (\d+) hit cells, )"
-                   R"(\d+ (s|min \d\d s|h \d\d min|d \d\d h) left$)"));
+    QStringLiteral(R"(^([\d,]+) of ([\d,]+), \d+(\.\d+)? (G |M |k )?steps/s, ([\d,]+) hit )"
+                   R"(cells, \d+ (s|min \d\d s|h \d\d min|d \d\d h) left$)"));
+
+int Figure(const QString& grouped) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toInt(grouped);
+}
 
 }  // namespace
 
@@ -36,6 +42,7 @@ class RunProgressTest : public ProgramTest {
     Q_OBJECT
 
   private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
     void init() {
         QVERIFY(m_dir.isValid());
         // Every program draws its palette and first quilt from the one runtime generator: each
@@ -46,64 +53,83 @@ class RunProgressTest : public ProgramTest {
     void cleanup() { EndProgram(); }
 
     void theTextTellsEachStage_data() {
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("stage");
         QTest::addColumn<int>("iteration");
         QTest::addColumn<int>("maximum");
         QTest::addColumn<double>("rate");
         QTest::addColumn<int>("cells");
         QTest::addColumn<QString>("text");
+        const QString us = QStringLiteral("en_US");
         const int growing = static_cast<int>(RunProgress::Stage::Growing);
-        QTest::newRow("finished") << static_cast<int>(RunProgress::Stage::Finished) << 3500001
+        QTest::newRow("finished") << us << static_cast<int>(RunProgress::Stage::Finished) << 3500001
                                   << 3500000 << 1e7 << 812 << "Finished";
-        QTest::newRow("held") << static_cast<int>(RunProgress::Stage::Held) << 10000 << 3500000
-                              << 0.0 << 812 << "Held";
-        QTest::newRow("not measured yet")
-            << growing << 4000 << 3500000 << 0.0 << 812 << "4000 of 3500000, 812 hit cells";
-        QTest::newRow("millions a second") << growing << 1000000 << 3500000 << 18.34e6 << 812
-                                           << "1000000 of 3500000, 18.3 M steps/s, 812 hit "
+        QTest::newRow("held") << us << static_cast<int>(RunProgress::Stage::Held) << 10000
+                              << 3500000 << 0.0 << 812 << "Held";
+        QTest::newRow("not measured yet") << us << growing << 4000 << 3500000 << 0.0 << 812
+                                          << "4,000 of 3,500,000, 812 hit cells";
+        QTest::newRow("millions a second") << us << growing << 1000000 << 3500000 << 18.34e6 << 812
+                                           << "1,000,000 of 3,500,000, 18.3 M steps/s, 812 hit "
                                               "cells, 1 s left";
-        QTest::newRow("thousands a second") << growing << 3000001 << 3500000 << 523456.0 << 812
-                                            << "3000001 of 3500000, 523 k steps/s, 812 hit "
-                                               "cells, 1 s left";
+        QTest::newRow("thousands a second")
+            << us << growing << 3000001 << 3500000 << 523456.0 << 812
+            << "3,000,001 of 3,500,000, 523 k steps/s, 812 hit cells, 1 s left";
         QTest::newRow("minutes left")
-            << growing << 1 << 3500000 << 5e4 << 812
-            << "1 of 3500000, 50.0 k steps/s, 812 hit cells, 1 min 10 s left";
-        QTest::newRow("hundreds a second") << growing << 999900 << 1000000 << 400.0 << 812
-                                           << "999900 of 1000000, 400 steps/s, 812 hit cells, "
+            << us << growing << 1 << 3500000 << 5e4 << 812
+            << "1 of 3,500,000, 50.0 k steps/s, 812 hit cells, 1 min 10 s left";
+        QTest::newRow("hundreds a second") << us << growing << 999900 << 1000000 << 400.0 << 812
+                                           << "999,900 of 1,000,000, 400 steps/s, 812 hit cells, "
                                               "1 s left";
-        QTest::newRow("an hour and more") << growing << 1 << 1000000000 << 2e5 << 812
-                                          << "1 of 1000000000, 200 k steps/s, 812 hit cells, "
+        QTest::newRow("an hour and more") << us << growing << 1 << 1000000000 << 2e5 << 812
+                                          << "1 of 1,000,000,000, 200 k steps/s, 812 hit cells, "
                                              "1 h 23 min left";
-        QTest::newRow("at the maximum") << growing << 3500000 << 3500000 << 1e7 << 812
-                                        << "3500000 of 3500000, 10.0 M steps/s, 812 hit cells, "
-                                           "1 s left";
+        QTest::newRow("at the maximum")
+            << us << growing << 3500000 << 3500000 << 1e7 << 812
+            << "3,500,000 of 3,500,000, 10.0 M steps/s, 812 hit cells, 1 s left";
         QTest::newRow("one hit cell")
-            << growing << 4000 << 3500000 << 0.0 << 1 << "4000 of 3500000, 1 hit cell";
+            << us << growing << 4000 << 3500000 << 0.0 << 1 << "4,000 of 3,500,000, 1 hit cell";
         QTest::newRow("one hit cell at a rate")
-            << growing << 1 << 3500000 << 5e4 << 1
-            << "1 of 3500000, 50.0 k steps/s, 1 hit cell, 1 min 10 s left";
+            << us << growing << 1 << 3500000 << 5e4 << 1
+            << "1 of 3,500,000, 50.0 k steps/s, 1 hit cell, 1 min 10 s left";
+        QTest::newRow("the largest grid's cells")
+            << us << growing << 116594657 << 1000000000 << 0.0 << 90000
+            << "116,594,657 of 1,000,000,000, 90,000 hit cells";
         // Nothing steps while paused: a rate kept from before would tell a time left that
         // never comes.
         const int paused = static_cast<int>(RunProgress::Stage::Paused);
-        QTest::newRow("paused, no rate kept") << paused << 1000000 << 3500000 << 18.34e6 << 812
-                                              << "Paused at 1000000 of 3500000, 812 hit cells";
+        QTest::newRow("paused, no rate kept")
+            << us << paused << 1000000 << 3500000 << 18.34e6 << 812
+            << "Paused at 1,000,000 of 3,500,000, 812 hit cells";
         QTest::newRow("paused with one cell")
-            << paused << 10 << 3500000 << 0.0 << 1 << "Paused at 10 of 3500000, 1 hit cell";
+            << us << paused << 10 << 3500000 << 0.0 << 1 << "Paused at 10 of 3,500,000, 1 hit cell";
+        // Other locales group, and write decimals, their own way; C groups nothing.
+        QTest::newRow("German") << QStringLiteral("de_DE") << growing << 116594657 << 1000000000
+                                << 18.34e6 << 1234
+                                << "116.594.657 of 1.000.000.000, 18,3 M steps/s, 1.234 hit "
+                                   "cells, 49 s left";
+        QTest::newRow("C") << QStringLiteral("C") << growing << 116594657 << 1000000000 << 18.34e6
+                           << 1234
+                           << "116594657 of 1000000000, 18.3 M steps/s, 1234 hit cells, 49 s "
+                              "left";
     }
     void theTextTellsEachStage() {
+        QFETCH(QString, locale);
         QFETCH(int, stage);
         QFETCH(int, iteration);
         QFETCH(int, maximum);
         QFETCH(double, rate);
         QFETCH(int, cells);
         QFETCH(QString, text);
+        QLocale::setDefault(QLocale(locale));
         RunProgress progress;
         progress.stage = static_cast<RunProgress::Stage>(stage);
         progress.iteration = iteration;
         progress.maxIterations = maximum;
         progress.hitCells = cells;
         progress.stepsPerSecond = rate;
-        QCOMPARE(ProgressText(progress), text);
+        const QString got = ProgressText(progress);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(got, text);
     }
 
     // The pane's figures are the run's own; paused, it keeps them but no rate or time left.
@@ -119,13 +145,13 @@ class RunProgressTest : public ProgramTest {
         pane->Refresh();
         const QRegularExpressionMatch figures = kGrowingText.match(pane->text());
         QVERIFY2(figures.hasMatch(), qPrintable(pane->text()));
-        QCOMPARE(figures.captured(1).toInt(), m_app->m_lIteration);
-        QCOMPARE(figures.captured(2).toInt(), kEndless);
-        QCOMPARE(figures.captured(5).toInt(), HitCellCount(*m_app));
+        QCOMPARE(Figure(figures.captured(1)), m_app->m_lIteration);
+        QCOMPARE(Figure(figures.captured(2)), kEndless);
+        QCOMPARE(Figure(figures.captured(5)), HitCellCount(*m_app));
         QVERIFY(HitCellCount(*m_app) > 0);
         const IdlePause still(m_app->Idle());
         QVERIFY(!pane->IsPolling());
-        QCOMPARE(pane->text(), QStringLiteral("Paused at %1 of %2, %3 hit cells")
+        QCOMPARE(pane->text(), QStringLiteral("Paused at %L1 of %L2, %L3 hit cells")
                                    .arg(m_app->m_lIteration)
                                    .arg(kEndless)
                                    .arg(HitCellCount(*m_app)));
@@ -150,7 +176,7 @@ class RunProgressTest : public ProgramTest {
         script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("Cancel"));
         m_app->WakeIdle();
         QTRY_VERIFY_WITH_TIMEOUT(script.Pending() == 0 && m_app->Idle().IsHeld(), kSettleMs);
-        QCOMPARE(during, QStringLiteral("Paused at 10000 of 60000, 0 hit cells"));
+        QCOMPARE(during, QStringLiteral("Paused at 10,000 of 60,000, 0 hit cells"));
     }
 
     void aRunPastItsMaximumShowsFinished() {

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <numeric>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -180,6 +182,89 @@ TEST(DeepViewPictureTest, ATurnMovesTheRampEntriesOneToTheLastAndKeepsTheBackgro
         }
     }
     EXPECT_EQ(PlaceColours(tone, 255), PlaceColours(tone, 0));
+}
+
+int LargestStep(const Rgb& a, const Rgb& b) {
+    return std::max(
+        {std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)});
+}
+
+// Cycle Colours on a map that does not come back to its start goes there and back: at no turn
+// do two neighbouring entries (nor two neighbouring places between them) differ by more than
+// the map's own largest step, so no hard edge appears where the map would wrap round. A map
+// that comes back, and the quilt's palette, turn round as the program turns its palette.
+TEST(DeepViewPictureTest, CyclingAMapStepsNoFurtherThanTheMapItself) {
+    const DeepCounts counts = CountsOf(4);
+    for (const BuiltInColourMap& map : BuiltInColourMaps()) {
+        ToneSettings s(Tone::Log, 1.0);
+        s.ramp = map.colours;
+        const DeepTone tone(counts, s, PaletteTable());
+        const std::vector<Rgb> ramp = tone.Colours();
+        const RampCycle cycle = CycleOfRamp(s, ramp);
+        if (std::string_view(map.name) == "twilight") {
+            EXPECT_EQ(cycle, RampCycle::Round);
+        } else if (std::string_view(map.name) == "magma" || std::string_view(map.name) == "gray") {
+            EXPECT_EQ(cycle, RampCycle::ThereAndBack) << map.name;
+        }
+        int largest = 0;
+        for (int e = 1; e < 255; ++e) {
+            largest = std::max(largest, LargestStep(ramp[e], ramp[e + 1]));
+        }
+        for (int turn = 0; turn < CycleTurns(cycle); ++turn) {
+            const std::array<Rgb, 256> turned = TurnedRamp(ramp, turn, cycle);
+            ASSERT_EQ(turned[0], ramp[0]);
+            for (int e = 1; e < 255; ++e) {
+                ASSERT_LE(LargestStep(turned[e], turned[e + 1]), largest)
+                    << map.name << " turned " << turn << " at entry " << e;
+            }
+        }
+        const std::vector<std::uint32_t> colours = PlaceColours(tone, 300, cycle);
+        for (std::uint32_t place = 256; place + 1 < 255 * 256; ++place) {
+            const auto rgb = [](std::uint32_t c) {
+                return Rgb{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                           static_cast<std::uint8_t>(c)};
+            };
+            ASSERT_LE(LargestStep(rgb(colours[place]), rgb(colours[place + 1])), largest)
+                << map.name << " at place " << place;
+        }
+        // A whole cycle, either way round, gives the colours back.
+        EXPECT_EQ(TurnedRamp(ramp, CycleTurns(cycle), cycle), TurnedRamp(ramp, 0, cycle));
+        EXPECT_EQ(TurnedRamp(ramp, -1, cycle), TurnedRamp(ramp, CycleTurns(cycle) - 1, cycle));
+    }
+    // Round is the program's own turn, entry e showing entry 1 + (e - 1 + turn) mod 255.
+    const std::vector<Rgb> magma(FindColourMap("magma")->colours.begin(),
+                                 FindColourMap("magma")->colours.end());
+    const std::array<Rgb, 256> round = TurnedRamp(magma, 10, RampCycle::Round);
+    EXPECT_EQ(round[1], magma[11]);
+    EXPECT_EQ(round[245], magma[255]);
+    EXPECT_EQ(round[246], magma[1]);
+    // There and back: up to the last entry, which shows twice, and down again.
+    const std::array<Rgb, 256> back = TurnedRamp(magma, 250, RampCycle::ThereAndBack);
+    EXPECT_EQ(back[1], magma[251]);
+    EXPECT_EQ(back[5], magma[255]);
+    EXPECT_EQ(back[6], magma[255]);
+    EXPECT_EQ(back[7], magma[254]);
+    EXPECT_EQ(TurnedRamp(magma, 509, RampCycle::ThereAndBack)[1], magma[1]);
+}
+
+TEST(DeepViewPictureTest, TheQuiltsPaletteAndTheProgramsToneTurnRound) {
+    PaletteTable palette;
+    for (int e = 0; e < 256; ++e) {
+        palette.entries[e] = PaletteEntry{static_cast<std::uint8_t>(e), 0, 0, 0};
+    }
+    const DeepCounts counts = CountsOf(4);
+    for (const Tone t : {Tone::Log, Tone::ProgramRule}) {
+        const ToneSettings s(t, 1.0);
+        EXPECT_EQ(CycleOfRamp(s, DeepTone(counts, s, palette).Colours()), RampCycle::Round);
+    }
+    // Given as a ramp, the same colours go there and back.
+    ToneSettings s(Tone::Log, 1.0);
+    ToneRamp ramp;
+    for (int e = 0; e < 256; ++e) {
+        ramp[e] = Rgb{static_cast<std::uint8_t>(e), 0, 0};
+    }
+    s.ramp = ramp;
+    EXPECT_EQ(CycleOfRamp(s, DeepTone(counts, s, palette).Colours()), RampCycle::ThereAndBack);
 }
 
 TEST(DeepViewPictureTest, ATransparentBackgroundLeavesTheEmptyCellsClear) {

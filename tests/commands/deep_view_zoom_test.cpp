@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "commands/deep_view_zoom.h"
 
@@ -147,6 +148,63 @@ TEST(DeepViewZoomTest, AWindowAsLargeAsTheTileShowsTheWholePeriod) {
     EXPECT_DOUBLE_EQ(smaller->top, 0.7);
     EXPECT_FALSE(RefitZoom(z, {1000, 300}));
     EXPECT_FALSE(RefitZoom(z, {300, 1200}));
+}
+
+// What a regrowth's frame must reach before it replaces the picture shown meanwhile: the
+// picture's exposure per new pixel while it covers half the window or more, else the whole
+// period's backdrop's, else nothing.
+TEST(DeepViewZoomTest, ANewPictureReplacesTheShownOneOnceItIsAsWellExposed) {
+    const DeviceSize window{400, 300};
+    // The whole view's picture of 200 cells (a 400 pixel tile), exposure 64 a cell.
+    const ShownLayer whole{DeepViewZoom{0.0, 0.0, 400.0}, 400, 300, 64.0};
+    const ShownLayer backdrop{DeepViewZoom{0.0, 0.0, 400.0}, 400, 400, 64.0};
+    const struct {
+        const char* what;
+        std::optional<ShownLayer> picture;
+        std::optional<ShownLayer> backdrop;
+        DeepViewZoom to;
+        double need;
+    } cases[] = {
+        {"nothing shown", std::nullopt, std::nullopt, {0.25, 0.25, 800.0}, 0.0},
+        // Zoomed in twice: each of its cells now covers four pixels.
+        {"zoomed in", whole, backdrop, {0.25, 0.25, 800.0}, 16.0},
+        {"zoomed in four times", whole, backdrop, {0.25, 0.25, 1600.0}, 4.0},
+        // Moved by a quarter of the window, or by half: it still covers half or more of it.
+        {"half a pan",
+         ShownLayer{{0.25, 0.25, 800.0}, 400, 300, 9.0},
+         backdrop,
+         {0.5, 0.25, 800.0},
+         9.0},
+        {"a pan",
+         ShownLayer{{0.25, 0.25, 800.0}, 400, 300, 9.0},
+         backdrop,
+         {0.375, 0.25, 800.0},
+         9.0},
+        // Moved by more than half: the backdrop is what shows.
+        {"a long pan",
+         ShownLayer{{0.25, 0.25, 800.0}, 400, 300, 9.0},
+         backdrop,
+         {0.55, 0.25, 800.0},
+         16.0},
+        {"a long pan without a backdrop",
+         ShownLayer{{0.25, 0.25, 800.0}, 400, 300, 9.0},
+         std::nullopt,
+         {0.55, 0.25, 800.0},
+         0.0},
+        // Back to the whole view from a zoom: the zoomed picture is small, the backdrop shows.
+        {"home",
+         ShownLayer{{0.25, 0.25, 1600.0}, 400, 300, 2.0},
+         backdrop,
+         {0.0, 0.0, 400.0},
+         64.0},
+        // A larger window: the whole picture, scaled up by 1.5, covers it.
+        {"a larger window", whole, backdrop, {0.0, 0.0, 600.0}, 64.0 / 2.25},
+    };
+    for (const auto& c : cases) {
+        const DeviceSize size =
+            std::string_view(c.what) == "a larger window" ? DeviceSize{600, 450} : window;
+        EXPECT_NEAR(ExposureToReplace(c.picture, c.backdrop, c.to, size), c.need, 1e-9) << c.what;
+    }
 }
 
 }  // namespace
