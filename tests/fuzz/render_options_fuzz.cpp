@@ -37,7 +37,7 @@ std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t si
 
 // One input in this many (every one in the corpus replay) is read by a new reader too, which
 // costs as much as reading a few dozen command lines with the one kept.
-constexpr std::size_t kNewReaderOneIn = 64;
+constexpr std::size_t kNewReaderOneIn = 32;
 
 bool SameReading(const ParsedOptions& a, const ParsedOptions& b) {
     return a.error == b.error && a.suggestHelp == b.suggestHelp && a.options == b.options;
@@ -86,7 +86,7 @@ void CheckBounds(const RenderOptions& o) {
 // The quilt values applied as the Set Quilt form's OK applies them, on a started quilt (in the
 // memory of `s`, kept from input to input).
 void ApplyQuilt(const RenderOptions& o, QuiltState& s) {
-    fuzz::StartQuilt(s, kDefaultGridSize, o.seed.value_or(0.5));
+    fuzz::StartQuilt(s, {.seed = o.seed.value_or(0.5), .pictureBlock = false});
     QuiltFormValues v = LoadQuiltForm(s);
     v.m_lambda = o.lambda.value_or(v.m_lambda);
     v.m_alpha = o.alpha.value_or(v.m_alpha);
@@ -109,18 +109,17 @@ void ApplyQuilt(const RenderOptions& o, QuiltState& s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosaikon;
     // Building the option model costs more than reading a command line with it: one reader
-    // reads every input, as often as it likes, and reads each as a new one does.
+    // reads every input, and must read each as a new one does.
     static RenderOptionsReader reader;
     static QuiltState s;
     const std::vector<std::string> args = SplitArguments(data, size);
     const ParsedOptions parsed = reader.Read(args);
-    FuzzCheck(SameReading(reader.Read(args), parsed),
-              "the parser reads a command line the same way every time");
     const std::size_t draw =
         std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
     if (fuzz::kEveryCheck || draw % kNewReaderOneIn == 0) {
         FuzzCheck(SameReading(ParseRenderOptions(args), parsed),
-                  "a reader reads a command line as a new one does, whatever it read before");
+                  "the parser reads a command line the same way every time, whatever it read "
+                  "before");
     }
     if (parsed.error.empty()) {
         CheckBounds(parsed.options);

@@ -63,7 +63,7 @@ struct Scratch {
     Bytes started, snapshot, other;
 
     Scratch() {
-        fuzz::StartQuilt(s, kOpenedGridSize);
+        fuzz::StartQuilt(s, {.gridSize = kOpenedGridSize});
         testing::SnapshotInto(s, started);
     }
 };
@@ -166,7 +166,7 @@ void WritePictures(const QuiltState& s) {
 // The session loads the same from memory and through a failing read, and stores and loads back.
 void CheckLoadsAgain(Scratch& scratch, const Bytes& input) {
     QuiltState& t = scratch.t;
-    fuzz::StartQuilt(t, kOpenedGridSize);
+    fuzz::StartQuilt(t, {.gridSize = kOpenedGridSize});
     CheckReadErrorChangesNothing(t, input, scratch.started, scratch.snapshot);
     // A session held in memory (a picture's chunk) loads as the same bytes in a file do.
     FuzzCheck(LoadSessionBytes(t, input).ok() &&
@@ -211,6 +211,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Started again now rather than at the next input, so that this one frees what it made (a
     // rebuild makes the display palette): libFuzzer runs an input that keeps memory once more,
     // looking for a leak.
-    fuzz::StartQuilt(s, kOpenedGridSize);
+    fuzz::StartQuilt(s, {.gridSize = kOpenedGridSize});
     return 0;
 }
