@@ -1,5 +1,6 @@
 // Fuzz target: any bytes as a session file, and then everything the program does with a
-// session it accepted: store and reload, rebuild, stepping, and both image writers.
+// session it accepted: store and reload, rebuild, stepping, and both image writers (for a share
+// of the inputs, the smaller the costlier the session: see kCheckNanoseconds).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,11 +45,11 @@ constexpr std::uint16_t kOpenedGridSize = 20;
 // What the checks after a load cost in this build (clang, the sanitizers, coverage), as
 // measured: the load checks about 50 us and 65 ns a grid cell; the picture checks about 350 us
 // (most of it the stepping and the writers' random palettes), 20 ns a grid cell, 45 ns a pixel
-// written and 8 ns a colour index worked out (up to the highest count). A session whose checks
-// cost less than kCheckNanoseconds gets them; a costlier one gets them with a chance of that
-// over their cost, drawn from a hash of the input (so that an input always gets the same
-// checks): no session is left out, and an input costs about the same whatever its grid. The
-// corpus replay checks every session in full.
+// written and 8 ns a colour index worked out (up to the highest count). Each of the two is made
+// with a chance of kCheckNanoseconds over its cost (always, were it cheaper), drawn from a hash
+// of the input so that an input always gets the same checks: every kind of session gets every
+// check, a costly one more rarely, and an input costs about the same whatever its grid (the
+// load itself aside). The corpus replay makes every check of every input.
 constexpr std::uint64_t kCheckNanoseconds = 40000;
 
 std::uint64_t GridCells(const QuiltState& s) {
