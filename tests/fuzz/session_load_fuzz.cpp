@@ -50,7 +50,7 @@ constexpr std::uint16_t kOpenedGridSize = 20;
 // of the input so that an input always gets the same checks: every kind of session gets every
 // check, a costly one more rarely, and an input costs about the same whatever its grid (the
 // load itself aside). The corpus replay makes every check of every input.
-constexpr std::uint64_t kCheckNanoseconds = 40000;
+constexpr std::uint64_t kCheckNanoseconds = 25000;
 
 std::uint64_t GridCells(const QuiltState& s) {
     return std::uint64_t{s.m_nGridSize} * s.m_nGridSize;
