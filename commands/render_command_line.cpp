@@ -444,6 +444,12 @@ void RenderCommandLine::ReadByMeaning() {
 }
 
 const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& args) {
+    // A command line read before, accepted or refused, leaves nothing behind.
+    m_app.clear();
+    m_options = RenderOptions{};
+    m_iterations.clear();
+    m_period.clear();
+    m_countsGiven.clear();
     std::vector<std::string> reversed(args.rbegin(), args.rend());  // as CLI11 takes them
     std::optional<std::string> brokenRule;  // CLI11's words, should the rules below not tell it
     try {

@@ -18,7 +18,8 @@ class RenderCommandLine {
     RenderCommandLine& operator=(const RenderCommandLine&) = delete;
 
     // The options of one command line (the arguments after the program's name), each value
-    // read by its check; throws CommandLineRefusal for the first thing refused.
+    // read by its check; throws CommandLineRefusal for the first thing refused. One object
+    // reads any number of command lines, each as a new one would.
     const RenderOptions& Read(const std::vector<std::string>& args);
 
     std::string Help() const;

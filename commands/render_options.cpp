@@ -1,19 +1,28 @@
 #include "commands/render_options.h"
 
+#include <memory>
+
 #include "commands/render_command_line.h"
 
 namespace mosaikon {
 
-ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
+RenderOptionsReader::RenderOptionsReader() : m_commandLine(std::make_unique<RenderCommandLine>()) {}
+
+RenderOptionsReader::~RenderOptionsReader() = default;
+
+ParsedOptions RenderOptionsReader::Read(const std::vector<std::string>& args) {
     ParsedOptions parsed;
-    RenderCommandLine commandLine;
     try {
-        parsed.options = commandLine.Read(args);
+        parsed.options = m_commandLine->Read(args);
     } catch (const CommandLineRefusal& refusal) {
         parsed.error = refusal.message;
         parsed.suggestHelp = refusal.suggestHelp;
     }
     return parsed;
+}
+
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
+    return RenderOptionsReader().Read(args);
 }
 
 std::string RenderUsage() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,6 +121,23 @@ struct ParsedOptions {
 // --iterations and --period, read for a run or for --deep. With --help or --version only the
 // values and unknown options are refused.
 ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);
+
+class RenderCommandLine;
+
+// Reads command lines one after another with one option model, built once (building it costs
+// more than reading a short command line): each is read as ParseRenderOptions reads it.
+class RenderOptionsReader {
+  public:
+    RenderOptionsReader();
+    ~RenderOptionsReader();
+    RenderOptionsReader(const RenderOptionsReader&) = delete;
+    RenderOptionsReader& operator=(const RenderOptionsReader&) = delete;
+
+    ParsedOptions Read(const std::vector<std::string>& args);
+
+  private:
+    std::unique_ptr<RenderCommandLine> m_commandLine;
+};
 
 // The text of --help, generated from the options.
 std::string RenderUsage();

@@ -1,6 +1,7 @@
 #include "engine/hit_grid.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace mosaikon {
@@ -37,7 +38,11 @@ void FreeGrid(QuiltState& s) {
 
 void ClearGrid(QuiltState& s) {
     const std::size_t area = std::size_t{kGridCapacity} * kGridCapacity;
-    std::fill_n(s.m_hGrid.begin(), std::min(area, s.m_hGrid.size()), std::uint16_t{0});
+    // One memset, not a loop: an optimiser makes the loop one too, but a build instrumented for
+    // coverage (the fuzz targets) keeps 90,000 counted steps, the most of what a load costs.
+    if (!s.m_hGrid.empty()) {
+        std::memset(s.m_hGrid.data(), 0, std::min(area, s.m_hGrid.size()) * sizeof(std::uint16_t));
+    }
     s.m_nMaxHits = 0;
     s.m_nMinHits = 0;
 }

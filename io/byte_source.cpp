@@ -1,5 +1,7 @@
 #include "io/byte_source.h"
 
+#include <algorithm>
+
 namespace mosaikon {
 
 IoStatus ReadFull(ByteSource& source, void* data, std::size_t size, std::size_t& got) {
@@ -19,12 +21,24 @@ IoStatus ReadFull(ByteSource& source, void* data, std::size_t size, std::size_t&
 }
 
 IoStatus ReadAtMost(ByteSource& source, std::size_t limit, std::vector<std::uint8_t>& bytes) {
+    // The buffer grows as the data comes, so a short file costs about its own size, not the
+    // limit (16 MiB for a history, zeroed before each read).
+    constexpr std::size_t kFirstPiece = 4096;
     bytes.clear();
-    bytes.resize(limit);
     std::size_t filled = 0;
-    if (IoStatus status = ReadFull(source, bytes.data(), limit, filled); !status.ok()) {
-        bytes.clear();
-        return status;
+    while (filled < limit) {
+        const std::size_t want = std::min(limit, std::max(kFirstPiece, 2 * filled));
+        bytes.resize(want);
+        std::size_t got = 0;
+        if (IoStatus status = ReadFull(source, bytes.data() + filled, want - filled, got);
+            !status.ok()) {
+            bytes.clear();
+            return status;
+        }
+        filled += got;
+        if (filled < want) {
+            break;  // the data ended
+        }
     }
     bytes.resize(filled);
     return {};

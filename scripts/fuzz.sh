@@ -47,7 +47,8 @@ for k in "${!targets[@]}"; do
   # The last status line holds coverage and corpus; the final stats the inputs run.
   last="$(grep -E '^#[0-9]+' "$build/$name.log" | tail -n 1 || true)"
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/$name.log" | tail -n 1)"
-  echo "$name: $result; ${runs:-?} inputs; ${last:-no status line}"
+  rate="$(sed -n 's/^stat::average_exec_per_sec: *//p' "$build/$name.log" | tail -n 1)"
+  echo "$name: $result; ${runs:-?} inputs, ${rate:-?} a second; ${last:-no status line}"
   if [ "$result" != "no finding" ]; then
     tail -n 40 "$build/$name.log" >&2
   fi

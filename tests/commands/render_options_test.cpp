@@ -38,6 +38,38 @@ TEST(RenderOptionsTest, ReadsEveryOptionWithItsValue) {
     EXPECT_FALSE(ParseRenderOptions({"--info"}).options.SetsQuilt());
 }
 
+// One reader reads a command line as a new one does, whatever it read before: what a line
+// gave (values, outputs, counts files, the meaning of --iterations and --period), refused or
+// not, is gone by the next.
+TEST(RenderOptionsTest, AReaderUsedBeforeReadsAsANewOne) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"--deep", "--counts", "a.npy", "--iterations", "5000", "--period", "2", "-o", "a.png"},
+        {"--deep", "--counts", "b.npy"},
+        {"--iterations", "200000", "--period", "3", "-o", "a.bmp", "--info"},
+        {"-o", "b.pcx"},
+        {"--seed", "7", "--lambda", "0.1", "--merge"},
+        {"--deep", "--merge", "p0.npy", "p1.npy", "-o", "m.png"},
+        {"--deep", "--merge", "p2.npy"},
+        {"--size", "0", "--help"},
+        {"--size", "40", "--use-random", "--emm", "2"},
+        {"--lambda", "x"},
+        {"--deep", "--seed", "1", "--trajectories", "10", "--trajectories-range", "0:5"},
+        {"--deep", "--seed", "1", "--trajectories-range", "0:5"},
+        {},
+    };
+    RenderOptionsReader reader;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::vector<std::string>& args : lines) {
+            const ParsedOptions used = reader.Read(args);
+            const ParsedOptions fresh = ParseRenderOptions(args);
+            const std::string line = ::testing::PrintToString(args);
+            EXPECT_EQ(used.error, fresh.error) << line;
+            EXPECT_EQ(used.suggestHelp, fresh.suggestHelp) << line;
+            EXPECT_TRUE(used.options == fresh.options) << line;
+        }
+    }
+}
+
 TEST(RenderOptionsTest, RefusesWhatItCannotRead) {
     const struct {
         std::vector<std::string> args;

@@ -5,18 +5,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 
-#include "engine/hit_grid.h"
 #include "fuzz_check.h"
+#include "fuzz_state.h"
 #include "io/limited_sink.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"
-#include "params/random_new_quilt.h"
-#include "records/crt_rand.h"
 
 namespace mosaikon {
 namespace {
@@ -52,12 +49,10 @@ bool SameSearch(const SessionChunkSearch& a, const SessionChunkSearch& b) {
     return a.status == b.status && a.session == b.session && SameShift(a.shift, b.shift);
 }
 
+// On a started state, in the memory of one kept from input to input.
 void LoadFound(const SessionChunkSearch& found) {
-    crt::srand(1);
-    QuiltState s(0.5);
-    s.m_hImage.assign(kQuiltImageBytes, 0);
-    AllocGrid(s, kGridCapacity);
-    RandomNewQuilt(s);
+    static QuiltState s;
+    fuzz::StartQuilt(s);
     if (LoadFoundSession(s, found).ok()) {
         FuzzCheck(!found.shift || (s.m_dShiftX >= 0.0 && s.m_dShiftX < 1.0 && s.m_dShiftY >= 0.0 &&
                                    s.m_dShiftY < 1.0),

@@ -3,7 +3,9 @@
 // bounds, and the quilt and the limits apply to a started quilt as the renderer applies them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/quilt_form.h"
@@ -13,10 +15,8 @@
 #include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "display/colour_maps.h"
-#include "engine/hit_grid.h"
 #include "fuzz_check.h"
-#include "params/random_new_quilt.h"
-#include "records/crt_rand.h"
+#include "fuzz_state.h"
 
 namespace mosaikon {
 namespace {
@@ -33,6 +33,14 @@ std::vector<std::string> SplitArguments(const std::uint8_t* data, std::size_t si
         }
     }
     return args;
+}
+
+// One input in this many (every one in the corpus replay) is read by a new reader too, which
+// costs as much as reading a few dozen command lines with the one kept.
+constexpr std::size_t kNewReaderOneIn = 32;
+
+bool SameReading(const ParsedOptions& a, const ParsedOptions& b) {
+    return a.error == b.error && a.suggestHelp == b.suggestHelp && a.options == b.options;
 }
 
 template <typename T>
@@ -75,12 +83,10 @@ void CheckBounds(const RenderOptions& o) {
     }
 }
 
-// The quilt values applied as the Set Quilt form's OK applies them, on a started quilt.
-void ApplyQuilt(const RenderOptions& o) {
-    crt::srand(1);
-    QuiltState s(o.seed.value_or(0.5));
-    AllocGrid(s, kGridCapacity);
-    RandomNewQuilt(s);
+// The quilt values applied as the Set Quilt form's OK applies them, on a started quilt (in the
+// memory of `s`, kept from input to input).
+void ApplyQuilt(const RenderOptions& o, QuiltState& s) {
+    fuzz::StartQuilt(s, {.seed = o.seed.value_or(0.5), .pictureBlock = false});
     QuiltFormValues v = LoadQuiltForm(s);
     v.m_lambda = o.lambda.value_or(v.m_lambda);
     v.m_alpha = o.alpha.value_or(v.m_alpha);
@@ -102,15 +108,22 @@ void ApplyQuilt(const RenderOptions& o) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosaikon;
+    // Building the option model costs more than reading a command line with it: one reader
+    // reads every input, and must read each as a new one does.
+    static RenderOptionsReader reader;
+    static QuiltState s;
     const std::vector<std::string> args = SplitArguments(data, size);
-    const ParsedOptions parsed = ParseRenderOptions(args);
-    const ParsedOptions again = ParseRenderOptions(args);
-    FuzzCheck(parsed.error == again.error && parsed.suggestHelp == again.suggestHelp &&
-                  parsed.options == again.options,
-              "the parser reads a command line the same way every time");
+    const ParsedOptions parsed = reader.Read(args);
+    const std::size_t draw =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data), size));
+    if (fuzz::kEveryCheck || draw % kNewReaderOneIn == 0) {
+        FuzzCheck(SameReading(ParseRenderOptions(args), parsed),
+                  "the parser reads a command line the same way every time, whatever it read "
+                  "before");
+    }
     if (parsed.error.empty()) {
         CheckBounds(parsed.options);
-        ApplyQuilt(parsed.options);
+        ApplyQuilt(parsed.options, s);
     }
     return 0;
 }

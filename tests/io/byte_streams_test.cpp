@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -118,6 +119,42 @@ TEST(ReadAtMostTest, StopsAtTheLimit) {
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(ReadAtMost(memory, 4, bytes).ok());
     EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+}
+
+TEST(ReadAtMostTest, ReadsEveryLengthAroundItsPiecesWhole) {
+    struct Case {
+        std::size_t size, limit;
+    };
+    for (const Case c : {Case{0, 50000}, Case{1, 50000}, Case{4095, 50000}, Case{4096, 50000},
+                         Case{4097, 50000}, Case{8192, 50000}, Case{20000, 50000},
+                         Case{20000, 4096}, Case{20000, 8193}, Case{20000, 20000}}) {
+        std::vector<std::uint8_t> data(c.size);
+        for (std::size_t k = 0; k < c.size; ++k) {
+            data[k] = static_cast<std::uint8_t>(k * 7 + k / 251);
+        }
+        MemorySource memory(data);
+        std::vector<std::uint8_t> bytes{9, 9, 9};
+        ASSERT_TRUE(ReadAtMost(memory, c.limit, bytes).ok());
+        data.resize(std::min(c.size, c.limit));
+        EXPECT_EQ(bytes, data) << c.size << " bytes, limit " << c.limit;
+    }
+}
+
+TEST(ReadAtMostTest, AFailurePastTheFirstPieceLeavesNothing) {
+    MemorySource memory(std::vector<std::uint8_t>(10000, 1));
+    LimitedSource source(memory, 6000);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(ReadAtMost(source, 50000, bytes).cause, IoCause::Other);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// A history may be 16 MiB: reading a small one must not cost that much memory.
+TEST(ReadAtMostTest, ASmallFileCostsAboutItsSizeWhateverTheLimit) {
+    MemorySource memory({1, 2, 3});
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(ReadAtMost(memory, std::size_t{16} << 20, bytes).ok());
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_LE(bytes.capacity(), std::size_t{65536});
 }
 
 class FileStreamTest : public ::testing::Test {

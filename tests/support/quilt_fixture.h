@@ -75,9 +75,10 @@ void Append(std::vector<std::uint8_t>& out, const T& value) {
     out.insert(out.end(), p, p + sizeof value);
 }
 
-// Every field a load could touch, and the ones it must not, as raw bytes.
-inline std::vector<std::uint8_t> Snapshot(const QuiltState& s) {
-    std::vector<std::uint8_t> out;
+// Every field a load could touch, and the ones it must not, as raw bytes: into `out`, reusing
+// its memory (the fuzz targets take one for every input), or as a new vector.
+inline void SnapshotInto(const QuiltState& s, std::vector<std::uint8_t>& out) {
+    out.clear();
     Append(out, s.m_bFinished), Append(out, s.m_bIterating), Append(out, s.m_bRestarting);
     Append(out, s.m_bUseRandom), Append(out, s.m_bInStep), Append(out, s.m_bImageReady);
     for (double d : {s.m_dX, s.m_dY, s.m_dLambda, s.m_dAlpha, s.m_dBeta, s.m_dGamma, s.m_dOmega,
@@ -96,6 +97,11 @@ inline std::vector<std::uint8_t> Snapshot(const QuiltState& s) {
     Append(out, s.m_palette);
     const auto* grid = reinterpret_cast<const std::uint8_t*>(s.m_hGrid.data());
     out.insert(out.end(), grid, grid + s.m_hGrid.size() * sizeof(std::uint16_t));
+}
+
+inline std::vector<std::uint8_t> Snapshot(const QuiltState& s) {
+    std::vector<std::uint8_t> out;
+    SnapshotInto(s, out);
     return out;
 }
 
