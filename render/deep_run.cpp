@@ -27,6 +27,7 @@
 #include "render/deep_info.h"
 #include "render/interrupt.h"
 #include "render/progress_bar.h"
+#include "render/render_info.h"
 
 namespace mosaikon {
 
@@ -200,6 +201,14 @@ std::string CellsText(std::uint32_t cells) {
 int NoMemory(std::ostream& err, std::uint32_t cells) {
     return Fail(err, 1,
                 "not enough memory for " + CellsText(cells) + ": try fewer cells with --cells");
+}
+
+// --info's threads line: those the growth starts, or for a merge, which grows nothing, those
+// that compress the picture's bands.
+std::string ThreadsInfo(const DeepPlan& plan, bool merge) {
+    const CpuBudget cpus = UsableCpus();
+    return merge ? FormatThreadsInfo(cpus.cpus, 0, cpus)
+                 : FormatThreadsInfo(DeepThreadsFor(plan.job, plan.threads), plan.threads, cpus);
 }
 
 // What ran short while growing, with what to try: the threads' stacks, buffers and queues grow
@@ -469,7 +478,8 @@ int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState&
     }
     if (o.info) {
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero()) << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero())
+                    << ThreadsInfo(plan, false) << std::flush;
     }
     return WriteRegionPictures(o, plan, s, *counts, display, streams.err);
 }
@@ -535,7 +545,8 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     if (o.info) {
         // On a line of its own, when the progress shares the terminal.
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts) << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts) << ThreadsInfo(plan, !o.merge.empty())
+                    << std::flush;
     }
     if (o.counts) {
         display.BeginStage("writing " + *o.counts);
