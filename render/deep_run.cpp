@@ -212,16 +212,21 @@ std::string ThreadsInfo(const DeepPlan& plan, bool merge) {
 }
 
 // What ran short while growing, with what to try: the threads' stacks, buffers and queues grow
-// with their number, the counts with the cells.
+// with their number, the counts with the cells. A thread the system will not start is one past
+// its limit on a user's processes and threads (or, rarely, one whose stack found no address
+// space), which fewer threads keep under.
 int GrowthFailed(std::ostream& err, const DeepTaskOutcome& outcome, const DeepPlan& plan) {
     const unsigned count = DeepThreadsFor(plan.job, plan.threads);
     const std::string threads =
         count == 1 ? std::string("a thread") : std::to_string(count) + " threads";
     if (outcome.outOfThreads) {
+        const std::string why =
+            ": the system allows this process no more (see its limit on a user's processes and "
+            "threads, ulimit -u): ";
         return Fail(err, 1,
-                    "cannot start " + threads +
-                        ": try fewer threads with --threads, or fewer cells with --cells to "
-                        "leave memory for their stacks");
+                    "cannot start " + threads + why +
+                        (count > 1 ? "try fewer threads with --threads"
+                                   : "end some programs or raise the limit, and try again"));
     }
     if (outcome.outOfMemory) {
         return Fail(err, 1,
