@@ -16,13 +16,13 @@ namespace mosaikon {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view text, char separator = ' ') {
+// The words of `text` between any of `separators`.
+std::vector<std::string_view> Words(std::string_view text, const char* separators = " \t\n") {
     std::vector<std::string_view> words;
     while (!text.empty()) {
-        const std::size_t end = text.find_first_of(separator == ' ' ? " \t\n" : ",", 0);
-        const std::string_view word = text.substr(0, end);
-        if (!word.empty()) {
-            words.push_back(word);
+        const std::size_t end = text.find_first_of(separators);
+        if (end != 0) {
+            words.push_back(text.substr(0, end));
         }
         if (end == std::string_view::npos) {
             break;
@@ -89,7 +89,7 @@ struct CgroupMount {
 };
 
 bool HasWord(std::string_view list, std::string_view word) {
-    const auto words = Words(list, ',');
+    const auto words = Words(list, ",");
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
@@ -199,8 +199,8 @@ unsigned AffinityCpus() {
         const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
         CPU_ZERO_S(bytes, mask);
         const int got = sched_getaffinity(0, bytes, mask);
-        const int counted = got == 0 ? CPU_COUNT_S(bytes, mask) : 0;
         const int error = errno;
+        const int counted = got == 0 ? CPU_COUNT_S(bytes, mask) : 0;
         CPU_FREE(mask);
         if (got == 0) {
             return static_cast<unsigned>(std::max(counted, 1));
