@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,12 @@ TEST(DeepShortage, AProcessLimitSaysTheThreadsCouldNotStartAndToTryFewer) {
                 (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
                 ::_exit(100);
             }
+            // A sanitized build's leak check needs a thread of its own at the end.
+            const char* given = std::getenv("ASAN_OPTIONS");
+            const std::string asan =
+                std::string(given != nullptr && *given != 0 ? std::string(given) + ":" : "") +
+                "detect_leaks=0";
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
             const rlimit one{1, 1};
             if (::setrlimit(RLIMIT_NPROC, &one) != 0) {
                 ::_exit(101);
