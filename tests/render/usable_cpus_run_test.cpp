@@ -16,6 +16,7 @@
 #include "deep/deep_grow.h"
 #include "deep/fault_points.h"
 #include "records/usable_cpus.h"
+#include "render/render_info.h"
 #include "render_fixture.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -104,10 +105,37 @@ TEST_F(UsableCpusRun, InfoSaysWhenTheThreadsAreAskedForOrTheWorkHasFewerBlocks) 
     oneBlock.back() = "8";
     EXPECT_EQ(threads(Join(oneBlock, {"--threads", "3"})),
               "1 (--threads asks for 3; the work keeps no more than 1 busy)");
-    EXPECT_EQ(threads(oneBlock), "1 (of the " + std::to_string(cpus.cpus) +
-                                     " CPUs this process may use; the work keeps no more busy)");
+    if (cpus.cpus > 1) {
+        EXPECT_EQ(threads(oneBlock),
+                  "1 (of the " + std::to_string(cpus.cpus) +
+                      " CPUs this process may use; the work keeps no more busy)");
+    }
     // A region's growth takes the threads the whole grid's would.
     EXPECT_EQ(threads(Join(kDeep, {"--region", "0.1,0.1,0.5,0.5"})), threads(kDeep));
+}
+
+TEST(ThreadsInfo, SaysHowManyAndWhy) {
+    const CpuBudget mask{.cpus = 5, .affinity = 5, .quota = std::nullopt};
+    const CpuBudget quota{.cpus = 3, .affinity = 16, .quota = 3u};
+    const CpuBudget wideQuota{.cpus = 4, .affinity = 4, .quota = 12u};
+    const struct {
+        unsigned used, asked;
+        CpuBudget cpus;
+        const char* line;
+    } cases[] = {
+        {5, 0, mask, "threads: 5 (the CPUs this process may use)\n"},
+        {4, 0, wideQuota, "threads: 4 (the CPUs this process may use)\n"},
+        {3, 0, quota,
+         "threads: 3 (the CPUs this process may use, by its control group's CPU quota)\n"},
+        {2, 0, mask,
+         "threads: 2 (of the 5 CPUs this process may use; the work keeps no more "
+         "busy)\n"},
+        {7, 7, mask, "threads: 7 (as --threads asks)\n"},
+        {2, 7, quota, "threads: 2 (--threads asks for 7; the work keeps no more than 2 busy)\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatThreadsInfo(c.used, c.asked, c.cpus), c.line);
+    }
 }
 
 // In a child given the first two CPUs it may use: the growth starts its task's thread (the
