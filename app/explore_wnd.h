@@ -30,7 +30,7 @@ class CExploreWnd : public QWidget {
 
     // A new sheet in place of the one shown: the one before stops growing.
     void Start(const ExploreOrder& order);
-    // The worker threads of the sheets started from now on (0: one per core).
+    // The worker threads of the sheets started from now on (0: one per usable CPU).
     void SetThreads(unsigned threads) { m_threads = threads; }
 
     const ExploreOrder& Order() const { return m_order; }

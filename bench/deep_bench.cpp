@@ -94,7 +94,7 @@ void BM_DeepBesideStepQuilt(benchmark::State& state) {
 
 BENCHMARK(BM_DeepBesideStepQuilt)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Growth at range(0) cells on range(1) threads (0: one per core), a few seconds a run: the
+// Growth at range(0) cells on range(1) threads (0: one per usable CPU), a few seconds a run: the
 // scatter of the counts into a grid far past the caches sets a print's speed, so its rate is
 // held against the rate at 1024 cells, where the grid fits them. The best of the runs.
 void BM_DeepGrowth(benchmark::State& state) {

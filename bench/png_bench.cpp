@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/png_encoder.h"
+#include "records/usable_cpus.h"
 
 namespace mosaikon {
 namespace {
@@ -111,7 +112,7 @@ std::uint64_t LibpngWrite(const std::vector<std::vector<std::uint8_t>>& pool, bo
 // One write of each kind per iteration; each time is the best of the iterations.
 void BM_PngWriteBesideLibpng(benchmark::State& state) {
     const auto pool = DeepLikeRows();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCpuCount();
     double one = 1e9, all = 1e9, plain = 1e9, adaptive = 1e9;
     std::uint64_t size = 0, plainSize = 0, adaptiveSize = 0;
     const auto timed = [](double& best, const auto& write) {

@@ -35,7 +35,7 @@ DeepJob SeedZeroJob(std::uint64_t iterations) {
     return job;
 }
 
-// Growth of a picture of 2048 pixels a side on range(1) threads (0: one per core): range(0)
+// Growth of a picture of 2048 pixels a side on range(1) threads (0: one per usable CPU): range(0)
 // 0 the whole grid of 1024 cells, 1 the whole tile as a region (the same cells), 5 a part a
 // fifth of the tile wide off its centre (10240 cells per period, 2048 x 2048 of them kept).
 // The best of the runs.

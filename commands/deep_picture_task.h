@@ -34,7 +34,7 @@ struct DeepPictureOrder {
     std::optional<DeepRegion> region;
     DeepPngExtras extras;  // the density, and the chunks such as the quilt's session
     std::string path;      // empty: no picture, the counts are grown for TakeCounts
-    unsigned threads = 0;  // 0: one per core
+    unsigned threads = 0;  // 0: one per usable CPU
 };
 
 enum class DeepTaskPhase { Growing, Writing, Ended };

@@ -45,7 +45,7 @@ struct ExploreOrder {
     // Draw d is made with seed + d (d from 0 to DrawsOf(order) - 1).
     double seed = 1.0;
     std::optional<ExploreBase> base;  // none: random quilts
-    unsigned threads = 0;             // 0: one per core
+    unsigned threads = 0;             // 0: one per usable CPU
 };
 
 // The draws a sheet may look at; the next sheet of "More" starts at seed + DrawsOf.

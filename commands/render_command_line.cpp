@@ -297,7 +297,7 @@ void RenderCommandLine::AddDeepGroup() {
              WholeIn<std::uint64_t>(1, static_cast<std::int64_t>(kDeepMaxTrajectories)));
     AddValue(m_app, "--threads", "T",
              "threads (1 to " + Whole(kDeepMaxThreads) +
-                 "; default: one per core); the counts do not\ndepend on them",
+                 "; default: one per CPU this process may use);\nthe counts do not depend on them",
              m_options.threads, WholeIn<unsigned>(1, kDeepMaxThreads));
     AddValue(m_app, "--tone", "T",
              "counts to colours: log (default), linear, or program (the\nprogram's own rule, on "

@@ -10,6 +10,7 @@
 
 #include "deep/fault_points.h"
 #include "deep/lane_block.h"
+#include "records/usable_cpus.h"
 
 namespace mosaikon {
 
@@ -171,7 +172,7 @@ BlocksRunner RunnerFor(DeepKernel kernel, bool region) {
 }  // namespace
 
 unsigned DefaultDeepThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kDeepMaxThreads);
+    return std::clamp(UsableCpuCount(), 1u, kDeepMaxThreads);
 }
 
 unsigned DeepThreadsFor(const DeepJob& job, unsigned threads) {

@@ -22,7 +22,7 @@ constexpr unsigned kDeepMaxThreads = 256;
 constexpr std::uint64_t kDeepSliceSteps = 32768;
 
 struct DeepControl {
-    unsigned threads = 0;  // 0: one per core; at most kDeepMaxThreads
+    unsigned threads = 0;  // 0: one per usable CPU; at most kDeepMaxThreads
     // Polled every few thousand steps per thread: once it holds true the growing stops.
     const std::atomic<bool>* cancel = nullptr;
     // Map steps done, warm-up included (MapSteps(job) in all), added as the work goes on, so
@@ -56,10 +56,10 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
 DeepOutcome GrowDeepRegion(const DeepJob& job, RegionCounts& counts,
                            const DeepControl& control = {});
 
-// The threads GrowDeep takes by default: one per core.
+// The threads GrowDeep takes by default: one per CPU this process may use (UsableCpus).
 unsigned DefaultDeepThreads();
 
-// The threads GrowDeep starts for `job` when asked for `threads` (0: one per core): no more
+// The threads GrowDeep starts for `job` when asked for `threads` (0: one per usable CPU): no more
 // than it has blocks of trajectories to hand out.
 unsigned DeepThreadsFor(const DeepJob& job, unsigned threads);
 

@@ -10,6 +10,7 @@
 
 #include "io/png_band.h"
 #include "io/png_band_workers.h"
+#include "records/usable_cpus.h"
 
 namespace mosaikon {
 
@@ -185,7 +186,7 @@ void PngEncoder::Impl::Plan() {
     bandRows = std::max<std::size_t>(1, kBandBytes / (rowBytes + 1));
     const std::size_t bands = (header.height + bandRows - 1) / bandRows;
     if (threads == 0) {
-        threads = std::max(1u, std::thread::hardware_concurrency());
+        threads = UsableCpuCount();
     }
     const std::size_t used = std::min<std::size_t>(threads, bands);
     maxInFlight =

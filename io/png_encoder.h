@@ -42,7 +42,7 @@ struct PngHeader {
 // not closed: its owner does that.
 class PngEncoder {
   public:
-    // `threads`: the threads that deflate the bands, 0 for one per core; with 1 the caller's
+    // `threads`: the threads that deflate the bands, 0 for one per usable CPU; with 1 the caller's
     // own thread deflates them.
     PngEncoder(ByteSink& sink, const PngHeader& header, unsigned threads = 0);
     ~PngEncoder();

@@ -27,6 +27,7 @@
 #include "render/deep_info.h"
 #include "render/interrupt.h"
 #include "render/progress_bar.h"
+#include "render/render_info.h"
 
 namespace mosaikon {
 
@@ -202,17 +203,30 @@ int NoMemory(std::ostream& err, std::uint32_t cells) {
                 "not enough memory for " + CellsText(cells) + ": try fewer cells with --cells");
 }
 
+// --info's threads line: those the growth starts, or for a merge, which grows nothing, those
+// that compress the picture's bands.
+std::string ThreadsInfo(const DeepPlan& plan, bool merge) {
+    const CpuBudget cpus = UsableCpus();
+    return merge ? FormatThreadsInfo(cpus.cpus, 0, cpus)
+                 : FormatThreadsInfo(DeepThreadsFor(plan.job, plan.threads), plan.threads, cpus);
+}
+
 // What ran short while growing, with what to try: the threads' stacks, buffers and queues grow
-// with their number, the counts with the cells.
+// with their number, the counts with the cells. A thread the system will not start is one past
+// its limit on a user's processes and threads (or, rarely, one whose stack found no address
+// space), which fewer threads keep under.
 int GrowthFailed(std::ostream& err, const DeepTaskOutcome& outcome, const DeepPlan& plan) {
     const unsigned count = DeepThreadsFor(plan.job, plan.threads);
     const std::string threads =
         count == 1 ? std::string("a thread") : std::to_string(count) + " threads";
     if (outcome.outOfThreads) {
+        const std::string why =
+            ": the system allows this process no more (see its limit on a user's processes and "
+            "threads, ulimit -u): ";
         return Fail(err, 1,
-                    "cannot start " + threads +
-                        ": try fewer threads with --threads, or fewer cells with --cells to "
-                        "leave memory for their stacks");
+                    "cannot start " + threads + why +
+                        (count > 1 ? "try fewer threads with --threads"
+                                   : "end some programs or raise the limit, and try again"));
     }
     if (outcome.outOfMemory) {
         return Fail(err, 1,
@@ -463,7 +477,8 @@ int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState&
     }
     if (o.info) {
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero()) << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero())
+                    << ThreadsInfo(plan, false) << std::flush;
     }
     return WriteRegionPictures(o, plan, s, *counts, display, streams.err);
 }
@@ -529,7 +544,8 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     if (o.info) {
         // On a line of its own, when the progress shares the terminal.
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts) << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts) << ThreadsInfo(plan, !o.merge.empty())
+                    << std::flush;
     }
     if (o.counts) {
         display.BeginStage("writing " + *o.counts);

@@ -44,4 +44,22 @@ std::string FormatRenderInfo(const QuiltState& s) {
     return InfoText(lines);
 }
 
+std::string FormatThreadsInfo(unsigned used, unsigned asked, const CpuBudget& cpus) {
+    const std::string n = std::to_string(used);
+    std::string why;
+    if (asked > 0) {
+        why = used == asked ? "as --threads asks"
+                            : "--threads asks for " + std::to_string(asked) +
+                                  "; the work keeps no more than " + n + " busy";
+    } else if (used < cpus.cpus) {
+        why = "of the " + std::to_string(cpus.cpus) +
+              " CPUs this process may use; the work keeps no more busy";
+    } else {
+        why = cpus.ByQuota() ? "the CPUs this process may use, by its control group's CPU quota"
+                             : "the CPUs this process may use";
+    }
+    const InfoLine line[] = {{"threads", n + " (" + why + ")"}};
+    return InfoText(line);
+}
+
 }  // namespace mosaikon

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/quilt_state.h"
+#include "records/usable_cpus.h"
 
 namespace mosaikon {
 
@@ -20,5 +21,10 @@ std::string InfoText(std::span<const InfoLine> lines);
 // name, lambda, alpha, beta, gamma, omega, emm, shift, size, x, y, iteration, max_iterations,
 // hit_cells, max_hits, one per line; doubles with 17 significant digits, so they read back exactly.
 std::string FormatRenderInfo(const QuiltState& s);
+
+// The line "threads: N (why)": the `used` threads the run's work starts, as --threads asked
+// (`asked`, 0 when not given) or one per CPU of `cpus`, and fewer when the work can keep no
+// more of them busy.
+std::string FormatThreadsInfo(unsigned used, unsigned asked, const CpuBudget& cpus);
 
 }  // namespace mosaikon

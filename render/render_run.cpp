@@ -274,7 +274,9 @@ RenderResult RunRender(const RenderOptions& o, RenderStreams streams) {
         RandomPalette(s.m_palette, 256);
     }
     if (o.info) {
-        streams.out << FormatRenderInfo(s) << std::flush;
+        // The run steps on this thread; a PNG's bands are compressed on one per CPU.
+        const CpuBudget cpus = UsableCpus();
+        streams.out << FormatRenderInfo(s) << FormatThreadsInfo(cpus.cpus, 0, cpus) << std::flush;
     }
     result.exitCode = WriteFiles(s, o, streams.err);
     if (InterruptRequested()) {

@@ -8,6 +8,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           desktop-file-utils shared-mime-info libxml2-utils
           libgif-dev
           librsvg2-bin
+          util-linux
           "$@")
 missing=()
 for p in "${packages[@]}"; do

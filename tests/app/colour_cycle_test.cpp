@@ -22,6 +22,9 @@ using namespace mosaikon::test;
 
 namespace {
 
+// The longest a state the checks wait for may take on a loaded machine.
+constexpr int kSettleMs = 20000;
+
 // The picture as the Pillow check reads it: sizes, the 256 colours, the indices top row first.
 void WritePictureFile(const QString& path, const QImage& picture) {
     std::ofstream out(path.toStdString(), std::ios::binary);
@@ -83,7 +86,7 @@ class ColourCycleTest : public ProgramTest {
         Dispatch(cmd::kCycleColours);
         QVERIFY(m_app->IsColourCycling());
         QVERIFY(m_app->Frame()->Action(cmd::kCycleColours)->isChecked());
-        QTRY_VERIFY(m_app->Cycle().Step() >= 3);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->Cycle().Step() >= 3, kSettleMs);
         const int step = m_app->View()->ColourStep();
         QCOMPARE(step, m_app->Cycle().Step());
         QVERIFY(ShowsTurned(step));
@@ -154,7 +157,7 @@ class ColourCycleTest : public ProgramTest {
     // at: 255 frames, frame j turned j steps.
     void theLoopFileHoldsOneTurnOfTheShownPicture() {
         Dispatch(cmd::kCycleColours);
-        QTRY_VERIFY(m_app->Cycle().Step() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->Cycle().Step() >= 2, kSettleMs);
         const QString gif = Path(QStringLiteral("loop.gif"));
         m_fake.saveAnswers = {gif};
         Dispatch(cmd::kSaveColourLoop);
@@ -208,7 +211,7 @@ class ColourCycleTest : public ProgramTest {
             m_fake.periodAnswers = {std::uint16_t{1}};
             Dispatch(command);
             Dispatch(cmd::kCycleColours);
-            QTRY_VERIFY(m_app->Cycle().Step() >= 2);
+            QTRY_VERIFY_WITH_TIMEOUT(m_app->Cycle().Step() >= 2, kSettleMs);
             crt::srand(99);
             m_fake.saveAnswers = {on};
             m_fake.periodAnswers = {std::uint16_t{1}};

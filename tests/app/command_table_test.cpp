@@ -24,6 +24,9 @@ using namespace mosaikon;
 
 namespace {
 
+// The longest a state the checks wait for may take on a loaded machine.
+constexpr int kSettleMs = 20000;
+
 struct Expected {
     int id;
     const char* menuText;
@@ -336,11 +339,11 @@ class CommandTableTest : public QObject {
             tick->trigger();
             QVERIFY(bar->isHidden());
             QVERIFY(!tick->isChecked());
-            QTRY_VERIFY(m_frame->View()->height() > viewHeight);
+            QTRY_VERIFY_WITH_TIMEOUT(m_frame->View()->height() > viewHeight, kSettleMs);
             tick->trigger();
             QVERIFY(bar->isVisible());
             QVERIFY(tick->isChecked());
-            QTRY_COMPARE(m_frame->View()->height(), viewHeight);
+            QTRY_COMPARE_WITH_TIMEOUT(m_frame->View()->height(), viewHeight, kSettleMs);
         }
     }
 

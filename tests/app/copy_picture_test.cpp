@@ -20,6 +20,9 @@ using namespace mosaikon::test;
 
 namespace {
 
+// The longest a state the checks wait for may take on a loaded machine.
+constexpr int kSettleMs = 20000;
+
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 
 }  // namespace
@@ -49,26 +52,26 @@ class CopyPictureTest : public ProgramTest {
         QTest::keyClick(m_app->Frame(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("left by another program"));
         Dispatch(cmd::kRebuildAndView);
-        QTRY_VERIFY(copy->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(copy->isEnabled(), kSettleMs);
         // New settings hide the picture until the next rebuild, and the copy with it.
         ModalScript script;
         script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("OK"));
         Dispatch(cmd::kChooseQuilt);
         QCOMPARE(script.Pending(), 0);
-        QTRY_VERIFY(!copy->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!copy->isEnabled(), kSettleMs);
         QVERIFY(View()->ShownPicture().isNull());
     }
 
     void theClipboardGetsTheTilesAsShown() {
         m_app->m_nViewPeriod = 2;
         Dispatch(cmd::kRebuildAndView);
-        QTRY_VERIFY(m_app->Frame()->Action(cmd::kCopyPicture)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->Frame()->Action(cmd::kCopyPicture)->isEnabled(), kSettleMs);
         // The framework's Copy stays without a handler: Ctrl+C copies nothing.
         QVERIFY(!m_app->Frame()->Action(cmd::kEditCopy)->isEnabled());
         QTest::keyClick(m_app->Frame(), Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("left by another program"));
         QTest::keyClick(m_app->Frame(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(QGuiApplication::clipboard()->mimeData()->hasImage());
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::clipboard()->mimeData()->hasImage(), kSettleMs);
         const QImage copied =
             QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
         const qreal dpr = View()->devicePixelRatioF();

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "app/command_ids.h"
@@ -15,6 +17,7 @@
 #include "app/progress_pane.h"
 #include "app/quilt_view.h"
 #include "commands/deep_picture_form.h"
+#include "commands/deep_view_growth.h"
 #include "commands/deep_view_plan.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
@@ -101,7 +104,9 @@ class DeepViewTest : public DeepViewFixture {
         QCOMPARE(Deep().Starts(), starts);
         const QImage after = Deep().ShownPicture();
         QCOMPARE(after.size(), before.size());
-        QVERIFY(after != before);
+        // Not "after != before", which a new palette that keeps the entries the picture uses
+        // would fail: the picture is the new palette's tone of the counts grown anew.
+        QCOMPARE(Rgb32(after), WholeViewGrown());
         // The same cells lit, in other colours: the empty cells keep the background.
         for (int y = 0; y < after.height(); y += 3) {
             for (int x = 0; x < after.width(); x += 3) {
@@ -298,6 +303,38 @@ class DeepViewTest : public DeepViewFixture {
 
   private:
     void Start() { StartProgramInWindow(false); }
+    // The whole view's picture of the counts the view's trajectories give up to the round
+    // shown, grown here again, toned in the colours the program has now.
+    QImage WholeViewGrown() {
+        DeepViewOrder order;
+        order.quilt = DeepQuiltOf(*m_app);
+        order.period = static_cast<std::uint32_t>(ShownPeriod(m_app->m_nViewPeriod));
+        const QSize view = m_app->View()->size();
+        order.window = DeviceSize{view.width(), view.height()};
+        order.threads = DeepViewThreads(DefaultDeepThreads());
+        order.colours = DeepViewColours{
+            DeepPictureTone(m_app->DeepPictures().Proposal(std::string(), std::string())),
+            m_app->m_palette, 0};
+        const std::uint32_t cells = DeepViewGridCells(order);
+        if (cells != Deep().ShownCells()) {
+            return {};
+        }
+        const DeepViewPlan plan = PlanDeepView(order.quilt, cells, order.threads, order.mostSteps);
+        DeepJob job = plan.job;
+        job.last = plan.ends[Deep().ShownRound()];
+        auto counts = std::make_shared<DeepCounts>(cells);
+        if (GrowDeep(job, *counts) != DeepOutcome::Done) {
+            return {};
+        }
+        const DeepViewFrame frame = ToneDeepView(counts, order, order.colours);
+        QImage picture(view, QImage::Format_RGB32);
+        for (int y = 0; y < view.height(); ++y) {
+            std::memcpy(picture.scanLine(y),
+                        frame.pixels.data() + static_cast<std::size_t>(y) * view.width(),
+                        static_cast<std::size_t>(view.width()) * 4);
+        }
+        return picture;
+    }
     void StartHeld() { StartProgramInWindow(true); }
     DeviceSize Window() const {
         const QSize size = m_app->View()->size();

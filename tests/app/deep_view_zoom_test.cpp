@@ -150,7 +150,9 @@ class DeepViewZoomTest : public DeepViewFixture {
         QCOMPARE(*Deep().ShownGrid(), grid);
         const QImage after = Deep().ShownPicture();
         QCOMPARE(after.size(), before.size());
-        QVERIFY(after != before);
+        // Not "after != before": a new palette may leave the few entries a sparse region shows
+        // as they were (three of the kinds keep those above their highest anchor). The picture
+        // is the new palette's, checked against the counts grown anew below.
         for (int y = 0; y < after.height(); y += 3) {
             for (int x = 0; x < after.width(); x += 3) {
                 QCOMPARE(after.pixel(x, y) == qRgb(0, 0, 0), before.pixel(x, y) == qRgb(0, 0, 0));

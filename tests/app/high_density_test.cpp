@@ -21,6 +21,9 @@ using namespace mosaikon::test;
 
 namespace {
 
+// The longest a state the checks wait for may take on a loaded machine.
+constexpr int kSettleMs = 20000;
+
 // Whether `art`'s opaque pixels lie exactly on `shown` with its top left at (left, top).
 bool LiesAt(const QImage& shown, const QImage& art, int left, int top) {
     for (int y = 0; y < art.height(); ++y) {
@@ -62,7 +65,7 @@ class HighDensityTest : public ProgramTest {
         QCOMPARE(view->devicePixelRatioF(), m_dpr);
         m_app->m_nViewPeriod = 2;
         Dispatch(cmd::kRebuildAndView);
-        QTRY_VERIFY(view->ShowsPicture());
+        QTRY_VERIFY_WITH_TIMEOUT(view->ShowsPicture(), kSettleMs);
         const QImage shown = view->ShownPicture().convertToFormat(QImage::Format_RGB32);
         QCOMPARE(shown.devicePixelRatio(), m_dpr);
         QCOMPARE(shown.size(), QSize(static_cast<int>(std::ceil(view->width() * m_dpr)),

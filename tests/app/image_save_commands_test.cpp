@@ -18,6 +18,7 @@
 #include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
+#include "file_dialog_answer.h"
 #include "modal_script.h"
 #include "program_test.h"
 
@@ -226,8 +227,7 @@ class ImageSaveCommandsTest : public ProgramTest {
             title = dialog->windowTitle();
             filters = dialog->nameFilters();
             proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            TypeAndAccept(dialog, path);
         });
         script.Expect("QMessageBox", [](QWidget* w) {
             ModalScript::Click(ModalScript::Button(w, QStringLiteral("Yes")));

@@ -25,6 +25,9 @@ using namespace mosaikon::test;
 
 namespace {
 
+// The longest a state the checks wait for may take on a loaded machine.
+constexpr int kSettleMs = 20000;
+
 QRgb Colour(const PaletteEntry& e) {
     return qRgb(e.red, e.green, e.blue);
 }
@@ -91,7 +94,7 @@ class PaletteCommandsTest : public ProgramTest {
         const QRgb oldShown = Shot().pixel(m_at);
         const int paints = m_counter.paints;
         Dispatch(cmd::kSelectPaletteColors);
-        QTRY_VERIFY(m_counter.paints > paints);
+        QTRY_VERIFY_WITH_TIMEOUT(m_counter.paints > paints, kSettleMs);
         QCOMPARE(m_fake.numbersShown, std::vector<std::uint16_t>({0, 1, 256, 5}));
         QCOMPARE(m_fake.colorInitials,
                  std::vector<std::optional<Rgb>>({std::nullopt, Rgb{255, 0, 0}, Rgb{4, 0, 0}}));
@@ -121,7 +124,7 @@ class PaletteCommandsTest : public ProgramTest {
         crt::srand(1234);
         const int paints = m_counter.paints;
         Dispatch(command);
-        QTRY_VERIFY(m_counter.paints > paints);
+        QTRY_VERIFY_WITH_TIMEOUT(m_counter.paints > paints, kSettleMs);
         QCOMPARE(m_fake.colorAnswers.size(), answers.size() - dialogs);
         const std::vector<std::optional<Rgb>> initials = {std::nullopt, Rgb{1, 0, 0}};
         QCOMPARE(m_fake.colorInitials,

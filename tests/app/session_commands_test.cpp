@@ -22,6 +22,7 @@
 #include "app_fixture.h"
 #include "engine/hit_grid.h"
 #include "fake_dialogs.h"
+#include "file_dialog_answer.h"
 #include "modal_script.h"
 #include "program_test.h"
 #include "support/file_size_limit.h"
@@ -577,8 +578,7 @@ class SessionCommandsTest : public ProgramTest {
             auto* dialog = static_cast<QFileDialog*>(w);
             save = {dialog->windowTitle(), dialog->findChild<QLineEdit*>("fileNameEdit")->text(),
                     dialog->nameFilters()};
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            TypeAndAccept(dialog, path);
         });
         script.Expect("QMessageBox", [](QWidget* w) {
             ModalScript::Click(ModalScript::Button(w, QStringLiteral("Yes")));
@@ -600,8 +600,7 @@ class SessionCommandsTest : public ProgramTest {
             // The filter applies at once; the rest waits only for the dialog's own loop.
             QTimer::singleShot(0, dialog, [&widened, dialog, path] {
                 widened = dialog->findChild<QFileSystemModel*>()->nameFilters();
-                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                TypeAndAccept(dialog, path);
             });
         });
         m_app->Document().SetTitle(QStringLiteral("other"));
@@ -636,7 +635,7 @@ class SessionCommandsTest : public ProgramTest {
         script.Expect("QFileDialog", [&](QWidget* w) {
             auto* dialog = static_cast<QFileDialog*>(w);
             proposed = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            AcceptOnceItGives(dialog, path);
         });
         script.Expect("QMessageBox", [](QWidget* w) {
             ModalScript::Click(ModalScript::Button(w, QStringLiteral("Yes")));

@@ -119,7 +119,7 @@ inline std::vector<PngCase> PngCases() {
     return cases;
 }
 
-// The whole case through the encoder on `threads` threads (0: one per core): the first
+// The whole case through the encoder on `threads` threads (0: one per usable CPU): the first
 // failure, or the success of Finish.
 inline IoStatus EncodeCase(const PngCase& c, ByteSink& sink, unsigned threads = 0) {
     PngEncoder encoder(sink, c.header, threads);

@@ -1,15 +1,20 @@
 // The deep renderer when its threads or their memory run short, made so on purpose: exit 1, a
 // message that says what ran short and what to try, and no file.
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "deep/fault_points.h"
 #include "render_fixture.h"
+#include "support/child_process.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -19,8 +24,11 @@ using testing::Join;
 using testing::RenderRun;
 
 constexpr const char* kThreadsShort =
-    ": try fewer threads with --threads, or fewer cells with --cells to leave memory for their "
-    "stacks";
+    ": the system allows this process no more (see its limit on a user's processes and threads, "
+    "ulimit -u): try fewer threads with --threads";
+constexpr const char* kThreadShort =
+    ": the system allows this process no more (see its limit on a user's processes and threads, "
+    "ulimit -u): end some programs or raise the limit, and try again";
 constexpr const char* kMemoryShort =
     ": try fewer threads with --threads or fewer cells with --cells";
 
@@ -53,7 +61,7 @@ TEST(DeepShortage, EndsWithExitOneAMessageAndNoFile) {
         {FaultPoint::ThreadStart, 1, "4", std::string("cannot start 4 threads") + kThreadsShort},
         {FaultPoint::ThreadStart, 2, "4", std::string("cannot start 4 threads") + kThreadsShort},
         {FaultPoint::ThreadStart, 4, "4", std::string("cannot start 4 threads") + kThreadsShort},
-        {FaultPoint::ThreadStart, 0, "1", std::string("cannot start a thread") + kThreadsShort},
+        {FaultPoint::ThreadStart, 0, "1", std::string("cannot start a thread") + kThreadShort},
         {FaultPoint::ThreadMemory, 0, "4",
          std::string("not enough memory to grow 64 x 64 cells on 4 threads") + kMemoryShort},
         {FaultPoint::ThreadMemory, 3, "4",
@@ -72,6 +80,42 @@ TEST(DeepShortage, EndsWithExitOneAMessageAndNoFile) {
         EXPECT_TRUE(fault.Came()) << c.message;
         EXPECT_TRUE(scratch.Entries().empty()) << c.message;
     }
+}
+
+// The renderer as a process under a limit of one process for its user, which it is itself: no
+// thread of it can start, as when a user's processes and threads reach their limit. The limit
+// does not bind the superuser, so a test run as root runs it as nobody.
+TEST(DeepShortage, AProcessLimitSaysTheThreadsCouldNotStartAndToTryFewer) {
+    testing::ScratchDir scratch{"mosaikon_deep_shortage_"};
+    std::filesystem::permissions(scratch.path, std::filesystem::perms::all);
+    const std::filesystem::path said = scratch.path / "err.txt";
+    const int code =
+        testing::RunChildProgram(MOSAIKON_RENDER_PROGRAM, EndlessRun(scratch, "4"), [&] {
+            const int err = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(err, STDERR_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            const uid_t nobody = 65534;
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+                ::_exit(100);
+            }
+            // A sanitized build's leak check needs a thread of its own at the end.
+            const char* given = std::getenv("ASAN_OPTIONS");
+            const std::string asan =
+                std::string(given != nullptr && *given != 0 ? std::string(given) + ":" : "") +
+                "detect_leaks=0";
+            ::setenv("ASAN_OPTIONS", asan.c_str(), 1);
+            const rlimit one{1, 1};
+            if (::setrlimit(RLIMIT_NPROC, &one) != 0) {
+                ::_exit(101);
+            }
+        });
+    const std::string message = testing::FileContent(said);
+    EXPECT_EQ(code, 1) << message;
+    EXPECT_EQ(message,
+              std::string("mosaikon-render: cannot start 4 threads") + kThreadsShort + "\n");
+    EXPECT_EQ(scratch.Entries(), std::vector<std::string>{"err.txt"});
 }
 
 // Runs the renderer with 256 MB more address space than the process has mapped now, half what

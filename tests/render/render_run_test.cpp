@@ -60,9 +60,10 @@ TEST_F(RenderRunTest, SeedZeroStartsWithTheKnownRandomQuilt) {
     EXPECT_EQ(info.at("max_iterations"), "3500000");
     EXPECT_EQ(info.at("hit_cells"), "0");
     EXPECT_EQ(info.at("max_hits"), "0");
-    const std::vector<std::string> order = {
-        "name", "lambda", "alpha", "beta",      "gamma",          "omega",     "emm",     "shift",
-        "size", "x",      "y",     "iteration", "max_iterations", "hit_cells", "max_hits"};
+    const std::vector<std::string> order = {"name",           "lambda",    "alpha",    "beta",
+                                            "gamma",          "omega",     "emm",      "shift",
+                                            "size",           "x",         "y",        "iteration",
+                                            "max_iterations", "hit_cells", "max_hits", "threads"};
     std::string keys;
     for (const std::string& key : order) {
         keys += key + ": ";
