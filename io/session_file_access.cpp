@@ -164,11 +164,4 @@ SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path) {
     return LoadSessionRead(s, ReadSessionFile(path));
 }
 
-bool IsPngPictureFile(const std::string& path) {
-    FileSource file(path);
-    std::vector<std::uint8_t> head;
-    return file.openStatus().ok() && ReadAtMost(file, kPngSignature.size(), head).ok() &&
-           StartsWithPngSignature(head.data(), head.size());
-}
-
 }  // namespace mosaikon

@@ -44,7 +44,4 @@ SessionOutcome LoadSessionRead(QuiltState& s, const SessionRead& read);
 // session it carries, and refused when it carries none.
 SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path);
 
-// Whether the file at `path` begins as a PNG picture does (false when it cannot be read).
-bool IsPngPictureFile(const std::string& path);
-
 }  // namespace mosaikon
