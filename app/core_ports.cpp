@@ -6,6 +6,8 @@
 #include "app/message_box.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
+#include "app/read_wait_dlg.h"
+#include "commands/session_read_task.h"
 
 namespace mosaikon {
 
@@ -58,11 +60,31 @@ FileDialogRequest ToFileDialogRequest(const SessionFileRequest& request) {
 }
 
 std::optional<std::string> AppSessionPort::ChooseSessionFile(const SessionFileRequest& request) {
-    const std::optional<QString> chosen = m_dialogs.GetSaveFileName(ToFileDialogRequest(request));
+    const std::optional<QString> chosen =
+        m_app.Dialogs().GetSaveFileName(ToFileDialogRequest(request));
     if (!chosen) {
         return std::nullopt;
     }
     return chosen->toStdString();
+}
+
+std::optional<SessionRead> AppSessionPort::ReadSession(const std::string& path) {
+    SessionReadTask task([read = m_app.SessionReader(), path] { return read(path); });
+    if (task.WaitFor(kQuietRead)) {
+        return task.Take();
+    }
+    // Cancel is pressed under the ordinary cursor.
+    const bool waiting = m_wait.IsShown();
+    EndWait();
+    CReadWaitDlg dialog(task, QString::fromStdString(path), m_app.DialogOwner());
+    const bool ended = m_app.RunModal(dialog) == QDialog::Accepted;
+    if (waiting) {
+        BeginWait();
+    }
+    if (!ended) {
+        return std::nullopt;
+    }
+    return task.Take();
 }
 
 std::optional<Rgb> AppPaletteCommandPort::ChooseColor(std::optional<Rgb> initial) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <chrono>
 
 #include "commands/image_save.h"
 #include "commands/notice_port.h"
@@ -49,14 +50,21 @@ class AppImageSavePort : public ImageSavePort {
 // "File Save As" of the session commands, and the wait cursor while a file is read or written.
 class AppSessionPort : public SessionPort {
   public:
-    explicit AppSessionPort(DialogPort& dialogs) : m_dialogs(dialogs) {}
+    // A read this quick ends before anyone would notice the window waiting for it.
+    static constexpr std::chrono::milliseconds kQuietRead{100};
+
+    explicit AppSessionPort(CMoskApp& app) : m_app(app) {}
 
     std::optional<std::string> ChooseSessionFile(const SessionFileRequest& request) override;
     void BeginWait() override { m_wait.Begin(); }
     void EndWait() override { m_wait.End(); }
+    // Reads on a thread of its own (the application's session reader). A read that takes
+    // longer than kQuietRead shows a modal window with Cancel, under which the program's
+    // windows go on repainting and its timers running; the stepping pauses meanwhile.
+    std::optional<SessionRead> ReadSession(const std::string& path) override;
 
   private:
-    DialogPort& m_dialogs;
+    CMoskApp& m_app;
     WaitCursorScope m_wait;
 };
 

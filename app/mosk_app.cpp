@@ -87,6 +87,7 @@ CMoskApp::CMoskApp(QuiltState&& state)
       m_pDialogs(m_pQtDialogs.get()) {
     Q_ASSERT(g_pTheApp == nullptr);
     g_pTheApp = this;
+    SetSessionReader({});
     connect(&m_cycle, &ColourCycle::StepChanged, this, [this](int step) {
         if (CMoskView* view = View()) {
             view->SetColourStep(step);
@@ -305,7 +306,8 @@ void CMoskApp::OnOpenRecentFile(int index) {
     }
     // A copy: a successful open reorders the list the entry lives in.
     const QString path = files[index];
-    if (!OpenDocumentFile(path)) {
+    // A file whose reading was given up may answer next time: its entry stays.
+    if (OpenDocument(path) == SessionOpen::Failed) {
         m_recentFiles.Remove(index);
         if (m_pFrame) {
             m_pFrame->UpdateRecentFileMenu();
@@ -314,14 +316,24 @@ void CMoskApp::OnOpenRecentFile(int index) {
 }
 
 bool CMoskApp::OpenDocumentFile(const QString& path) {
-    if (!m_pDocument->OnOpenDocument(path)) {
-        return false;
+    return OpenDocument(path) == SessionOpen::Opened;
+}
+
+SessionOpen CMoskApp::OpenDocument(const QString& path) {
+    const SessionOpen opened = m_pDocument->OnOpenDocument(path);
+    if (opened != SessionOpen::Opened) {
+        return opened;
     }
     m_pDocument->SetPathName(path);
     RecordQuilt();
     // The picture on the screen stays the last one composed; the run goes on from the file.
     WakeIdle();
-    return true;
+    return opened;
+}
+
+void CMoskApp::SetSessionReader(SessionFileReader reader) {
+    m_sessionReader =
+        reader ? std::move(reader) : [](const std::string& path) { return ReadSessionFile(path); };
 }
 
 void CMoskApp::AddToRecentFileList(const QString& path) {

@@ -13,6 +13,7 @@
 #include "app/live_picture.h"
 #include "app/recent_file_list.h"
 #include "commands/deep_picture_command.h"
+#include "commands/session_commands.h"
 #include "engine/quilt_state.h"
 #include "engine/restart_port.h"
 
@@ -66,6 +67,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // recent-file list and the run goes on from the loaded state. Nothing is recomposed. Every
     // way of opening a file (File Open, the recent files, the command line, a drop) comes here.
     bool OpenDocumentFile(const QString& path);
+    // How Open reads a session file, on a thread of the reading's own (ReadSessionFile); a
+    // test puts a read it can hold in place (an empty function puts the file's back).
+    using SessionFileReader = std::function<SessionRead(const std::string& path)>;
+    void SetSessionReader(SessionFileReader reader);
+    const SessionFileReader& SessionReader() const { return m_sessionReader; }
     void AddToRecentFileList(const QString& path);
     void OnRandomNewQuilt();
     // The automatic restart with Use Random Settings: RandomNewQuilt, no dialog.
@@ -175,6 +181,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
   private:
     // Both public constructors come here with the state they made.
     explicit CMoskApp(QuiltState&& state);
+    // OpenDocumentFile, telling a read given up from a file that failed.
+    SessionOpen OpenDocument(const QString& path);
     void SetStartDefaults();
     // The profile's settings; what the start must tell of those it could not take, or an
     // empty text.
@@ -217,6 +225,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString m_strProfilePath;
     std::unique_ptr<QtDialogPort> m_pQtDialogs;
     DialogPort* m_pDialogs = nullptr;
+    SessionFileReader m_sessionReader;
     std::unique_ptr<CMoskDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<HistoryKeeper> m_pHistory;

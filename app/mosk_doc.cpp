@@ -20,23 +20,23 @@ bool CMoskDoc::OnNewDocument() {
     return true;
 }
 
-bool CMoskDoc::OnOpenDocument(const QString& path) {
+SessionOpen CMoskDoc::OnOpenDocument(const QString& path) {
     CMoskApp& app = TheApp();
-    AppSessionPort port(app.Dialogs());
+    AppSessionPort port(app);
     AppNoticePort notices(app);
     return OpenSession(app, m_doc, path.toStdString(), port, notices);
 }
 
 bool CMoskDoc::DoSave(const QString& path) {
     CMoskApp& app = TheApp();
-    AppSessionPort port(app.Dialogs());
+    AppSessionPort port(app);
     AppNoticePort notices(app);
     return TakeSaved(SaveSession(app, m_doc, path.toStdString(), port, notices));
 }
 
 bool CMoskDoc::DoFileSave() {
     CMoskApp& app = TheApp();
-    AppSessionPort port(app.Dialogs());
+    AppSessionPort port(app);
     AppNoticePort notices(app);
     return TakeSaved(SaveSessionToItsFile(app, m_doc, port, notices));
 }

@@ -23,8 +23,8 @@ class CMoskDoc : public QObject {
     bool OnNewDocument();
 
     // Loads the session at `path`, or the session a PNG picture there carries; a failure is
-    // reported and changes nothing.
-    bool OnOpenDocument(const QString& path);
+    // reported and changes nothing, as does a read the person stopped waiting for.
+    SessionOpen OnOpenDocument(const QString& path);
     // Saves to `path`, or asks for a file in "File Save As" when `path` is empty. On success
     // the document takes the path and its title, and the file heads the recent-file list.
     bool DoSave(const QString& path);

@@ -83,19 +83,6 @@ void ReportFailure(const SessionOutcome& outcome, SessionDirection direction,
     notices.ShowNotice(text, NoticeKind::Warning);
 }
 
-SessionOutcome LoadSessionAt(QuiltState& s, const std::string& path, bool picture) {
-    if (picture) {
-        return LoadSessionFile(s, path);
-    }
-    SessionOutcome outcome;
-    FileSource source(path);
-    outcome.io = source.openStatus();
-    if (outcome.ok()) {
-        outcome = LoadSession(s, source);
-    }
-    return outcome;
-}
-
 }  // namespace
 
 SessionFileRequest OpenSessionRequest() {
@@ -119,20 +106,29 @@ bool SaveAsksForFile(const SessionDocument& doc) {
     return doc.path.empty() || doc.fromPicture || !CanReplaceFile(doc.path);
 }
 
-bool OpenSession(QuiltState& s, SessionDocument& doc, const std::string& path, SessionPort& port,
-                 NoticePort& notices) {
-    const bool picture = IsPngPictureFile(path);
+std::optional<SessionRead> SessionPort::ReadSession(const std::string& path) {
+    return ReadSessionFile(path);
+}
+
+SessionOpen OpenSession(QuiltState& s, SessionDocument& doc, const std::string& path,
+                        SessionPort& port, NoticePort& notices) {
     SessionOutcome outcome;
+    bool picture = false;
     {
         const WaitScope wait(port);
-        outcome = LoadSessionAt(s, path, picture);
+        const std::optional<SessionRead> read = port.ReadSession(path);
+        if (!read) {
+            return SessionOpen::Cancelled;
+        }
+        picture = read->picture;
+        outcome = LoadSessionRead(s, *read);
     }
     if (!outcome.ok()) {
         ReportFailure(outcome, SessionDirection::Opening, path, notices);
-        return false;
+        return SessionOpen::Failed;
     }
     doc.fromPicture = picture;
-    return true;
+    return SessionOpen::Opened;
 }
 
 std::optional<std::string> SaveSession(QuiltState& s, SessionDocument& doc, const std::string& path,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/quilt_state.h"
+#include "io/session_file_access.h"
 
 namespace mosaikon {
 
@@ -45,7 +46,15 @@ class SessionPort {
     // Around the reading or writing of a file, for the wait cursor.
     virtual void BeginWait() {}
     virtual void EndWait() {}
+    // Reads the file to open (ReadSessionFile), inside the wait; nothing when the person
+    // stopped waiting for it. The program reads on a thread of its own, and its windows go on
+    // answering while a slow file is read.
+    virtual std::optional<SessionRead> ReadSession(const std::string& path);
 };
+
+// How an Open ended: the session loaded, a failure told, or the reading given up by the
+// person (nothing told, nothing changed).
+enum class SessionOpen { Opened, Failed, Cancelled };
 
 // What "File Open" is opened with: its title, the session and picture filters and all files.
 SessionFileRequest OpenSessionRequest();
@@ -59,10 +68,11 @@ std::string ProposedSessionName(const SessionDocument& doc);
 // opened from (a session must never overwrite it), or it cannot be replaced.
 bool SaveAsksForFile(const SessionDocument& doc);
 
-// Loads the session at `path`, or the session a PNG picture there carries. A failure is told
-// with the warning icon and changes nothing; on success `doc.fromPicture` tells which it was.
-bool OpenSession(QuiltState& s, SessionDocument& doc, const std::string& path, SessionPort& port,
-                 NoticePort& notices);
+// Loads the session at `path`, or the session a PNG picture there carries: read through the
+// port, loaded here. A failure is told with the warning icon and changes nothing; on success
+// `doc.fromPicture` tells which it was.
+SessionOpen OpenSession(QuiltState& s, SessionDocument& doc, const std::string& path,
+                        SessionPort& port, NoticePort& notices);
 
 // Save As for an empty `path` (the dialog, an empty answer counts as Cancel), else Save to
 // `path`. The old file is replaced only once the new one is complete; a failure is told with

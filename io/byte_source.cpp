@@ -4,6 +4,24 @@
 
 namespace mosaikon {
 
+IoStatus ByteSource::Skip(std::uint64_t size, std::uint64_t& skipped) {
+    std::uint8_t scratch[4096];
+    skipped = 0;
+    while (skipped < size) {
+        const auto piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - skipped, sizeof scratch));
+        std::size_t got = 0;
+        if (IoStatus status = ReadFull(*this, scratch, piece, got); !status.ok()) {
+            return status;
+        }
+        skipped += got;
+        if (got < piece) {
+            break;
+        }
+    }
+    return {};
+}
+
 IoStatus ReadFull(ByteSource& source, void* data, std::size_t size, std::size_t& got) {
     auto* bytes = static_cast<std::uint8_t*>(data);
     got = 0;

@@ -14,6 +14,10 @@ class ByteSource {
     virtual ~ByteSource() = default;
     // Reads up to `size` bytes into `data`; `got` is how many arrived, 0 at the end of the data.
     virtual IoStatus Read(void* data, std::size_t size, std::size_t& got) = 0;
+    // Passes over up to `size` bytes without handing them out; `skipped` is how many, fewer
+    // than `size` only at the end of the data. A source that can seek moves at once, past a
+    // gigabyte as fast as past a byte; this one reads through in pieces.
+    virtual IoStatus Skip(std::uint64_t size, std::uint64_t& skipped);
 };
 
 // Reads into `data` until `size` bytes have arrived or the data ends; `got` is how many

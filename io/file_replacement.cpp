@@ -89,7 +89,7 @@ namespace {
 IoStatus WriteInPlace(const std::string& path, const std::function<IoStatus(ByteSink&)>& write) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return StatusFromErrno(errno);
+        return WriteOpenFailure(path, errno);
     }
     FileSink sink(fd);
     const IoStatus written = write(sink);

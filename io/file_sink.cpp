@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "io/write_abandon.h"
@@ -23,13 +24,21 @@ void WaitForRoom(int fd) {
 
 }  // namespace
 
+IoStatus WriteOpenFailure(const std::string& path, int error) {
+    struct stat info {};
+    if (error == ENXIO && ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode)) {
+        return IoStatus::Failed(IoCause::Other, kPipeWithoutReader);
+    }
+    return StatusFromErrno(error);
+}
+
 FileSink FileSink::Create(const std::string& path) {
     // Non-blocking so that a named pipe nobody reads fails at once instead of hanging.
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     FileSink sink(fd);
     if (fd < 0) {
-        sink.m_openStatus = StatusFromErrno(errno);
+        sink.m_openStatus = WriteOpenFailure(path, errno);
     }
     return sink;
 }
@@ -94,9 +103,8 @@ namespace {
 
 // Only files and directories (which fail at the first read) are opened: a named pipe, a socket
 // or a device could block the program or stream without end.
-bool IsReadableKind(int fd) {
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode));
+bool IsReadableKind(const struct stat& info) {
+    return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
 }
 
 }  // namespace
@@ -107,11 +115,14 @@ FileSource::FileSource(const std::string& path)
         m_openStatus = StatusFromErrno(errno);
         return;
     }
-    if (!IsReadableKind(m_fd)) {
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || !IsReadableKind(info)) {
         ::close(m_fd);
         m_fd = -1;
         m_openStatus = IoStatus::Failed(IoCause::Other, kNotAPlainFile);
+        return;
     }
+    m_bRegular = S_ISREG(info.st_mode);
 }
 
 FileSource::~FileSource() {
@@ -135,6 +146,28 @@ IoStatus FileSource::Read(void* data, std::size_t size, std::size_t& got) {
             return StatusFromErrno(errno);
         }
     }
+}
+
+IoStatus FileSource::Skip(std::uint64_t size, std::uint64_t& skipped) {
+    skipped = 0;
+    if (m_fd < 0) {
+        return m_openStatus;
+    }
+    if (!m_bRegular) {
+        return ByteSource::Skip(size, skipped);
+    }
+    struct stat info {};
+    const off_t at = ::lseek(m_fd, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(m_fd, &info) != 0) {
+        return StatusFromErrno(errno);
+    }
+    const auto left = static_cast<std::uint64_t>(std::max<off_t>(info.st_size - at, 0));
+    const std::uint64_t step = std::min(size, left);
+    if (::lseek(m_fd, static_cast<off_t>(step), SEEK_CUR) < 0) {
+        return StatusFromErrno(errno);
+    }
+    skipped = step;
+    return {};
 }
 
 }  // namespace mosaikon

@@ -8,6 +8,10 @@
 
 namespace mosaikon {
 
+// The failure of an open for writing with `error`: a named pipe without a reader is told as
+// such (kPipeWithoutReader).
+IoStatus WriteOpenFailure(const std::string& path, int error);
+
 class FileSink : public ByteSink {
   public:
     // Takes over an open descriptor (closed by Close or the destructor).
@@ -41,10 +45,13 @@ class FileSource : public ByteSource {
 
     const IoStatus& openStatus() const { return m_openStatus; }
     IoStatus Read(void* data, std::size_t size, std::size_t& got) override;
+    // Seeks, never further than the file's end as it stands now.
+    IoStatus Skip(std::uint64_t size, std::uint64_t& skipped) override;
 
   private:
     int m_fd = -1;
     IoStatus m_openStatus;
+    bool m_bRegular = false;  // a folder cannot seek; it fails at its first read
 };
 
 }  // namespace mosaikon

@@ -106,6 +106,10 @@ std::string DescribeStatus(const IoStatus& status) {
     if (status.error == kNotAPlainFile) {
         return "not a plain file";
     }
+    if (status.error == kPipeWithoutReader) {
+        return "is a named pipe that nothing reads: start its reader first, or name a "
+               "regular file";
+    }
     return std::string(WordOfError(status.error)) + " (" + std::strerror(status.error) + ")";
 }
 

@@ -13,11 +13,15 @@ enum class IoCause { None, NotFound, AccessDenied, DiskFull, Other, InUse };
 // The error number of the program's own refusal to read a pipe, socket or device, which could
 // block or stream without end: no system call failed, so no errno says it.
 inline constexpr int kNotAPlainFile = -1;
+// The error number of a named pipe opened for writing while nothing reads it: opened without
+// blocking, the open fails at once (ENXIO, which alone would only say "no such device").
+inline constexpr int kPipeWithoutReader = -2;
 
 struct IoStatus {
     IoCause cause = IoCause::None;
     // The system's error number behind the cause, 0 when there is none (a simulated failure),
-    // kNotAPlainFile for the program's refusal of a special file.
+    // kNotAPlainFile for the program's refusal of a special file, kPipeWithoutReader for a
+    // named pipe nothing reads.
     int error = 0;
 
     bool ok() const { return cause == IoCause::None; }

@@ -29,4 +29,10 @@ IoStatus MemorySource::Read(void* data, std::size_t size, std::size_t& got) {
     return {};
 }
 
+IoStatus MemorySource::Skip(std::uint64_t size, std::uint64_t& skipped) {
+    skipped = std::min<std::uint64_t>(size, m_bytes.size() - m_position);
+    m_position += static_cast<std::size_t>(skipped);
+    return {};
+}
+
 }  // namespace mosaikon

@@ -26,6 +26,7 @@ class MemorySource : public ByteSource {
   public:
     explicit MemorySource(std::vector<std::uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     IoStatus Read(void* data, std::size_t size, std::size_t& got) override;
+    IoStatus Skip(std::uint64_t size, std::uint64_t& skipped) override;
 
   private:
     std::vector<std::uint8_t> m_bytes;

@@ -27,20 +27,28 @@ ReadResult ReadExactly(ByteSource& source, void* data, std::size_t size, IoStatu
     return got < size ? ReadResult::Short : ReadResult::Complete;
 }
 
-// Passes over a chunk's data and CRC that are of no interest, in pieces.
+// Passes over a chunk's data and CRC that are of no interest: a source that can seek moves
+// past a chunk of any length at once.
 ReadResult Skip(ByteSource& source, std::uint64_t size, IoStatus& io) {
-    std::uint8_t scratch[4096];
-    while (size > 0) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(size, sizeof scratch));
-        if (const ReadResult r = ReadExactly(source, scratch, piece, io);
-            r != ReadResult::Complete) {
-            return r;
-        }
-        size -= piece;
+    std::uint64_t skipped = 0;
+    if (io = source.Skip(size, skipped); !io.ok()) {
+        return ReadResult::Failed;
     }
-    return ReadResult::Complete;
+    return skipped < size ? ReadResult::Short : ReadResult::Complete;
 }
+
+// The PNG rules make a chunk's type four ASCII letters: anything else (a run of zero bytes,
+// where a file was extended or overwritten) is no chunk, and nothing after it can be trusted.
+bool IsChunkType(const std::uint8_t* type) {
+    return std::all_of(type, type + 4, [](std::uint8_t c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
+}
+
+// A picture keeps a handful of chunks before its image data (the writers put the session
+// there, after the header, palette and resolution); a file with thousands there is none this
+// program or an editor of its pictures wrote, and its search stops rather than reading on.
+constexpr int kMaxChunksBeforeImageData = 4096;
 
 SessionChunkSearch Ended(SessionChunkStatus status, IoStatus io = {}) {
     SessionChunkSearch search;
@@ -121,6 +129,9 @@ PngChunk SessionChunk(const QuiltState& s) {
 }
 
 SessionOutcome LoadFoundSession(QuiltState& s, const SessionChunkSearch& found) {
+    if (found.session.empty()) {
+        return {{}, "the quilt the picture carries is empty"};
+    }
     SessionOutcome outcome = LoadSessionBytes(s, found.session);
     if (outcome.ok() && found.shift) {
         s.m_dShiftX = found.shift->x;
@@ -148,7 +159,7 @@ SessionChunkSearch FindSessionChunk(ByteSource& source) {
     if (!StartsWithPngSignature(signature, sizeof signature)) {
         return Ended(SessionChunkStatus::NotPng);
     }
-    for (;;) {
+    for (int chunk = 0; chunk < kMaxChunksBeforeImageData; ++chunk) {
         std::uint8_t head[8];  // length, then type
         const ReadResult r = ReadExactly(source, head, sizeof head, io);
         if (r == ReadResult::Failed) {
@@ -158,8 +169,8 @@ SessionChunkSearch FindSessionChunk(ByteSource& source) {
             return Ended(SessionChunkStatus::Missing);
         }
         const std::uint32_t length = be::Get32(head);
-        if (length > kMaxChunkLength) {
-            return Ended(SessionChunkStatus::Damaged);
+        if (length > kMaxChunkLength || !IsChunkType(head + 4)) {
+            return Ended(SessionChunkStatus::Malformed);
         }
         if (std::memcmp(head + 4, kSessionChunkType.data(), 4) == 0) {
             return ReadSessionData(source, head);
@@ -167,14 +178,17 @@ SessionChunkSearch FindSessionChunk(ByteSource& source) {
         if (std::memcmp(head + 4, "IDAT", 4) == 0 || std::memcmp(head + 4, "IEND", 4) == 0) {
             return Ended(SessionChunkStatus::Missing);
         }
-        const ReadResult skipped = Skip(source, std::uint64_t{length} + 4, io);
-        if (skipped == ReadResult::Failed) {
-            return Ended(SessionChunkStatus::ReadFailed, io);
-        }
-        if (skipped == ReadResult::Short) {
-            return Ended(SessionChunkStatus::Missing);
+        // A chunk that says it reaches past the end of the file ends the search there.
+        switch (Skip(source, std::uint64_t{length} + 4, io)) {
+            case ReadResult::Failed:
+                return Ended(SessionChunkStatus::ReadFailed, io);
+            case ReadResult::Short:
+                return Ended(SessionChunkStatus::Malformed);
+            case ReadResult::Complete:
+                break;
         }
     }
+    return Ended(SessionChunkStatus::Missing);
 }
 
 std::string SessionChunkRefusal(SessionChunkStatus status) {
@@ -182,9 +196,12 @@ std::string SessionChunkRefusal(SessionChunkStatus status) {
         case SessionChunkStatus::NotPng:
             return "it is neither a session nor a PNG picture";
         case SessionChunkStatus::Missing:
-            return "the picture carries no quilt";
+            return "it is a PNG picture that carries no quilt session";
         case SessionChunkStatus::Damaged:
             return "the quilt the picture carries is damaged";
+        case SessionChunkStatus::Malformed:
+            return "it is a PNG picture damaged before its image data, and no quilt session "
+                   "was found in it";
         case SessionChunkStatus::Found:
         case SessionChunkStatus::ReadFailed:
             break;

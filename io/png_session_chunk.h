@@ -41,9 +41,10 @@ bool StartsWithPngSignature(const std::uint8_t* data, std::size_t size);
 
 enum class SessionChunkStatus {
     Found,
-    NotPng,   // the data does not begin with the PNG signature
-    Missing,  // a picture without the chunk
-    Damaged,  // the chunk fails its CRC or is cut, or the chunks before it are malformed
+    NotPng,     // the data does not begin with the PNG signature
+    Missing,    // a picture without the chunk
+    Damaged,    // the chunk fails its CRC, is cut or holds no session and shift
+    Malformed,  // a chunk before it breaks the PNG rules or reaches past the end of the file
     ReadFailed,
 };
 
@@ -56,10 +57,12 @@ struct SessionChunkSearch {
 
 // Reads a PNG from the start of `source`, chunk by chunk, up to the first image data: an
 // unknown chunk keeps its side of the image data when an editor copies it, and the writers
-// put this one before. The data of a chunk of the session's type is returned once its CRC
-// matches, split into the session and the shift when it ends in one (a chunk of a session of
-// its grid, then kShiftBytes starting with kShiftTag); a shift that is not finite or lies
-// outside [0, 1) makes the chunk damaged.
+// put this one before. Only the chunks' heads are read, their bodies skipped (Skip), so a
+// search costs a few reads however large the file; it ends at the image data or the end, at
+// a chunk that breaks the rules or reaches past the end, or after a few thousand chunks. The data
+// of a chunk of the session's type is returned once its CRC matches, split into the session and the
+// shift when it ends in one (a chunk of a session of its grid, then kShiftBytes starting with
+// kShiftTag); a shift that is not finite or lies outside [0, 1) makes the chunk damaged.
 SessionChunkSearch FindSessionChunk(ByteSource& source);
 
 // Loads the session found (LoadSessionBytes) and then its shift, when it carries one; a

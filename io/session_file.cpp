@@ -202,6 +202,11 @@ std::vector<std::uint8_t> EncodeCounts(const QuiltState& s, std::uint16_t low) {
 }  // namespace
 
 SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& bytes) {
+    // A file cut short keeps the fields beyond its end; one of no bytes at all would keep
+    // every field and report a load that loaded nothing.
+    if (bytes.empty()) {
+        return {{}, kEmptySessionRefusal};
+    }
     HeaderBytes header = EncodeHeader(s);
     std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
     const SessionFields fields = DecodeHeader(header);
@@ -214,8 +219,7 @@ SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& 
         bytes.size() > kSessionHeaderBytes
             ? std::min(bytes.size(), SessionBytes(s.m_nGridSize)) - kSessionHeaderBytes
             : 0;
-    // No pointer past the end of a file shorter than its fields: one that holds no bytes at
-    // all (a picture's empty chunk) has no data to point into.
+    // No pointer past the end of a file that ends before its counts.
     LoadCounts(s, countBytes > 0 ? bytes.data() + kSessionHeaderBytes : nullptr, countBytes);
     return {};
 }

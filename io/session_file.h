@@ -41,12 +41,16 @@ SessionOutcome StoreSession(QuiltState& s, ByteSink& sink);
 // store's normalisation would leave them. A picture carries its quilt in these.
 std::vector<std::uint8_t> EncodeSession(const QuiltState& s);
 
+// Why a file of no bytes is refused: it holds no session.
+inline constexpr const char* kEmptySessionRefusal = "the file is empty and holds no session";
+
 // Loads a session held in memory, by the rules of LoadSession.
 SessionOutcome LoadSessionBytes(QuiltState& s, const std::vector<std::uint8_t>& bytes);
 
 // Reads at most the largest layout. A short file keeps the values of the fields beyond its
-// end and repeats the last count read (0 when it ends before the first count). A read error
-// or a refused content changes nothing in the state.
+// end and repeats the last count read (0 when it ends before the first count); a file of no
+// bytes holds no session and is refused. A read error or a refused content changes nothing
+// in the state.
 SessionOutcome LoadSession(QuiltState& s, ByteSource& source);
 
 // The archive the document hands over: it either stores into a sink or loads from a source.

@@ -1,9 +1,13 @@
 // Saving and opening session files by path: a save replaces the old file only when complete.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/quilt_state.h"
+#include "io/byte_source.h"
+#include "io/png_session_chunk.h"
 #include "io/session_file.h"
 
 namespace mosaikon {
@@ -15,11 +19,29 @@ namespace mosaikon {
 // created, when the link points to nothing yet); a device or pipe is written in place.
 SessionOutcome SaveSessionFile(QuiltState& s, const std::string& path);
 
-// Opens `path` and loads it (LoadSession); a file that cannot be opened changes nothing. A PNG
-// picture is opened by the session it carries, and refused when it carries none.
-SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path);
+// A session file or picture as read, before any state is touched: the reading may run on any
+// thread, the load (LoadSessionRead) on the one that owns the state.
+struct SessionRead {
+    SessionOutcome failure;             // why there is nothing to load: a file error or a refusal
+    bool picture = false;               // a PNG picture, opened by the session it carries
+    std::vector<std::uint8_t> session;  // the session's bytes, at most the largest layout
+    std::optional<QuiltShift> shift;    // a picture's shift of the map, when it carries one
+};
 
-// Whether the file at `path` begins as a PNG picture does (false when it cannot be read).
-bool IsPngPictureFile(const std::string& path);
+// Reads a session, or the session a PNG picture carries, from the start of `source`. A file
+// that begins as another kind of picture (GIF, BMP, PCX, JPEG, TIFF, WebP) or as a NumPy
+// array is refused by its kind: no session the program writes begins so (its first field is
+// a flag, 0 or 1).
+SessionRead ReadSession(ByteSource& source);
+// Opens `path` and reads it (ReadSession); a file that cannot be opened gives its cause.
+SessionRead ReadSessionFile(const std::string& path);
+
+// Loads what was read (LoadSessionBytes, then a picture's shift); a failed read changes
+// nothing and gives its failure.
+SessionOutcome LoadSessionRead(QuiltState& s, const SessionRead& read);
+
+// Opens `path` and loads it: LoadSessionRead(ReadSessionFile). A PNG picture is opened by the
+// session it carries, and refused when it carries none.
+SessionOutcome LoadSessionFile(QuiltState& s, const std::string& path);
 
 }  // namespace mosaikon

@@ -10,7 +10,13 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/command_ids.h"
 #include "app/command_line.h"
@@ -23,8 +29,10 @@
 #include "engine/step_quilt.h"
 #include "fake_dialogs.h"
 #include "io/file_replacement.h"
+#include "io/file_sink.h"
 #include "io/png_writer.h"
 #include "io/session_file.h"
+#include "io/session_file_access.h"
 #include "params/random_new_quilt.h"
 #include "params/random_restart_port.h"
 #include "program_test.h"
@@ -78,6 +86,58 @@ QMimeData* FileDrag(const QList<QUrl>& urls) {
     data->setUrls(urls);
     return data;
 }
+
+// Lets a read go on only once the test releases it; a read that is never released goes on
+// after a minute, so that a program that waits for it on the window's thread fails the test
+// instead of hanging it.
+class ReadGate {
+  public:
+    void Enter() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_reader = std::this_thread::get_id();
+        m_bEntered = true;
+        m_changed.wait_for(hold, std::chrono::minutes(1), [this] { return m_bReleased; });
+    }
+    void Release() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+    // A read has come in and waits.
+    bool Holding() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_bEntered && !m_bReleased;
+    }
+    std::thread::id ReadOn() {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_reader;
+    }
+
+  private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_bEntered = false;
+    bool m_bReleased = false;
+    std::thread::id m_reader;
+};
+
+// A file's source whose first read waits at the gate.
+class HeldSource : public ByteSource {
+  public:
+    HeldSource(ReadGate& gate, ByteSource& inner) : m_gate(gate), m_inner(inner) {}
+    IoStatus Read(void* data, std::size_t size, std::size_t& got) override {
+        if (!m_bPassed) {
+            m_gate.Enter();
+            m_bPassed = true;
+        }
+        return m_inner.Read(data, size, got);
+    }
+
+  private:
+    ReadGate& m_gate;
+    ByteSource& m_inner;
+    bool m_bPassed = false;
+};
 
 }  // namespace
 
@@ -313,7 +373,74 @@ class OpenFilesTest : public ProgramTest {
         QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
     }
 
+    // A file slow to read is read on a thread of its own: the windows go on answering (the
+    // read's window with Cancel appears, timers run) and the session is loaded once it is in.
+    void aSlowReadLeavesTheWindowAnsweringAndLoadsWhenItEnds() {
+        Start();
+        const std::string before = m_app->m_szQuiltName;
+        const auto gate = HoldReads();
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start(1);
+        bool heldUnderTheWindow = false;
+        ModalScript script;
+        script.Expect("mosaikon::CReadWaitDlg", [&, gate](QWidget*) {
+            heldUnderTheWindow = gate->Holding() && std::string(m_app->m_szQuiltName) == before;
+            gate->Release();
+        });
+        m_app->SetDialogPort(&m_fake);
+        m_fake.openAnswers.push_back(Path("quilt.qlt"));
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!script.TimedOut());
+        QVERIFY(heldUnderTheWindow);
+        // Nothing but events processed while the command ran can have moved the ticker.
+        QVERIFY(ticks > 0);
+        QVERIFY(gate->ReadOn() != std::this_thread::get_id());
+        QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
+        QCOMPARE(m_app->m_lMaxIterations, 123456);
+        QCOMPARE(m_app->Document().PathName(), Path("quilt.qlt"));
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({Path("quilt.qlt")}));
+    }
+
+    // Cancel gives the read up: nothing changes, nothing is said, and the recent file that was
+    // slow stays in the list (it may answer next time).
+    void aSlowReadGivenUpChangesNothing() {
+        Start();
+        m_app->SetDialogPort(&m_fake);
+        m_fake.openAnswers.push_back(Path("quilt.qlt"));
+        Dispatch(cmd::kFileOpen);
+        QCOMPARE(std::string(m_app->m_szQuiltName), m_written.name);
+        Dispatch(cmd::kRandomNewQuilt);
+        const std::string before = m_app->m_szQuiltName;
+        const std::int32_t maxBefore = m_app->m_lMaxIterations;
+        const auto gate = HoldReads();
+        ModalScript script;
+        script.Press("mosaikon::CReadWaitDlg", QStringLiteral("Cancel"));
+        Dispatch(cmd::kFileMru1);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(gate->Holding());
+        QCOMPARE(std::string(m_app->m_szQuiltName), before);
+        QCOMPARE(m_app->m_lMaxIterations, maxBefore);
+        QCOMPARE(m_app->RecentFiles().Entries(), QStringList({Path("quilt.qlt")}));
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(!script.TimedOut());
+        gate->Release();  // the read ends on its own thread; nothing waits for it
+    }
+
   private:
+    // Holds every read of a session file in its first read from the file, until released.
+    std::shared_ptr<ReadGate> HoldReads() {
+        auto gate = std::make_shared<ReadGate>();
+        m_app->SetSessionReader([gate](const std::string& path) {
+            FileSource file(path);
+            HeldSource held(*gate, file);
+            return ReadSession(held);
+        });
+        return gate;
+    }
+
     // The first quilt kept; it restarts by itself, so no warning opens while a test waits.
     void Start() {
         StartKeepingTheQuilt(*m_app);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/notice_port.h"
+#include "engine/hit_grid.h"
 #include "io/session_file.h"
 #include "io/session_messages.h"
 #include "support/quilt_fixture.h"
@@ -164,8 +165,8 @@ TEST_F(SessionCommandsTest, FailuresAreToldWithTheFilesPathAndChangeNothing) {
         .write(reinterpret_cast<const char*>(refused.data()),
                static_cast<std::streamsize>(refused.size()));
     const auto before = testing::Snapshot(s);
-    EXPECT_FALSE(OpenSession(s, doc, missing, port, notices));
-    EXPECT_FALSE(OpenSession(s, doc, Path("junk.qlt"), port, notices));
+    EXPECT_EQ(OpenSession(s, doc, missing, port, notices), SessionOpen::Failed);
+    EXPECT_EQ(OpenSession(s, doc, Path("junk.qlt"), port, notices), SessionOpen::Failed);
     EXPECT_EQ(testing::Snapshot(s), before);
     ASSERT_EQ(notices.shown.size(), 3u);
     EXPECT_EQ(notices.shown[0].first,
@@ -190,9 +191,71 @@ TEST_F(SessionCommandsTest, AnOpenedSessionIsNoPicture) {
     QuiltState opened{1.0};
     AllocGrid(opened, kGridCapacity);
     doc.fromPicture = true;
-    ASSERT_TRUE(OpenSession(opened, doc, Path("s.qlt"), port, notices));
+    ASSERT_EQ(OpenSession(opened, doc, Path("s.qlt"), port, notices), SessionOpen::Opened);
     EXPECT_FALSE(doc.fromPicture);
     EXPECT_EQ(EncodeSession(opened), bytes);
+}
+
+// Open names what a file is when it holds no session, and an empty file is no session at all.
+TEST_F(SessionCommandsTest, OpenSaysWhatAFileIsThatHoldsNoSession) {
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return Path(name);
+    };
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {write("empty.qlt", ""), "the file is empty and holds no session"},
+        {write("q.gif", std::string("GIF89a\x01\x00\x01\x00", 10)),
+         "it is a GIF picture, which holds no quilt session"},
+        {write("q.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\0IEND\xAE\x42\x60\x82", 20)),
+         "it is a PNG picture that carries no quilt session"},
+    };
+    const auto before = testing::Snapshot(s);
+    for (const auto& c : cases) {
+        notices.shown.clear();
+        EXPECT_EQ(OpenSession(s, doc, c.path, port, notices), SessionOpen::Failed) << c.path;
+        ASSERT_EQ(notices.shown.size(), 1u) << c.path;
+        EXPECT_EQ(notices.shown[0].first, SessionRefusalMessage(c.path, c.reason));
+        EXPECT_EQ(notices.shown[0].first,
+                  c.path + "\nThis file cannot be opened as a session: " + c.reason + ".");
+        EXPECT_EQ(testing::Snapshot(s), before) << c.path;
+    }
+}
+
+// The file is read through the port (the program's reads on a thread of its own) and loaded
+// after; a read the person stopped waiting for changes nothing and says nothing.
+TEST_F(SessionCommandsTest, OpenReadsThroughThePortAndAGivenUpReadChangesNothing) {
+    class ReadingPort : public FakeSessionPort {
+      public:
+        std::optional<SessionRead> ReadSession(const std::string& path) override {
+            calls.push_back("read " + path);
+            if (!read) {
+                return std::nullopt;
+            }
+            return ReadSessionFile(*read);
+        }
+        std::optional<std::string> read;  // the file it reads instead, or nothing: given up
+    } reading;
+    const std::vector<std::uint8_t> bytes = EncodeSession(s);
+    std::ofstream(dir / "s.qlt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    QuiltState opened{1.0};
+    AllocGrid(opened, kGridCapacity);
+    const auto before = testing::Snapshot(opened);
+    doc.fromPicture = true;
+    EXPECT_EQ(OpenSession(opened, doc, "slow.qlt", reading, notices), SessionOpen::Cancelled);
+    EXPECT_EQ(testing::Snapshot(opened), before);
+    EXPECT_TRUE(notices.shown.empty());
+    EXPECT_TRUE(doc.fromPicture);
+    reading.read = Path("s.qlt");
+    EXPECT_EQ(OpenSession(opened, doc, "slow.qlt", reading, notices), SessionOpen::Opened);
+    EXPECT_EQ(EncodeSession(opened), bytes);
+    EXPECT_FALSE(doc.fromPicture);
+    EXPECT_EQ(reading.calls, (std::vector<std::string>{"begin", "read slow.qlt", "end", "begin",
+                                                       "read slow.qlt", "end"}));
 }
 
 TEST(OpenSessionRequestTest, ListsSessionsPicturesAndAllFiles) {

@@ -130,7 +130,7 @@ TEST(SessionChunk, RefusesWhatIsNoIntactChunk) {
         {"a wrong CRC", Picture(session, false, 0x00000100u), SessionChunkStatus::Damaged},
         {"cut inside the chunk", cut, SessionChunkStatus::Damaged},
         {"longer than any session", tooLong, SessionChunkStatus::Damaged},
-        {"a length beyond the PNG rules", beyondPng, SessionChunkStatus::Damaged},
+        {"a length beyond the PNG rules", beyondPng, SessionChunkStatus::Malformed},
         {"only the signature", Signature(), SessionChunkStatus::Missing},
         {"a cut signature", cutSignature, SessionChunkStatus::NotPng},
         {"a session file", session, SessionChunkStatus::NotPng},
@@ -210,7 +210,7 @@ TEST_F(PictureOpenTest, APictureWithoutAnIntactQuiltIsRefusedAndChangesNothing) 
         Bytes bytes;
         const char* refusal;
     } cases[] = {
-        {Picture(session, true), "the picture carries no quilt"},
+        {Picture(session, true), "it is a PNG picture that carries no quilt session"},
         {Picture(session, false, 1), "the quilt the picture carries is damaged"},
     };
     for (const auto& c : cases) {

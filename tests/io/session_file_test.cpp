@@ -143,7 +143,7 @@ TEST_F(SessionFileTest, ShortFilesKeepLaterFieldsAndRepeatTheLastCount) {
         std::uint16_t gridSize;    // what the grid size becomes
         std::uint16_t x4, x5, x9;  // counts of cells (4, 0), (5, 0), (9, 3) after the load
     } cases[] = {
-        {0, 276, 0, 0, 0},
+        {1, 276, 0, 0, 0},     // the first flag is cut: every later field keeps its value
         {99, 0x110, 0, 0, 0},  // the grid size is cut: its low byte from the file, 0x10
         {1152, 16, 0, 0, 0},
         {1152 + 2 * 5, 16, count(4, 0), count(4, 0), count(4, 0)},

@@ -191,7 +191,9 @@ TEST_F(RenderRunTest, APngPictureContinuesTheRunAsItsSessionWould) {
     const RenderRun plain = Render({"--session", In("plain.png")});
     EXPECT_EQ(plain.code, 1);
     EXPECT_NE(plain.err.find(In("plain.png")), std::string::npos) << plain.err;
-    EXPECT_NE(plain.err.find("the picture carries no quilt"), std::string::npos) << plain.err;
+    EXPECT_NE(plain.err.find("it is a PNG picture that carries no quilt session"),
+              std::string::npos)
+        << plain.err;
 }
 
 // --use-random decides how this run restarts; the session keeps its own Use Random Settings
