@@ -97,6 +97,16 @@ void CExploreWnd::Start(const ExploreOrder& order) {
     ShowStatus();
 }
 
+void CExploreWnd::StopGrowing() {
+    m_poll.stop();
+    if (m_sheet) {
+        m_sheet->Stop();
+    }
+    for (const std::unique_ptr<ExploreSheet>& sheet : m_retired) {
+        sheet->Stop();
+    }
+}
+
 bool CExploreWnd::AllShown() const {
     return m_sheet && m_shown == m_sheet->Cells();
 }

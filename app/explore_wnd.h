@@ -30,6 +30,9 @@ class CExploreWnd : public QWidget {
 
     // A new sheet in place of the one shown: the one before stops growing.
     void Start(const ExploreOrder& order);
+    // Tells the sheets' workers to stop, without waiting for them (the window waits for them
+    // when it goes); what is shown stays.
+    void StopGrowing();
     // The worker threads of the sheets started from now on (0: one per core).
     void SetThreads(unsigned threads) { m_threads = threads; }
 

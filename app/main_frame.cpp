@@ -392,7 +392,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    m_app.EndProgram();
 }
 
 }  // namespace mosaikon

@@ -52,7 +52,14 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // line's), the program opens it instead of asking for a quilt; a file that cannot be
     // opened is reported and the start goes on as usual.
     bool InitInstance(const QString& startFile = QString());
-    // Shut-down: frees the picture, the display palette and the grid, writes the profile.
+    // The event loop, until the program ends; its exit code.
+    int Run();
+    // The main window has closed (File Exit, its close box): every other window of the program
+    // closes and its work is told to stop, and the event loop ends, whatever is open. Nothing
+    // can refuse it: a window that asks before closing has been asked already.
+    void EndProgram();
+    // Shut-down: stops and waits for every worker (deep picture, Deep View, Explore), frees the
+    // picture, the display palette and the grid, writes the profile.
     int ExitInstance(int exitCode);
 
     // Commands of the application object.
@@ -175,6 +182,9 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Both public constructors come here with the state they made.
     explicit CMoskApp(QuiltState&& state);
     void SetStartDefaults();
+    // Tells every worker to stop, without waiting; StopAllWork waits for them too.
+    void AskAllWorkToStop();
+    void StopAllWork();
     void LoadProfile();
     void SaveProfile() const;
     void LoadDeepColours(const ProfileFile& profile);
@@ -220,6 +230,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     DeepPictureNotice* m_pDeepNotice = nullptr;  // owned by the status bar
     // Explore's window, once opened: the frame owns it.
     QPointer<CExploreWnd> m_pExplore;
+    // While Run's event loop runs: only then may the end of the program end it.
+    bool m_bInEventLoop = false;
 };
 
 // The one application object; only valid while it exists.

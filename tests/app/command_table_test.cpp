@@ -44,7 +44,8 @@ const Expected kExpected[] = {
     {57617, "Recent File", "", 0, "Open this document", false},
     {57618, "Recent File", "", 0, "Open this document", false},
     {57619, "Recent File", "", 0, "Open this document", false},
-    {57665, "E&xit", "", 0, "Quit the application; prompts to save documents", true},
+    // Ctrl+Q is the program's own, beside the item's text.
+    {57665, "E&xit", "Ctrl+Q", 0, "Quit the application; prompts to save documents", true},
     {32768, "&Random New Quilt", "", 0, "Set random new Quilt Fractal for the current Quilt", true},
     {32770, "Choose Quilt &Fractal", "", 0, "To Reset and start over", true},
     {32771, "Rebuild and &View Quilt", "", 13, "Display Quilt being Built", true},
