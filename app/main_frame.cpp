@@ -145,6 +145,11 @@ void CMainFrame::CreateActions() {
             action->setShortcuts(QKeySequence::listFromString(
                 QString::fromLatin1(entry.accelerators), QKeySequence::PortableText));
         }
+        // Ctrl+Q ends the program from any of its windows (Explore, a deep picture's progress),
+        // as it would from the main one; a modal dialog still holds it back.
+        if (entry.id == cmd::kAppExit) {
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
         if (entry.prompt) {
             action->setStatusTip(QString::fromLatin1(entry.prompt));
         }

@@ -154,6 +154,16 @@ class CommandTableTest : public QObject {
         }
     }
 
+    // Ctrl+Q ends the program from any of its windows, not only from the main one.
+    void exitsKeyWorksInEveryWindow() {
+        QCOMPARE(m_frame->Action(cmd::kAppExit)->shortcutContext(), Qt::ApplicationShortcut);
+        for (const CommandEntry& entry : CommandTable()) {
+            if (entry.id != cmd::kAppExit && m_frame->Action(entry.id) != nullptr) {
+                QCOMPARE(m_frame->Action(entry.id)->shortcutContext(), Qt::WindowShortcut);
+            }
+        }
+    }
+
     void menusFollowTheProgramsLayout() {
         const QStringList titles = {"&File", "&Quilt", "&View", "&Help"};
         QStringList shown;

@@ -13,6 +13,7 @@
 #include "app/deep_picture_dlg.h"
 #include "app/deep_progress_dlg.h"
 #include "app/deep_view.h"
+#include "app/explore_grid.h"
 #include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
@@ -27,7 +28,7 @@ namespace {
 // Generous: on a loaded machine the work may take long to start, and the end to come.
 constexpr int kWaitMs = 60000;
 
-enum class Way { Menu, CloseBox, Key };
+enum class Way { Menu, CloseBox, Key, KeyInExplore };
 
 }  // namespace
 
@@ -100,9 +101,19 @@ class ExitTest : public ProgramTest {
                 // As the window system's close: through the window, not the widget.
                 frame->windowHandle()->close();
                 break;
-            case Way::Key:
-                QTest::keyClick(frame, Qt::Key_Q, Qt::ControlModifier);
+            case Way::KeyInExplore:
+                m_app->ExploreWindow()->activateWindow();
+                QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(),
+                                          static_cast<QWidget*>(m_app->ExploreWindow()), kWaitMs);
+                QTest::keyClick(m_app->ExploreWindow()->Grid(), Qt::Key_Q, Qt::ControlModifier);
                 break;
+            case Way::Key: {
+                // In whichever of the program's windows is active: Explore, the progress
+                // window or the main one.
+                QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() != nullptr, kWaitMs);
+                QTest::keyClick(QApplication::activeWindow(), Qt::Key_Q, Qt::ControlModifier);
+                break;
+            }
         }
     }
 
@@ -124,6 +135,7 @@ class ExitTest : public ProgramTest {
             QTest::addRow("close box over History, %d", round) << Way::CloseBox << true;
             QTest::addRow("close box, %d", round) << Way::CloseBox << false;
             QTest::addRow("Ctrl+Q, %d", round) << Way::Key << false;
+            QTest::addRow("Ctrl+Q in Explore, %d", round) << Way::KeyInExplore << false;
         }
     }
     void leavingEndsTheLoopTheWindowsAndTheWorkWhateverIsOpen() {
