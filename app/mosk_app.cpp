@@ -567,7 +567,7 @@ void CMoskApp::FinishDeepPicture() {
     }
 }
 
-void CMoskApp::TellDeepPictureSaved(const std::string& path) {
+void CMoskApp::TellDeepPictureSaved(const std::string& path, const QString& what) {
     if (!m_pFrame) {
         return;
     }
@@ -575,7 +575,7 @@ void CMoskApp::TellDeepPictureSaved(const std::string& path) {
         m_pDeepNotice = new DeepPictureNotice(m_pFrame->statusBar());
         m_pFrame->statusBar()->addWidget(m_pDeepNotice);
     }
-    m_pDeepNotice->Tell(QString::fromStdString(path));
+    m_pDeepNotice->Tell(QString::fromStdString(path), what);
 }
 
 bool CMoskApp::MayExit() {

@@ -202,8 +202,9 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString LoadQuiltHistory();
     void HistoryChanged();
     void QuiltOpenedFromHistory();
-    // The status bar's word on where the picture went.
-    void TellDeepPictureSaved(const std::string& path);
+    // The status bar's word on where the picture (or, told so, the colour loop) went.
+    void TellDeepPictureSaved(const std::string& path,
+                              const QString& what = QStringLiteral("Deep picture"));
 
     IdleDriver m_idle;
     LivePicture m_live;
