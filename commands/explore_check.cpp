@@ -51,9 +51,16 @@ bool SurvivesConvergenceCheck(const QuiltFormValues& values, std::uint16_t gridS
     for (int start = 0; start < kExploreCheckStarts; ++start) {
         ResetRun(s);
         CollapseSeen port;
-        RunSteps(s, port, last);
-        if (port.Seen()) {
-            return false;
+        for (std::int32_t done = 0; done < last; done += CHECK_PERIOD) {
+            RunSteps(s, port, CHECK_PERIOD);
+            if (port.Seen()) {
+                return false;
+            }
+            // A run that has hit a fifth of the grid is never restarted: it need go no further.
+            CountHitCells(s);
+            if (s.m_lHitCells >= s.m_lMinHitCells) {
+                break;
+            }
         }
     }
     return true;

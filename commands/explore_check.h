@@ -19,8 +19,9 @@ inline constexpr int kExploreCheckStarts = 3;
 std::int32_t LastDecidingCheck(std::uint16_t gridSize);
 
 // Whether `values`' quilt (the five reals, Emm and the offset), run as the program runs it in
-// a grid of `gridSize`, passes every convergence check up to LastDecidingCheck from each of
-// kExploreCheckStarts start points drawn from `seed`. `scratch` is only worked in: its fields
+// a grid of `gridSize`, passes every convergence check up to LastDecidingCheck (or until it has
+// hit a fifth of the grid, after which none can fail) from each of kExploreCheckStarts start
+// points drawn from `seed`. `scratch` is only worked in: its fields
 // are overwritten and its grid is allocated (a state is made where the program's rand may be
 // drawn from; this runs on any thread).
 bool SurvivesConvergenceCheck(const QuiltFormValues& values, std::uint16_t gridSize, double seed,
