@@ -53,7 +53,9 @@ void CMoskApp::SaveColourLoopAs() {
     }
     if (!saved.ok()) {
         ShowAppMessage(DialogOwner(), QString::fromLatin1(kCommandFailed), QMessageBox::Critical);
+        return;
     }
+    TellDeepPictureSaved(path->toStdString(), QStringLiteral("Colour loop"));
 }
 
 }  // namespace mosaikon

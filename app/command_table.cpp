@@ -144,7 +144,8 @@ constexpr std::array kCommands = {
                  RecentFile, false},
     CommandEntry{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
                  RecentFile, false},
-    CommandEntry{kAppExit, "Exit", "E&xit", nullptr, 0,
+    // Ctrl+Q as desktops have it; the menu shows it beside the item's own text.
+    CommandEntry{kAppExit, "Exit", "E&xit", "Ctrl+Q", 0,
                  "Quit the application; prompts to save documents", AppExit, false},
     CommandEntry{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
                  "Set random new Quilt Fractal for the current Quilt", RandomNew, false},

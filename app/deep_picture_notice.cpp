@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/message_box.h"
+
 namespace mosaikon {
 
 namespace {
@@ -22,7 +24,10 @@ DeepPictureNotice::DeepPictureNotice(QWidget* parent)
     m_pLabel = new QLabel(this);
     m_pOpen = new QPushButton(QStringLiteral("Open Folder"), this);
     m_pOpen->setObjectName(QStringLiteral("openFolderButton"));
-    m_pOpen->setFlat(true);
+    // A button that looks like one, and a hand over it, so that no one takes it for text.
+    m_pOpen->setCursor(Qt::PointingHandCursor);
+    m_pOpen->setAutoDefault(false);
+    m_pOpen->setToolTip(QStringLiteral("Show the folder in the file manager"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pLabel);
@@ -30,9 +35,9 @@ DeepPictureNotice::DeepPictureNotice(QWidget* parent)
     connect(m_pOpen, &QPushButton::clicked, this, &DeepPictureNotice::OpenFolder);
 }
 
-void DeepPictureNotice::Tell(const QString& path) {
+void DeepPictureNotice::Tell(const QString& path, const QString& what) {
     m_strPath = path;
-    const QString text = QStringLiteral("Deep picture saved to ") + QDir::toNativeSeparators(path);
+    const QString text = what + QStringLiteral(" saved to ") + QDir::toNativeSeparators(path);
     const int most = m_pLabel->fontMetrics().averageCharWidth() * kMostLabelChars;
     m_pLabel->setText(m_pLabel->fontMetrics().elidedText(text, Qt::ElideMiddle, most));
     m_pLabel->setToolTip(text);
@@ -44,8 +49,16 @@ QUrl DeepPictureNotice::FolderUrl() const {
 }
 
 void DeepPictureNotice::OpenFolder() {
-    if (!m_strPath.isEmpty() && m_opener) {
-        m_opener(FolderUrl());
+    if (m_strPath.isEmpty() || !m_opener) {
+        return;
+    }
+    // Where the desktop has no file manager for folders nothing opens: the user is told where
+    // the folder is instead of being left to wonder.
+    if (!m_opener(FolderUrl())) {
+        ShowAppMessage(window(),
+                       QStringLiteral("The folder %1 could not be opened: no program is set up "
+                                      "to show folders. Open it in a file manager of your own.")
+                           .arg(QDir::toNativeSeparators(FolderUrl().toLocalFile())));
     }
 }
 

@@ -1,5 +1,5 @@
-// DeepPictureNotice: the status bar's word on where the last deep picture went, with a button
-// that opens its folder.
+// DeepPictureNotice: the status bar's word on where the last deep picture (or colour loop) went,
+// with a button that opens its folder and says so when the desktop cannot.
 #pragma once
 
 #include <QString>
@@ -22,8 +22,9 @@ class DeepPictureNotice : public QWidget {
 
     explicit DeepPictureNotice(QWidget* parent = nullptr);
 
-    // "Deep picture saved to PATH", and the button that opens PATH's folder.
-    void Tell(const QString& path);
+    // "WHAT saved to PATH" ("Deep picture saved to PATH"), and the button that opens PATH's
+    // folder.
+    void Tell(const QString& path, const QString& what = QStringLiteral("Deep picture"));
     void SetUrlOpener(UrlOpener opener) { m_opener = std::move(opener); }
 
     QLabel* Label() const { return m_pLabel; }

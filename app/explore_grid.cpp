@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <algorithm>
+#include <cmath>
 
 #include "commands/explore_sheet.h"
 
@@ -16,11 +18,12 @@ namespace {
 
 constexpr int kThumb = static_cast<int>(kExploreThumbSide);
 constexpr int kGap = 6;
-constexpr int kPitch = kThumb + kGap;
+// Below this a thumbnail shows too little to choose by.
+constexpr int kSmallestThumb = 16;
 
 }  // namespace
 
-CExploreGrid::CExploreGrid(QWidget* parent) : QWidget(parent) {
+CExploreGrid::CExploreGrid(QWidget* parent) : QWidget(parent), m_thumb(kThumb) {
     setObjectName(QStringLiteral("ExploreGrid"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -62,11 +65,35 @@ void CExploreGrid::SetCurrent(int k) {
     update(CellRect(k).adjusted(-3, -3, 3, 3));
 }
 
+void CExploreGrid::SetThumbSide(int side) {
+    if (side == m_thumb) {
+        return;
+    }
+    m_thumb = side;
+    updateGeometry();
+    update();
+}
+
+int CExploreGrid::FitThumbSide(QSize room, int rows, int columns, qreal dpr) {
+    // Whole pixels that hold no more device pixels than a thumbnail has pixels.
+    const int sharp = static_cast<int>(std::floor(kThumb / std::max<qreal>(dpr, 1e-3) + 1e-9));
+    const auto fits = [](int length, int count) {
+        return count > 0 ? (length - kGap) / count - kGap : kThumb;
+    };
+    const int side = std::min({sharp, fits(room.width(), columns), fits(room.height(), rows)});
+    return std::max(side, kSmallestThumb);
+}
+
+int CExploreGrid::Gap() {
+    return kGap;
+}
+
 QRect CExploreGrid::CellRect(int k) const {
     if (m_columns == 0) {
         return {};
     }
-    return {kGap + (k % m_columns) * kPitch, kGap + (k / m_columns) * kPitch, kThumb, kThumb};
+    const int pitch = m_thumb + kGap;
+    return {kGap + (k % m_columns) * pitch, kGap + (k / m_columns) * pitch, m_thumb, m_thumb};
 }
 
 int CExploreGrid::CellAt(const QPoint& point) const {
@@ -79,7 +106,7 @@ int CExploreGrid::CellAt(const QPoint& point) const {
 }
 
 QSize CExploreGrid::sizeHint() const {
-    return {kGap + m_columns * kPitch, kGap + m_rows * kPitch};
+    return {kGap + m_columns * (m_thumb + kGap), kGap + m_rows * (m_thumb + kGap)};
 }
 
 bool CExploreGrid::event(QEvent* event) {
@@ -99,6 +126,8 @@ bool CExploreGrid::event(QEvent* event) {
 
 void CExploreGrid::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    // Shrunk to fit a small screen, a thumbnail is smoothed rather than losing its thin lines.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), QColor(24, 24, 24));
     for (int k = 0; k < static_cast<int>(m_cells.size()); ++k) {
         const QRect r = CellRect(k);

@@ -31,6 +31,16 @@ class CExploreGrid : public QWidget {
 
     QSize sizeHint() const override;
 
+    // The side of a thumbnail on the screen, in pixels: its own pixels are device pixels where
+    // the room allows, smaller where it does not.
+    int ThumbSide() const { return m_thumb; }
+    void SetThumbSide(int side);
+    // The largest side that shows rows x columns thumbnails within `room` (pixels), at most
+    // one device pixel per thumbnail pixel on a screen of `dpr` device pixels per pixel.
+    static int FitThumbSide(QSize room, int rows, int columns, qreal dpr);
+    // The gap around the thumbnails.
+    static int Gap();
+
   signals:
     void Picked(int k);
     void VaryAsked(int k);
@@ -51,6 +61,7 @@ class CExploreGrid : public QWidget {
     int m_rows = 0;
     int m_columns = 0;
     int m_current = 0;
+    int m_thumb;
     std::vector<Cell> m_cells;
 };
 

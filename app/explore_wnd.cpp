@@ -4,8 +4,10 @@
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/explore_grid.h"
@@ -71,6 +73,8 @@ CExploreWnd::CExploreWnd(CMoskApp& app, double seed, QWidget* owner)
     connect(m_size, &QComboBox::currentIndexChanged, this, &CExploreWnd::SizeChosen);
     connect(m_spread, &QDoubleSpinBox::valueChanged, this, &CExploreWnd::SpreadChosen);
     connect(&m_poll, &QTimer::timeout, this, &CExploreWnd::ShowNewCells);
+    // Back, Forward and the history change the quilt under the window's word on it.
+    connect(&m_app, &CMoskApp::QuiltMayHaveChanged, this, &CExploreWnd::ShowStatus);
     m_poll.setInterval(kPollMs);
 
     ExploreOrder order;
@@ -88,13 +92,69 @@ void CExploreWnd::Start(const ExploreOrder& order) {
     }
     m_order = order;
     m_order.threads = m_threads;
+    m_order.gridSize = m_app.m_nGridSize;
     m_sheet = std::make_unique<ExploreSheet>(m_order);
     m_shown = 0;
     m_grid->Reset(static_cast<int>(m_order.rows), static_cast<int>(m_order.columns));
+    FitToScreen();
     const QSignalBlocker block(m_size);
     m_size->setCurrentIndex(m_size->findData(m_order.rows));
     m_poll.start();
     ShowStatus();
+}
+
+void CExploreWnd::StopGrowing() {
+    m_poll.stop();
+    if (m_sheet) {
+        m_sheet->Stop();
+    }
+    for (const std::unique_ptr<ExploreSheet>& sheet : m_retired) {
+        sheet->Stop();
+    }
+}
+
+void CExploreWnd::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || layout() == nullptr) {
+        return;
+    }
+    // What the window needs besides the thumbnails: its bars, margins and frame.
+    const QSize frame = isVisible() ? frameGeometry().size() - geometry().size() : QSize(0, 0);
+    const QSize around = layout()->sizeHint() - m_grid->sizeHint() + frame;
+    const QSize room = screen->availableGeometry().size() - around;
+    m_grid->SetThumbSide(CExploreGrid::FitThumbSide(room, m_grid->Rows(), m_grid->Columns(),
+                                                    screen->devicePixelRatio()));
+    if (isVisible()) {
+        layout()->activate();
+        // A window grown past the screen's edge comes back within it.
+        const QRect available = screen->availableGeometry();
+        QRect placed = frameGeometry();
+        placed.moveRight(std::min(placed.right(), available.right()));
+        placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+        placed.moveLeft(std::max(placed.left(), available.left()));
+        placed.moveTop(std::max(placed.top(), available.top()));
+        move(placed.topLeft());
+    }
+}
+
+void CExploreWnd::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FitToScreen();
+}
+
+void CExploreWnd::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+            close();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // The boxes pass Enter on: it picks as it does on the thumbnails.
+            Pick(m_grid->Current());
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 bool CExploreWnd::AllShown() const {
@@ -136,7 +196,8 @@ void CExploreWnd::ShowStatus() {
                 .arg(QString::number(m_order.seed, 'f', 0))
                 .arg(m_shown)
                 .arg(m_sheet->Cells());
-    if (!m_picked.isEmpty()) {
+    // Only while the program's quilt is still the pick: Back and Forward go elsewhere.
+    if (!m_picked.isEmpty() && m_picked == QString::fromLatin1(m_app.m_szQuiltName)) {
         text += tr("; the quilt is now %1's").arg(m_picked);
     }
     m_status->setText(text);
@@ -178,7 +239,8 @@ void CExploreWnd::Pick(int k) {
                "setup is asked for"));
         return;
     }
-    m_picked = QString::fromStdString(quilt->name);
+    // The name the program gives the quilt, as the history keeps it.
+    m_picked = QString::fromLatin1(m_app.m_szQuiltName);
     ShowStatus();
 }
 
@@ -186,6 +248,8 @@ void CExploreWnd::SizeChosen() {
     ExploreOrder next = m_order;
     next.rows = next.columns = m_size->currentData().toUInt();
     Start(next);
+    // The keys go on working the thumbnails.
+    m_grid->setFocus();
 }
 
 void CExploreWnd::SpreadChosen() {

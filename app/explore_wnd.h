@@ -30,6 +30,9 @@ class CExploreWnd : public QWidget {
 
     // A new sheet in place of the one shown: the one before stops growing.
     void Start(const ExploreOrder& order);
+    // Tells the sheets' workers to stop, without waiting for them (the window waits for them
+    // when it goes); what is shown stays.
+    void StopGrowing();
     // The worker threads of the sheets started from now on (0: one per usable CPU).
     void SetThreads(unsigned threads) { m_threads = threads; }
 
@@ -56,7 +59,14 @@ class CExploreWnd : public QWidget {
     QPushButton* RandomButton() const { return m_random; }
     QLabel* StatusLabel() const { return m_status; }
 
+  protected:
+    // Enter picks the current cell wherever the focus is; Escape closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
+    // Thumbnails as large as the window's screen has room for, at most one device pixel each.
+    void FitToScreen();
     void ShowNewCells();
     void DropEndedSheets();
     void ShowStatus();
@@ -71,7 +81,7 @@ class CExploreWnd : public QWidget {
     std::vector<std::unique_ptr<ExploreSheet>> m_retired;
     std::uint32_t m_shown = 0;
     QString m_baseName;  // the quilt the sheet varies
-    QString m_picked;    // the name last made the program's quilt
+    QString m_picked;    // the history's name of the quilt last made the program's
     QTimer m_poll;
     CExploreGrid* m_grid = nullptr;
     QComboBox* m_size = nullptr;

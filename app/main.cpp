@@ -24,6 +24,6 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
     mosaikon::CMoskApp app;
     app.InitInstance(start.file);
-    const int code = QApplication::exec();
+    const int code = app.Run();
     return app.ExitInstance(code);
 }

@@ -146,6 +146,11 @@ void CMainFrame::CreateActions() {
             action->setShortcuts(QKeySequence::listFromString(
                 QString::fromLatin1(entry.accelerators), QKeySequence::PortableText));
         }
+        // Ctrl+Q ends the program from any of its windows (Explore, a deep picture's progress),
+        // as it would from the main one; a modal dialog still holds it back.
+        if (entry.id == cmd::kAppExit) {
+            action->setShortcutContext(Qt::ApplicationShortcut);
+        }
         if (entry.prompt) {
             action->setStatusTip(QString::fromLatin1(entry.prompt));
         }
@@ -393,7 +398,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-    QCoreApplication::quit();
+    m_app.EndProgram();
 }
 
 }  // namespace mosaikon

@@ -1,5 +1,6 @@
 #include "app/mosk_app.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QMessageBox>
@@ -149,10 +150,55 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     return true;
 }
 
-int CMoskApp::ExitInstance(int exitCode) {
+int CMoskApp::Run() {
+    m_bInEventLoop = true;
+    const int code = QApplication::exec();
+    m_bInEventLoop = false;
+    return code;
+}
+
+void CMoskApp::EndProgram() {
+    AskAllWorkToStop();
+    // Every window goes, the modal ones too (hiding a dialog ends its own loop). Asking them
+    // to close instead would let any of them refuse (the deep picture's progress window waits
+    // for its work), and the program would run on with a window of it left on the screen.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != m_pFrame.get() && window->isVisible()) {
+            window->hide();
+        }
+    }
+    // exit, not quit: quit asks every window once more and may be refused.
+    if (m_bInEventLoop) {
+        QCoreApplication::exit(0);
+    }
+}
+
+void CMoskApp::AskAllWorkToStop() {
     m_idle.Pause();
+    if (m_pDeepRun) {
+        m_pDeepRun->task->Cancel();
+    }
+    if (m_pExplore) {
+        m_pExplore->StopGrowing();
+    }
+    if (CDeepView* deep = m_pFrame ? m_pFrame->DeepView() : nullptr) {
+        deep->SetEnabled(false);
+    }
+}
+
+void CMoskApp::StopAllWork() {
+    AskAllWorkToStop();
     // Leaving cancels a deep picture still growing: no file is left of it.
     m_pDeepRun.reset();
+    // Its sheets go with it, each waited for.
+    delete m_pExplore.data();
+    if (m_pFrame) {
+        m_pFrame->UpdateCommandStates();
+    }
+}
+
+int CMoskApp::ExitInstance(int exitCode) {
+    StopAllWork();
     m_hImage.clear();
     m_hImage.shrink_to_fit();
     m_pPalette.reset();
@@ -544,7 +590,7 @@ void CMoskApp::FinishDeepPicture() {
     }
 }
 
-void CMoskApp::TellDeepPictureSaved(const std::string& path) {
+void CMoskApp::TellDeepPictureSaved(const std::string& path, const QString& what) {
     if (!m_pFrame) {
         return;
     }
@@ -552,7 +598,7 @@ void CMoskApp::TellDeepPictureSaved(const std::string& path) {
         m_pDeepNotice = new DeepPictureNotice(m_pFrame->statusBar());
         m_pFrame->statusBar()->addWidget(m_pDeepNotice);
     }
-    m_pDeepNotice->Tell(QString::fromStdString(path));
+    m_pDeepNotice->Tell(QString::fromStdString(path), what);
 }
 
 bool CMoskApp::MayExit() {

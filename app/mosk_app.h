@@ -54,7 +54,14 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // line's), the program opens it instead of asking for a quilt; a file that cannot be
     // opened is reported and the start goes on as usual.
     bool InitInstance(const QString& startFile = QString());
-    // Shut-down: frees the picture, the display palette and the grid, writes the profile.
+    // The event loop, until the program ends; its exit code.
+    int Run();
+    // The main window has closed (File Exit, its close box): every other window of the program
+    // closes and its work is told to stop, and the event loop ends, whatever is open. Nothing
+    // can refuse it: a window that asks before closing has been asked already.
+    void EndProgram();
+    // Shut-down: stops and waits for every worker (deep picture, Deep View, Explore), frees the
+    // picture, the display palette and the grid, writes the profile.
     int ExitInstance(int exitCode);
 
     // Commands of the application object.
@@ -184,6 +191,9 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // OpenDocumentFile, telling a read given up from a file that failed.
     SessionOpen OpenDocument(const QString& path);
     void SetStartDefaults();
+    // Tells every worker to stop, without waiting; StopAllWork waits for them too.
+    void AskAllWorkToStop();
+    void StopAllWork();
     // The profile's settings; what the start must tell of those it could not take, or an
     // empty text.
     QString LoadProfile();
@@ -205,8 +215,9 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void QuiltOpenedFromHistory();
     // Deep View's picture while it shows one of the quilt `values` make; else a null image.
     QImage DeepPictureOf(const QuiltFormValues& values) const;
-    // The status bar's word on where the picture went.
-    void TellDeepPictureSaved(const std::string& path);
+    // The status bar's word on where the picture (or, told so, the colour loop) went.
+    void TellDeepPictureSaved(const std::string& path,
+                              const QString& what = QStringLiteral("Deep picture"));
 
     IdleDriver m_idle;
     LivePicture m_live;
@@ -234,6 +245,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     DeepPictureNotice* m_pDeepNotice = nullptr;  // owned by the status bar
     // Explore's window, once opened: the frame owns it.
     QPointer<CExploreWnd> m_pExplore;
+    // While Run's event loop runs: only then may the end of the program end it.
+    bool m_bInEventLoop = false;
 };
 
 // The one application object; only valid while it exists.

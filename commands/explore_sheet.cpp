@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "commands/deep_colours.h"
+#include "commands/explore_check.h"
 #include "commands/render_options.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
@@ -29,6 +30,14 @@ PaletteTable QuietPalette() {
     PaletteTable palette;
     crt::set_state(kept);
     return palette;
+}
+
+// States for the convergence check, the program's rand left as it was.
+std::vector<QuiltState> QuietStates(unsigned count) {
+    const std::uint32_t kept = crt::state();
+    std::vector<QuiltState> states(count);
+    crt::set_state(kept);
+    return states;
 }
 
 }  // namespace
@@ -102,6 +111,7 @@ ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order), m_palett
     m_cells.resize(Cells());
     const unsigned threads =
         std::min<unsigned>(order.threads > 0 ? order.threads : DefaultDeepThreads(), draws);
+    m_scratch = QuietStates(std::max(threads, 1u));
     m_working.store(threads);
     // The workers are started from a thread of their own: starting many threads can take the
     // caller's thread tens of milliseconds on a busy machine.
@@ -109,7 +119,7 @@ ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order), m_palett
         m_launcher = std::jthread([this, threads] { Launch(threads); });
     } catch (const std::system_error&) {
         m_working.store(0);
-        Work();  // with no thread to be had the caller's thread does the work
+        Work(m_scratch.front());  // with no thread to be had the caller's thread does the work
     }
 }
 
@@ -117,9 +127,9 @@ void ExploreSheet::Launch(unsigned threads) {
     std::vector<std::jthread> workers;
     try {
         for (unsigned t = 0; t < threads; ++t) {
-            workers.emplace_back([this] {
+            workers.emplace_back([this, t] {
                 YieldToTheWindow();
-                Work();
+                Work(m_scratch[t]);
                 m_working.fetch_sub(1, std::memory_order_release);
             });
         }
@@ -129,7 +139,7 @@ void ExploreSheet::Launch(unsigned threads) {
                             std::memory_order_release);
         if (workers.empty()) {
             m_working.fetch_add(1);
-            Work();
+            Work(m_scratch.front());
             m_working.fetch_sub(1, std::memory_order_release);
         }
     }
@@ -152,17 +162,17 @@ bool ExploreSheet::WaitDoneFor(std::chrono::milliseconds most) {
     return m_doneSeen.wait_for(lock, most, [this] { return Done(); });
 }
 
-void ExploreSheet::Work() {
+void ExploreSheet::Work(QuiltState& scratch) {
     while (!m_stop.load(std::memory_order_relaxed)) {
         const std::uint32_t d = m_next.fetch_add(1);
         if (d >= m_draws.size()) {
             return;
         }
-        Judge(d);
+        Judge(d, scratch);
     }
 }
 
-void ExploreSheet::Judge(std::uint32_t d) {
+void ExploreSheet::Judge(std::uint32_t d, QuiltState& scratch) {
     const ExploreQuilt& q = m_draws[d];
     const DeepJob job{.quilt = q.quilt,
                       .seed = q.seed,
@@ -182,7 +192,8 @@ void ExploreSheet::Judge(std::uint32_t d) {
         if (outcome == DeepOutcome::Done) {
             c.hitCells = counts.NonZero();
             c.hitShare = static_cast<double>(c.hitCells) / static_cast<double>(counts.size());
-            c.accepted = c.hitShare >= kExploreMinHitShare;
+            c.accepted = c.hitShare >= kExploreMinHitShare &&
+                         SurvivesConvergenceCheck(q.values, m_order.gridSize, q.seed, scratch);
             if (c.accepted) {
                 c.rgb = ExploreThumbnail(counts, m_palette);
             }

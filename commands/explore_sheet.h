@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/explore_draw.h"
+#include "engine/quilt_state.h"
 #include "records/deep_counts.h"
 #include "records/palette_table.h"
 
@@ -30,8 +31,9 @@ inline constexpr std::uint32_t kExploreCells = 48;
 inline constexpr std::uint32_t kExploreThumbSide = 2 * kExploreCells;
 inline constexpr std::uint64_t kExploreTrajectories = 32;
 inline constexpr std::uint64_t kExploreIterations = 1'000'000;
-// A quilt is worth a look when its trajectories hit at least this share of the cells: a
-// quilt that collapses onto a few points or a thin curve hits far fewer.
+// A quilt is worth a look when its trajectories hit at least this share of the cells (a
+// quilt that collapses onto a few points or a thin curve hits far fewer) and the program's
+// own run of it passes its convergence check (commands/explore_check.h).
 inline constexpr double kExploreMinHitShare = 0.05;
 // How much lower than others the workers' threads are scheduled (a nice value).
 inline constexpr int kExploreWorkerNice = 5;
@@ -46,6 +48,9 @@ struct ExploreOrder {
     double seed = 1.0;
     std::optional<ExploreBase> base;  // none: random quilts
     unsigned threads = 0;             // 0: one per usable CPU
+    // The grid the program runs a picked quilt in: a cell's quilt must pass the program's
+    // convergence check in it.
+    std::uint16_t gridSize = kDefaultGridSize;
 };
 
 // The draws a sheet may look at; the next sheet of "More" starts at seed + DrawsOf.
@@ -99,14 +104,16 @@ class ExploreSheet {
   private:
     struct Candidate;
     void Launch(unsigned threads);
-    void Work();
-    void Judge(std::uint32_t d);
+    void Work(QuiltState& scratch);
+    void Judge(std::uint32_t d, QuiltState& scratch);
     void Publish(std::uint32_t d);
     void Settle();
 
     const ExploreOrder m_order;
     std::vector<ExploreQuilt> m_draws;
     PaletteTable m_palette;  // made on the caller's thread: a table draws from rand
+    // One state per worker for the convergence check, made there too.
+    std::vector<QuiltState> m_scratch;
     std::vector<std::unique_ptr<Candidate>> m_candidates;
     std::vector<ExploreCell> m_cells;
     std::atomic<std::uint32_t> m_next{0};

@@ -1,13 +1,18 @@
 // Cycle Colours, Cycle Speed and Save Colour Loop in the program: the picture on the screen
 // turning its colours without being composed, the stored colours untouched, the speed kept in
 // the profile, and the loop file read back by Pillow.
+#include <QDir>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/command_ids.h"
+#include "app/deep_picture_notice.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
@@ -170,6 +175,51 @@ class ColourCycleTest : public ProgramTest {
         WritePictureFile(raw, m_stored);
         QVERIFY(PillowReadsTheLoop(gif, raw));
         QVERIFY(m_app->m_hImage == m_composed);
+    }
+
+    // A written loop says so in the status bar, where; its button opens the folder, or says
+    // which folder it could not open.
+    void theLoopSaysWhereItWentAndOpensItsFolder() {
+        const QString gif = Path(QStringLiteral("told.gif"));
+        m_fake.saveAnswers = {gif};
+        Dispatch(cmd::kSaveColourLoop);
+        QVERIFY(QFile::exists(gif));
+        DeepPictureNotice* notice = m_app->DeepNotice();
+        QVERIFY(notice != nullptr);
+        QCOMPARE(notice->parentWidget(), m_app->Frame()->statusBar());
+        QVERIFY(notice->isVisibleTo(m_app->Frame()->statusBar()));
+        QCOMPARE(notice->Label()->toolTip(),
+                 QStringLiteral("Colour loop saved to ") + QDir::toNativeSeparators(gif));
+        QVERIFY(notice->Label()->text().endsWith(QStringLiteral("/told.gif")));
+        // It looks like what it is: a button, with a hand over it.
+        QPushButton* open = notice->OpenFolderButton();
+        QVERIFY(!open->isFlat());
+        QCOMPARE(open->cursor().shape(), Qt::PointingHandCursor);
+        QList<QUrl> asked;
+        bool opens = true;
+        notice->SetUrlOpener([&](const QUrl& url) {
+            asked << url;
+            return opens;
+        });
+        ModalScript script;
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(asked, QList<QUrl>({QUrl::fromLocalFile(m_dir.path())}));
+        // Where no file manager is set for folders.
+        opens = false;
+        Shown told;
+        AnswerMessage(script, told);
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(told.count, 1);
+        QVERIFY2(told.text.contains(QDir::toNativeSeparators(m_dir.path())), qPrintable(told.text));
+        QVERIFY2(told.text.contains(QStringLiteral("could not be opened")), qPrintable(told.text));
+        QCOMPARE(script.Pending(), 0);
+        // A later loop tells of itself in its place.
+        const QString second = Path(QStringLiteral("second.gif"));
+        m_fake.saveAnswers = {second};
+        Dispatch(cmd::kSaveColourLoop);
+        QCOMPARE(notice->Label()->toolTip(),
+                 QStringLiteral("Colour loop saved to ") + QDir::toNativeSeparators(second));
     }
 
     void theLoopTellsWhatKeepsItFromBeingWritten() {

@@ -47,7 +47,8 @@ const Expected kExpected[] = {
     {57617, "Recent File", "", 0, "Open this document", false},
     {57618, "Recent File", "", 0, "Open this document", false},
     {57619, "Recent File", "", 0, "Open this document", false},
-    {57665, "E&xit", "", 0, "Quit the application; prompts to save documents", true},
+    // Ctrl+Q is the program's own, beside the item's text.
+    {57665, "E&xit", "Ctrl+Q", 0, "Quit the application; prompts to save documents", true},
     {32768, "&Random New Quilt", "", 0, "Set random new Quilt Fractal for the current Quilt", true},
     {32770, "Choose Quilt &Fractal", "", 0, "To Reset and start over", true},
     {32771, "Rebuild and &View Quilt", "", 13, "Display Quilt being Built", true},
@@ -153,6 +154,16 @@ class CommandTableTest : public QObject {
             QCOMPARE(action->statusTip(), QString::fromLatin1(e.prompt));
             QVERIFY2(action->isEnabled() == e.enabled, qPrintable(where));
             QCOMPARE(FindCommand(e.id)->toolbarPosition, e.toolbar);
+        }
+    }
+
+    // Ctrl+Q ends the program from any of its windows, not only from the main one.
+    void exitsKeyWorksInEveryWindow() {
+        QCOMPARE(m_frame->Action(cmd::kAppExit)->shortcutContext(), Qt::ApplicationShortcut);
+        for (const CommandEntry& entry : CommandTable()) {
+            if (entry.id != cmd::kAppExit && m_frame->Action(entry.id) != nullptr) {
+                QCOMPARE(m_frame->Action(entry.id)->shortcutContext(), Qt::WindowShortcut);
+            }
         }
     }
 

@@ -201,6 +201,59 @@ class ExploreTest : public ProgramTest {
         QVERIFY(!w.CellQuilt(0)->varied);
     }
 
+    // The window names the pick as the history does, and only while it is the quilt.
+    void theStatusNamesThePickAsTheHistoryDoesAndFollowsBackAndForward() {
+        CExploreWnd& w = Sheet(11.0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
+        const QString history =
+            QString::fromStdString(m_app->History().History().Entries().front().name);
+        const QString sheetName = QString::fromStdString(w.CellQuilt(5)->name);
+        QVERIFY(history != sheetName);
+        const QString picked = QStringLiteral("; the quilt is now %1's").arg(history);
+        QVERIFY2(w.StatusLabel()->text().endsWith(picked), qPrintable(w.StatusLabel()->text()));
+        Dispatch(cmd::kQuiltBack);
+        QVERIFY(QString::fromLatin1(m_app->m_szQuiltName) != history);
+        QVERIFY2(!w.StatusLabel()->text().contains(QStringLiteral("the quilt is now")),
+                 qPrintable(w.StatusLabel()->text()));
+        Dispatch(cmd::kQuiltForward);
+        QVERIFY2(w.StatusLabel()->text().endsWith(picked), qPrintable(w.StatusLabel()->text()));
+    }
+
+    // Enter picks, and Escape closes, wherever the window's focus is: on the thumbnails, or
+    // in a box after it was used.
+    void enterPicksAfterTheBoxesAndEscapeCloses() {
+        CExploreWnd& w = Sheet(12.0);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SizeBox()->setFocus();
+        QTest::keyClick(w.SizeBox(), Qt::Key_Down);  // a sheet of 5 x 5
+        QCOMPARE(w.Order().rows, 5u);
+        QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus != nullptr);
+        QTest::keyClick(focus, Qt::Key_Right);
+        QCOMPARE(w.Grid()->Current(), 1);
+        const QuiltFormValues values = w.CellQuilt(1)->values;
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(OfState(*m_app) == OfValues(values));
+        // From the spread box too.
+        w.SpreadBox()->setFocus();
+        QTest::keyClick(w.Grid(), Qt::Key_Right);
+        const QuiltFormValues next = w.CellQuilt(2)->values;
+        QTest::keyClick(w.SpreadBox(), Qt::Key_Enter);
+        QVERIFY(OfState(*m_app) == OfValues(next));
+        QVERIFY(w.isVisible());
+        QTest::keyClick(w.SpreadBox(), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+        // Brought back as it was.
+        Dispatch(cmd::kExplore);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.Order().rows, 5u);
+        QTest::keyClick(w.Grid(), Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
+    }
+
     void theSheetsSizeIsChosenInTheWindow() {
         CExploreWnd& w = Sheet(40.0);
         w.SizeBox()->setCurrentIndex(w.SizeBox()->findData(8u));

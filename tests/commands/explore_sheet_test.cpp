@@ -5,7 +5,11 @@
 #include <cmath>
 #include <memory>
 
+#include "commands/explore_check.h"
 #include "deep/deep_grow.h"
+#include "engine/hit_grid.h"
+#include "engine/restart_port.h"
+#include "engine/step_quilt.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
@@ -23,6 +27,33 @@ double HitShareOf(const ExploreQuilt& q) {
     DeepCounts counts(kExploreCells);
     EXPECT_EQ(GrowDeep(job, counts), DeepOutcome::Done);
     return static_cast<double>(counts.NonZero()) / static_cast<double>(counts.size());
+}
+
+// A restart of the run, noted: the run stops there.
+struct Restarts : RestartPort {
+    int count = 0;
+    void StartRandomQuilt(QuiltState&) override { ++count; }
+    void ShowConvergedWarning() override { ++count; }
+    void ChooseQuilt() override { ++count; }
+    bool StopRequested() const override { return count > 0; }
+};
+
+// Whether the program, given `values` as Set Quilt's OK with a grid of n takes them, with its
+// random source seeded `seed`, restarts the run as collapsed within `iterations`.
+bool ProgramRunCollapses(QuiltFormValues values, std::uint16_t n, double seed,
+                         std::int32_t iterations) {
+    const std::uint32_t kept = crt::state();
+    QuiltState s(seed);
+    crt::set_state(kept);
+    AllocGrid(s, kGridCapacity);
+    values.m_size = n;
+    values.m_useRandom = 0;
+    ApplyQuiltForm(values, s);
+    // As the program with Use Random Settings: the restart asks no one.
+    s.m_bUseRandom = 1;
+    Restarts port;
+    RunSteps(s, port, iterations);
+    return port.count > 0;
 }
 
 ExploreOrder SheetOf(std::uint32_t rows, std::uint32_t columns, double seed, unsigned threads = 0,
@@ -82,8 +113,11 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
     std::uint32_t skipped = 0;
     for (std::uint32_t k = 0; k < sheet.Cells(); ++k, ++d) {
         for (;; ++d, ++skipped) {
-            const double share = HitShareOf(DrawExploreQuilt(order.seed + d, std::nullopt));
-            if (share >= kExploreMinHitShare) {
+            const ExploreQuilt q = DrawExploreQuilt(order.seed + d, std::nullopt);
+            const double share = HitShareOf(q);
+            QuiltState scratch;
+            if (share >= kExploreMinHitShare &&
+                SurvivesConvergenceCheck(q.values, kDefaultGridSize, q.seed, scratch)) {
                 EXPECT_DOUBLE_EQ(sheet.Cell(k).hitShare, share);
                 break;
             }
@@ -95,6 +129,47 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
     // Seed 4 collapses onto a few points: the sheet of seed 1 passes over it.
     EXPECT_GT(skipped, 0u);
     EXPECT_EQ(sheet.Cell(3).quilt.seed, 5.0);
+}
+
+// A thin line fills 5 % of a thumbnail's few cells but not the program's grid: the cells are
+// the quilts that the program's own run keeps, from start points of its own, in the grid it
+// will run them in.
+TEST(ExploreSheet, EveryCellSurvivesTheProgramsConvergenceCheck) {
+    struct Case {
+        double seed;
+        std::uint16_t grid;
+        std::int32_t decided;  // the check that needs a fifth of the grid, written out
+    };
+    for (const Case c :
+         {Case{10920.0, 100, 110000}, Case{1.0, 100, 110000}, Case{10920.0, 160, 260000}}) {
+        ExploreOrder order = SheetOf(4, 4, c.seed);
+        order.gridSize = c.grid;
+        ExploreSheet sheet(order);
+        sheet.WaitDone();
+        EXPECT_EQ(LastDecidingCheck(c.grid), c.decided);
+        for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
+            ASSERT_TRUE(sheet.Cell(k).found) << k;
+            for (const double start : {3.0, 77.0, 1234.5, 99999.0}) {
+                EXPECT_FALSE(
+                    ProgramRunCollapses(sheet.Cell(k).quilt.values, c.grid, start, 2 * c.decided))
+                    << "seed " << c.seed << " grid " << c.grid << " cell " << k << " ("
+                    << sheet.Cell(k).quilt.name << ") from start seed " << start;
+            }
+        }
+    }
+}
+
+// The check itself, against the program's run: a quilt that collapses at once fails it, one
+// that fills the grid passes.
+TEST(ExploreSheet, TheConvergenceCheckIsTheProgramsOwn) {
+    // Seed 4's quilt collapses onto a few points; seed 1's fills its grid.
+    for (const double seed : {4.0, 1.0}) {
+        const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
+        QuiltState scratch;
+        const bool survives = SurvivesConvergenceCheck(q.values, kDefaultGridSize, q.seed, scratch);
+        EXPECT_EQ(survives, !ProgramRunCollapses(q.values, kDefaultGridSize, 5.0, 3500000)) << seed;
+        EXPECT_EQ(survives, seed == 1.0);
+    }
 }
 
 TEST(ExploreSheet, AVariedSheetHoldsQuiltsNearItsBase) {

@@ -1,0 +1,30 @@
+// The program's own convergence check, run on a quilt of an Explore sheet before the sheet
+// shows it: a thumbnail that passes it does not collapse at once when it is picked.
+#pragma once
+
+#include <cstdint>
+
+#include "commands/quilt_form.h"
+#include "engine/quilt_state.h"
+
+namespace mosaikon {
+
+// The program's run of a quilt is started from a random point, so a sheet tries it from this
+// many: a quilt that collapses from one of them is passed over.
+inline constexpr int kExploreCheckStarts = 3;
+
+// The iteration of the last check that can find a run collapsed in a grid of n x n: from the
+// first check at or past 10 n^2 on, the run must have hit n^2 / 5 cells, and what it has hit
+// never shrinks.
+std::int32_t LastDecidingCheck(std::uint16_t gridSize);
+
+// Whether `values`' quilt (the five reals, Emm and the offset), run as the program runs it in
+// a grid of `gridSize`, passes every convergence check up to LastDecidingCheck (or until it has
+// hit a fifth of the grid, after which none can fail) from each of kExploreCheckStarts start
+// points drawn from `seed`. `scratch` is only worked in: its fields
+// are overwritten and its grid is allocated (a state is made where the program's rand may be
+// drawn from; this runs on any thread).
+bool SurvivesConvergenceCheck(const QuiltFormValues& values, std::uint16_t gridSize, double seed,
+                              QuiltState& scratch);
+
+}  // namespace mosaikon
