@@ -1,9 +1,11 @@
 #include "commands/deep_picture_task.h"
 
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -332,15 +334,25 @@ TEST_F(DeepPictureTaskTest, NoThreadOfItsOwnIsAnEndAtOnce) {
     return outcome.result == DeepTaskResult::Failed && outcome.outOfMemory ? 0 : 1;
 }
 
-// The scratch folders of this test in the temporary folder, its own among them.
+// Whether the folder's name holds the pid of a process that still runs: another run of this
+// test (from another build, say) owns such a folder and removes it itself.
+[[maybe_unused]] bool OwnerRuns(const std::string& name, std::size_t prefix) {
+    const pid_t pid = static_cast<pid_t>(std::strtol(name.c_str() + prefix, nullptr, 10));
+    return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// The scratch folders of this test in the temporary folder whose process has ended: a child
+// that left its folder behind shows here.
 [[maybe_unused]] std::vector<std::string> ScratchFoldersOfThisTest() {
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string prefix = "mosaikon_deep_task_";
     std::vector<std::string> names;
     for (const auto& e :
          std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
         const std::string name = e.path().filename().string();
-        if (name.rfind("mosaikon_deep_task_", 0) == 0 && name.size() > test.size() &&
-            name.compare(name.size() - test.size(), test.size(), test) == 0) {
+        if (name.rfind(prefix, 0) == 0 && name.size() > test.size() &&
+            name.compare(name.size() - test.size(), test.size(), test) == 0 &&
+            !OwnerRuns(name, prefix.size())) {
             names.push_back(name);
         }
     }
