@@ -12,6 +12,7 @@
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"

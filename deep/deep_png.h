@@ -9,7 +9,7 @@
 
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {

@@ -17,6 +17,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/deep_region.h"
 #include "deep/fault_points.h"
 #include "deep/region_picture_rows.h"

@@ -1,4 +1,4 @@
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 
 #include <cmath>
 #include <vector>
