@@ -192,10 +192,10 @@ void BM_DeepPictureWrite(benchmark::State& state) {
         testing::InOrderRows plain(rows);
         CountingSink one, many;
         auto began = Clock::now();
-        WriteDeepPng(one, plain, {});
+        WritePngRows(one, plain, {});
         inOrder = std::min(inOrder, Seconds(began));
         began = Clock::now();
-        WriteDeepPng(many, rows, {});
+        WritePngRows(many, rows, {});
         composed = std::min(composed, Seconds(began));
         bytes = many.bytes;
         state.SetIterationTime(Seconds(start));

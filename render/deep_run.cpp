@@ -332,14 +332,14 @@ int WriteEachPicture(const RenderOptions& o, const DeepPlan& plan, const QuiltSt
                      ProgressBar& display, std::ostream& err, const MakeRows& makeRows) {
     // Like every picture of a quilt, it carries the quilt's session: the program opens it as
     // that quilt, with its palette, on a fresh run.
-    const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
+    const PngExtras extras{plan.dpi, {SessionChunk(s)}};
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
         auto rows = makeRows();
         ShownRows shown(rows, display);
         display.BeginStage("writing " + output.path, "rows", rows.height());
-        const DeepPngOutcome written =
-            WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
+        const PngWriteOutcome written =
+            WritePngRowsFile(output.path, shown, extras, &InterruptFlag());
         if (written.cancelled) {
             return Interrupted(err);
         }

@@ -162,7 +162,7 @@ TEST_F(DeepPictureTaskTest, AnOrderOfARegionWritesTheRegionsPicture) {
     ASSERT_EQ(GrowDeepRegion(order.job, counts, {.threads = 1}), DeepOutcome::Done);
     const DeepTone tone = RegionTone(counts, order.tone, order.palette);
     RegionPngRows rows(counts, tone);
-    ASSERT_TRUE(WriteDeepPngFile(In("direct.png"), rows, order.extras).ok());
+    ASSERT_TRUE(WritePngRowsFile(In("direct.png"), rows, order.extras).ok());
     EXPECT_EQ(FileBytes(In("region.png")), FileBytes(In("direct.png")));
 
     order.path.clear();
