@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <ctime>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -86,13 +85,6 @@ int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& er
     }
     tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
     return 0;
-}
-
-double ClockSeed() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return RandomSource::ClockSeed(local);
 }
 
 std::string SeedText(double seed) {
@@ -401,7 +393,7 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     DeepSetup setup;
     ReadPlan(o, setup.plan);
     RenderOptions seeded = o;
-    seeded.seed = o.seed ? *o.seed : ClockSeed();
+    seeded.seed = o.seed ? *o.seed : RandomSource::ClockSeedNow();
     if (!o.merge.empty()) {
         // The quilt starts from the files' seed, as it started for them.
         if ((setup.exitCode = ReadMergeParts(o, setup.plan, setup.parts, err)) != 0) {
