@@ -1,6 +1,5 @@
 #include "render/deep_run.h"
 
-#include <charconv>
 #include <chrono>
 #include <new>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "io/file_replacement.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
+#include "params/shortest_real.h"
 #include "records/crt_rand.h"
 #include "records/random_source.h"
 #include "render/deep_info.h"
@@ -87,12 +87,6 @@ int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& er
     return 0;
 }
 
-std::string SeedText(double seed) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, seed);
-    return std::string(text, error == std::errc() ? end : text);
-}
-
 int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutcome& outcome) {
     if (!outcome.refusal.empty()) {
         return Fail(err, 1, "cannot merge " + outcome.refusal);
@@ -125,8 +119,8 @@ int ReadMergeParts(const RenderOptions& o, DeepPlan& plan, std::vector<CountsPar
     const DeepJob& first = parts[0].job;
     if (o.seed && *o.seed != first.seed) {
         return Fail(err, 2,
-                    "--seed " + SeedText(*o.seed) + ": " + parts[0].path +
-                        " was grown with --seed " + SeedText(first.seed));
+                    "--seed " + ShortestReal(*o.seed) + ": " + parts[0].path +
+                        " was grown with --seed " + ShortestReal(first.seed));
     }
     plan.job = first;
     plan.job.first = 0;
