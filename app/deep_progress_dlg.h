@@ -28,7 +28,6 @@ class CDeepProgressDlg : public QDialog {
     const DeepPictureTask& Task() const { return m_task; }
     QPushButton* CancelButton() const { return m_pCancel; }
     QProgressBar* Bar() const { return m_pBar; }
-    QLabel* PhaseLabel() const { return m_pPhase; }
     QLabel* RateLabel() const { return m_pRate; }
 
   signals:

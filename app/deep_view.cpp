@@ -14,7 +14,7 @@
 #include "commands/deep_view_picture.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/region_picture_rows.h"
 #include "display/view_tiling.h"
 

@@ -55,7 +55,6 @@ class CExploreWnd : public QWidget {
     QComboBox* SizeBox() const { return m_size; }
     QDoubleSpinBox* SpreadBox() const { return m_spread; }
     QPushButton* MoreButton() const { return m_more; }
-    QPushButton* VaryButton() const { return m_vary; }
     QPushButton* RandomButton() const { return m_random; }
     QLabel* StatusLabel() const { return m_status; }
 

@@ -57,7 +57,6 @@ class CMainFrame : public QMainWindow {
     void SetDocumentTitle(const QString& title);
     // Brings the CAP, NUM and SCRL panes up to date.
     void UpdateIndicators();
-    KeyLockState& KeyLocksState() { return m_keyLocks; }
 
     // Runs command `id` as its menu item, button or accelerator does, when it is available.
     void Dispatch(int id);

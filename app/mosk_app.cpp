@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <ctime>
 #include <new>
 
 #include "app/about_dlg.h"
@@ -425,10 +424,7 @@ void CMoskApp::ChooseQuilt() {
 
 void CMoskApp::Explore() {
     if (!m_pExplore) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        m_pExplore = new CExploreWnd(*this, RandomSource::ClockSeed(local), m_pFrame.get());
+        m_pExplore = new CExploreWnd(*this, RandomSource::ClockSeedNow(), m_pFrame.get());
     }
     m_pExplore->show();
     m_pExplore->raise();

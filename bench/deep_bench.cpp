@@ -12,6 +12,7 @@
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
@@ -191,10 +192,10 @@ void BM_DeepPictureWrite(benchmark::State& state) {
         testing::InOrderRows plain(rows);
         CountingSink one, many;
         auto began = Clock::now();
-        WriteDeepPng(one, plain, {});
+        WritePngRows(one, plain, {});
         inOrder = std::min(inOrder, Seconds(began));
         began = Clock::now();
-        WriteDeepPng(many, rows, {});
+        WritePngRows(many, rows, {});
         composed = std::min(composed, Seconds(began));
         bytes = many.bytes;
         state.SetIterationTime(Seconds(start));

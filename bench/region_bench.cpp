@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "deep/deep_grow.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/deep_region.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"

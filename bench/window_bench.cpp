@@ -21,14 +21,15 @@
 #include <optional>
 #include <thread>
 
-#include "app/explore_wnd.h"
 #include "app/deep_view.h"
+#include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
 #include "app/quilt_view.h"
 #include "commands/deep_view_growth.h"
 #include "deep/deep_grow.h"
+#include "deep/deep_quilt_of_state.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"

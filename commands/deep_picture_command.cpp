@@ -20,7 +20,7 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
         order.region = DeepPictureRegion(*v.region, v.cells);
     }
     // The picture carries the quilt as it stands now: the stepping stays paused until the end.
-    order.extras = DeepPngExtras{v.dpi, {SessionChunk(s)}};
+    order.extras = PngExtras{v.dpi, {SessionChunk(s)}};
     order.path = v.file;
     order.threads = DefaultDeepThreads();
     return order;

@@ -10,6 +10,7 @@
 #include "commands/deep_picture_task.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "io/file_replacement.h"
 #include "io/io_status.h"
 

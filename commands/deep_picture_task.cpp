@@ -188,11 +188,11 @@ void DeepPictureTask::Run() {
             return;
         }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
-        DeepPngOutcome written;
+        PngWriteOutcome written;
         if (m_order.region) {
             const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);
             RegionPngRows rows(*m_regionCounts, tone);
-            written = WriteDeepPngFile(m_order.path, rows, m_order.extras, &m_cancel, &m_rows);
+            written = WritePngRowsFile(m_order.path, rows, m_order.extras, &m_cancel, &m_rows);
         } else {
             const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
             written = WriteDeepPngFile(m_order.path, *m_counts, tone, m_order.period,

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "deep/deep_job.h"
 #include "deep/deep_png.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "io/io_status.h"
 #include "records/deep_counts.h"
+#include "records/deep_job.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {
@@ -32,7 +32,7 @@ struct DeepPictureOrder {
     // A part of the tile only, grown in its finer grid (its cells, not the job's): its
     // picture is the region's width x height pixels, at no period.
     std::optional<DeepRegion> region;
-    DeepPngExtras extras;  // the density, and the chunks such as the quilt's session
+    PngExtras extras;      // the density, and the chunks such as the quilt's session
     std::string path;      // empty: no picture, the counts are grown for TakeCounts
     unsigned threads = 0;  // 0: one per usable CPU
 };

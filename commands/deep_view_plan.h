@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "deep/deep_job.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
 #include "records/random_source.h"

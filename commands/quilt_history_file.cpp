@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "io/byte_source.h"
 #include "io/file_replacement.h"
 #include "io/file_sink.h"
+#include "params/shortest_real.h"
 
 namespace mosaikon {
 
@@ -86,13 +86,6 @@ std::optional<std::string> DecodeBase64(const std::string& text) {
     return bytes;
 }
 
-// The shortest text that reads back as the same double.
-void AppendReal(std::string& text, double value) {
-    char digits[32];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    text.append(digits, error == std::errc() ? end : digits);
-}
-
 // Names are printable ASCII: only the quote and the backslash need escaping.
 void AppendString(std::string& text, const std::string& value) {
     text += '"';
@@ -119,7 +112,7 @@ void AppendEntry(std::string& text, const HistoryEntry& e) {
         text += '"';
         text += key;
         text += "\": ";
-        AppendReal(text, value);
+        text += ShortestReal(value);
         text += ", ";
     }
     text += v.m_offset != 0 ? "\"offset\": true, " : "\"offset\": false, ";

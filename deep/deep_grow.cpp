@@ -18,7 +18,6 @@ namespace {
 
 using deep_detail::CellSink;
 using deep_detail::kBlockLanes;
-using deep_detail::kBlockQuads;
 using deep_detail::LaneBlock;
 using deep_detail::LaneQuilt;
 

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "deep/deep_job.h"
 #include "deep/deep_region.h"
 #include "deep/trajectory_starts.h"
 #include "records/deep_counts.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -2,12 +2,12 @@
 
 namespace mosaikon {
 
-DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
-                                const DeepTone& tone, std::uint32_t period,
-                                const DeepPngExtras& extras, const std::atomic<bool>* cancel,
-                                std::atomic<std::uint64_t>* rowsWritten) {
+PngWriteOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
+                                 const DeepTone& tone, std::uint32_t period,
+                                 const PngExtras& extras, const std::atomic<bool>* cancel,
+                                 std::atomic<std::uint64_t>* rowsWritten) {
     DeepPngRows rows(counts, tone, period);
-    return WriteDeepPngFile(path, rows, extras, cancel, rowsWritten);
+    return WritePngRowsFile(path, rows, extras, cancel, rowsWritten);
 }
 
 }  // namespace mosaikon

@@ -1,4 +1,4 @@
-// A deep picture's counts in a tone as a PNG file: deep's rows, fed to io's deep PNG writer.
+// A deep picture's counts in a tone as a PNG file: deep's rows, fed to io's PNG row writer.
 #pragma once
 
 #include <atomic>
@@ -9,10 +9,14 @@
 
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {
+
+// The densities a deep picture may store, in dots per inch (0 stores none).
+constexpr std::uint32_t kDeepMinDpi = 1;
+constexpr std::uint32_t kDeepMaxDpi = 100000;
 
 // The rows of the counts in the tone, repeated `period` times each way: RGB for the log and
 // linear tones (RGBA on a transparent background), the palette's indices for the program's
@@ -53,11 +57,10 @@ class DeepPngRows : public PngRowSource {
 };
 
 // The picture of the counts in the tone, repeated `period` times each way, written through
-// ReplaceFile as WriteDeepPngFile of io writes any row source.
-DeepPngOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
-                                const DeepTone& tone, std::uint32_t period,
-                                const DeepPngExtras& extras,
-                                const std::atomic<bool>* cancel = nullptr,
-                                std::atomic<std::uint64_t>* rowsWritten = nullptr);
+// ReplaceFile as WritePngRowsFile writes any row source.
+PngWriteOutcome WriteDeepPngFile(const std::string& path, const DeepCounts& counts,
+                                 const DeepTone& tone, std::uint32_t period,
+                                 const PngExtras& extras, const std::atomic<bool>* cancel = nullptr,
+                                 std::atomic<std::uint64_t>* rowsWritten = nullptr);
 
 }  // namespace mosaikon

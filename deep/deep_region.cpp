@@ -11,8 +11,6 @@ namespace {
 // Coordinates typed as decimals (0.3) land a hair off the pixel edge they name: within this
 // many pixels they are taken as on it.
 constexpr double kEdgeSnap = 1e-6;
-// How far the sides of a square region may differ, in parts of the tile.
-constexpr double kSquareTolerance = 1e-9;
 
 // The indices of two spans [first, end) along an axis, of which one may be empty: when both
 // have indices they share one, the one where the tile's halves meet.
@@ -62,10 +60,6 @@ std::uint32_t FirstPixel(double at, std::uint64_t side, std::uint32_t length) {
 }
 
 }  // namespace
-
-bool TileRegion::Square() const {
-    return std::abs((right - left) - (bottom - top)) <= kSquareTolerance;
-}
 
 std::optional<TileRegion> ReadTileRegion(std::string_view text, std::string& why) {
     double values[4] = {};

@@ -17,7 +17,6 @@ struct TileRegion {
     double right = 1.0;
     double bottom = 1.0;
 
-    bool Square() const;
     friend bool operator==(const TileRegion&, const TileRegion&) = default;
 };
 

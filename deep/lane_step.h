@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "deep/deep_job.h"
 #include "deep/deep_region.h"
 #include "engine/map_step.h"
 #include "engine/quilt_state.h"
 #include "engine/trig_kernel.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace deep_detail {

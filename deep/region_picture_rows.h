@@ -6,7 +6,7 @@
 
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 
 namespace mosaikon {
 

@@ -1,10 +1,11 @@
 #include "io/counts_sidecar.h"
 
-#include <charconv>
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "params/shortest_real.h"
 
 namespace mosaikon {
 
@@ -16,12 +17,6 @@ constexpr std::uint64_t kVersion = 2;
 // Sidecars written before they held their counts' identity.
 constexpr std::uint64_t kVersionWithoutIdentity = 1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string Shortest(double v) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
-}
 
 // Why the reader stopped: thrown from the parser's callback, which has no other way to end it.
 struct Refusal {
@@ -179,11 +174,11 @@ std::string FormatCountsSidecar(const DeepJob& job, const CountsIdentity& identi
     std::string text = "{\n";
     text += "  \"format\": \"" + std::string(kCountsSidecarFormat) + "\",\n";
     text += "  \"version\": " + std::to_string(kVersion) + ",\n";
-    text += "  \"quilt\": {\"lambda\": " + Shortest(q.lambda) +
-            ", \"alpha\": " + Shortest(q.alpha) + ", \"beta\": " + Shortest(q.beta) +
-            ", \"gamma\": " + Shortest(q.gamma) + ", \"omega\": " + Shortest(q.omega) +
-            ", \"emm\": " + Shortest(q.emm) + ", \"shift\": " + Shortest(q.shift) + "},\n";
-    text += "  \"seed\": " + Shortest(job.seed) + ",\n";
+    text += "  \"quilt\": {\"lambda\": " + ShortestReal(q.lambda) +
+            ", \"alpha\": " + ShortestReal(q.alpha) + ", \"beta\": " + ShortestReal(q.beta) +
+            ", \"gamma\": " + ShortestReal(q.gamma) + ", \"omega\": " + ShortestReal(q.omega) +
+            ", \"emm\": " + ShortestReal(q.emm) + ", \"shift\": " + ShortestReal(q.shift) + "},\n";
+    text += "  \"seed\": " + ShortestReal(job.seed) + ",\n";
     text += "  \"cells\": " + std::to_string(job.cells) + ",\n";
     text += "  \"trajectories\": " + std::to_string(job.trajectories) + ",\n";
     text += "  \"iterations\": " + std::to_string(job.iterations) + ",\n";

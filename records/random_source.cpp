@@ -21,10 +21,7 @@ double Mod(double a, double b) {
 
 RandomSource::RandomSource() {
     LoadTables();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Seed(ClockSeed(local));
+    Seed(ClockSeedNow());
 }
 
 RandomSource::RandomSource(double seed) {
@@ -44,6 +41,13 @@ double RandomSource::ClockSeed(const std::tm& local) {
     const double month = local.tm_mon + 1;
     const double weekday = local.tm_wday + 1;
     return month * weekday * local.tm_min * local.tm_hour * local.tm_sec;
+}
+
+double RandomSource::ClockSeedNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return ClockSeed(local);
 }
 
 int RandomSource::PickOf(double v) const {

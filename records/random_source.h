@@ -8,13 +8,15 @@ namespace mosaikon {
 
 class RandomSource {
   public:
-    // Seeds from the local clock (ClockSeed of the current local time).
+    // Seeds from the local clock (ClockSeedNow).
     RandomSource();
     // Seeds with the given value instead of the clock.
     explicit RandomSource(double seed);
 
     // month x weekday (Sunday = 1) x minute x hour x second of a local time.
     static double ClockSeed(const std::tm& local);
+    // ClockSeed of the local time now, as the constructor without a seed reads it.
+    static double ClockSeedNow();
 
     void Seed(double value);
     // Next raw value: a whole number below the modulus of the generator picked last.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "deep/deep_job.h"
 #include "records/deep_counts.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -1,8 +1,6 @@
 #include "render/deep_run.h"
 
-#include <charconv>
 #include <chrono>
-#include <ctime>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -12,9 +10,9 @@
 #include "commands/deep_picture_task.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/deep_region.h"
 #include "deep/region_picture_rows.h"
 #include "display/palette_builders.h"
@@ -22,6 +20,7 @@
 #include "io/file_replacement.h"
 #include "io/io_status.h"
 #include "io/png_session_chunk.h"
+#include "params/shortest_real.h"
 #include "records/crt_rand.h"
 #include "records/random_source.h"
 #include "render/deep_info.h"
@@ -88,19 +87,6 @@ int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& er
     return 0;
 }
 
-double ClockSeed() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return RandomSource::ClockSeed(local);
-}
-
-std::string SeedText(double seed) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, seed);
-    return std::string(text, error == std::errc() ? end : text);
-}
-
 int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutcome& outcome) {
     if (!outcome.refusal.empty()) {
         return Fail(err, 1, "cannot merge " + outcome.refusal);
@@ -133,8 +119,8 @@ int ReadMergeParts(const RenderOptions& o, DeepPlan& plan, std::vector<CountsPar
     const DeepJob& first = parts[0].job;
     if (o.seed && *o.seed != first.seed) {
         return Fail(err, 2,
-                    "--seed " + SeedText(*o.seed) + ": " + parts[0].path +
-                        " was grown with --seed " + SeedText(first.seed));
+                    "--seed " + ShortestReal(*o.seed) + ": " + parts[0].path +
+                        " was grown with --seed " + ShortestReal(first.seed));
     }
     plan.job = first;
     plan.job.first = 0;
@@ -332,14 +318,14 @@ int WriteEachPicture(const RenderOptions& o, const DeepPlan& plan, const QuiltSt
                      ProgressBar& display, std::ostream& err, const MakeRows& makeRows) {
     // Like every picture of a quilt, it carries the quilt's session: the program opens it as
     // that quilt, with its palette, on a fresh run.
-    const DeepPngExtras extras{plan.dpi, {SessionChunk(s)}};
+    const PngExtras extras{plan.dpi, {SessionChunk(s)}};
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
         auto rows = makeRows();
         ShownRows shown(rows, display);
         display.BeginStage("writing " + output.path, "rows", rows.height());
-        const DeepPngOutcome written =
-            WriteDeepPngFile(output.path, shown, extras, &InterruptFlag());
+        const PngWriteOutcome written =
+            WritePngRowsFile(output.path, shown, extras, &InterruptFlag());
         if (written.cancelled) {
             return Interrupted(err);
         }
@@ -401,7 +387,7 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     DeepSetup setup;
     ReadPlan(o, setup.plan);
     RenderOptions seeded = o;
-    seeded.seed = o.seed ? *o.seed : ClockSeed();
+    seeded.seed = o.seed ? *o.seed : RandomSource::ClockSeedNow();
     if (!o.merge.empty()) {
         // The quilt starts from the files' seed, as it started for them.
         if ((setup.exitCode = ReadMergeParts(o, setup.plan, setup.parts, err)) != 0) {

@@ -1,7 +1,6 @@
 #include "render/sheet_run.h"
 
 #include <chrono>
-#include <ctime>
 
 #include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
@@ -19,10 +18,7 @@ double SeedOf(const RenderOptions& o) {
     if (o.seed) {
         return *o.seed;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return RandomSource::ClockSeed(local);
+    return RandomSource::ClockSeedNow();
 }
 
 int Written(const IoStatus& io, const std::string& path, std::ostream& err) {

@@ -21,7 +21,7 @@
 #include "commands/deep_view_plan.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep_view_fixture.h"
 #include "display/view_tiling.h"
 

@@ -19,6 +19,7 @@
 #include "commands/deep_picture_form.h"
 #include "commands/deep_view_zoom.h"
 #include "deep/deep_grow.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/lane_block.h"
 #include "deep/region_picture_rows.h"
 #include "deep_view_fixture.h"

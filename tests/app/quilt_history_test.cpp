@@ -16,7 +16,7 @@
 #include "app/quilt_view.h"
 #include "app/template_dialog.h"
 #include "commands/quilt_history_file.h"
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "engine/hit_grid.h"
 #include "params/dialog_text.h"
 #include "params/random_new_quilt.h"

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deep/deep_quilt_of_state.h"
 #include "support/quilt_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -19,6 +19,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/deep_region.h"
 #include "deep/fault_points.h"
 #include "deep/region_picture_rows.h"
@@ -163,7 +164,7 @@ TEST_F(DeepPictureTaskTest, AnOrderOfARegionWritesTheRegionsPicture) {
     ASSERT_EQ(GrowDeepRegion(order.job, counts, {.threads = 1}), DeepOutcome::Done);
     const DeepTone tone = RegionTone(counts, order.tone, order.palette);
     RegionPngRows rows(counts, tone);
-    ASSERT_TRUE(WriteDeepPngFile(In("direct.png"), rows, order.extras).ok());
+    ASSERT_TRUE(WritePngRowsFile(In("direct.png"), rows, order.extras).ok());
     EXPECT_EQ(FileBytes(In("region.png")), FileBytes(In("direct.png")));
 
     order.path.clear();

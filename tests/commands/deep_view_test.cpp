@@ -14,6 +14,7 @@
 #include "commands/deep_view_plan.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/deep_quilt_of_state.h"
 #include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "support/quilt_fixture.h"

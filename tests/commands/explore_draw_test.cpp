@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
 

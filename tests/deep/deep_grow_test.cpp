@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deep/deep_quilt_of_state.h"
 #include "engine/map_step.h"
 #include "support/deep_fixture.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
+#include "deep/deep_quilt_of_state.h"
 #include "display/image_composition.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"

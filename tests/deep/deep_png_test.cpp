@@ -92,7 +92,7 @@ TEST_F(DeepPngTest, PillowDecodesTheRgbAndTheIndexedPicturesAsComposed) {
     for (const auto& c : cases) {
         const DeepTone tone(counts, {c.tone, c.gamma}, Colours());
         const std::string name = std::string(NameOfTone(c.tone)) + ".png";
-        const DeepPngOutcome written =
+        const PngWriteOutcome written =
             WriteDeepPngFile(In(name), counts, tone, c.period, {c.dpi, {}});
         ASSERT_TRUE(written.ok()) << name;
         WriteExpected(In(name + ".expected"), counts, tone, c.period, c.dpi);
@@ -130,10 +130,10 @@ TEST_F(DeepPngTest, RowsComposedOnManyThreadsWriteTheBytesOfRowsComposedInOrder)
         ASSERT_NE(rows.NewComposer(), nullptr);
         MemorySink composed, inOrder;
         std::atomic<std::uint64_t> counted{0};
-        ASSERT_TRUE(WriteDeepPng(composed, rows, {300, {}}, nullptr, &counted).ok());
+        ASSERT_TRUE(WritePngRows(composed, rows, {300, {}}, nullptr, &counted).ok());
         DeepPngRows again(big, tone, 2);
         testing::InOrderRows plain(again);
-        ASSERT_TRUE(WriteDeepPng(inOrder, plain, {300, {}}).ok());
+        ASSERT_TRUE(WritePngRows(inOrder, plain, {300, {}}).ok());
         EXPECT_EQ(composed.bytes(), inOrder.bytes()) << NameOfTone(settings.tone);
         EXPECT_EQ(counted.load(), rows.side());
     }

@@ -15,7 +15,7 @@
 #include "commands/explore_draw.h"
 #include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 
 namespace mosaikon::testing {
 

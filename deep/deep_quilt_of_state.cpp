@@ -1,4 +1,4 @@
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 
 #include "engine/quilt_state.h"
 

@@ -1,4 +1,4 @@
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,46 +41,46 @@ class Noise : public PngRowSource {
     std::uint64_t m_height;
 };
 
-class DeepPngTest : public ::testing::Test {
+class PngRowWriterTest : public ::testing::Test {
   protected:
     std::string In(const std::string& name) const { return (scratch.path / name).string(); }
-    testing::ScratchDir scratch{"mosaikon_deep_png_"};
+    testing::ScratchDir scratch{"mosaikon_png_rows_"};
     Noise rows{46};
 };
 
-TEST_F(DeepPngTest, StoresTheDensityInPixelsPerMetre) {
+TEST_F(PngRowWriterTest, StoresTheDensityInPixelsPerMetre) {
     EXPECT_EQ(PixelsPerMetreOfDpi(300), 11811u);
     EXPECT_EQ(PixelsPerMetreOfDpi(72), 2835u);
     EXPECT_EQ(PixelsPerMetreOfDpi(100000), 3937008u);
 }
 
-TEST_F(DeepPngTest, AFailedOrCancelledWriteLeavesNoFile) {
+TEST_F(PngRowWriterTest, AFailedOrCancelledWriteLeavesNoFile) {
     MemorySink memory;
     LimitedSink full(memory, 200, IoCause::DiskFull);
-    EXPECT_EQ(WriteDeepPng(full, rows, {}).cause, IoCause::DiskFull);
+    EXPECT_EQ(WritePngRows(full, rows, {}).cause, IoCause::DiskFull);
     const std::atomic<bool> cancel{true};
-    const DeepPngOutcome cancelled = WriteDeepPngFile(In("c.png"), rows, {}, &cancel);
+    const PngWriteOutcome cancelled = WritePngRowsFile(In("c.png"), rows, {}, &cancel);
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_TRUE(scratch.Entries().empty());
     std::filesystem::create_directory(In("d.png"));
-    EXPECT_FALSE(WriteDeepPngFile(In("d.png"), rows, {}).ok());
+    EXPECT_FALSE(WritePngRowsFile(In("d.png"), rows, {}).ok());
 }
 
-TEST_F(DeepPngTest, CountsEveryRowItEncodes) {
+TEST_F(PngRowWriterTest, CountsEveryRowItEncodes) {
     std::atomic<std::uint64_t> written{0};
-    ASSERT_TRUE(WriteDeepPngFile(In("a.png"), rows, {300, {}}, nullptr, &written).ok());
+    ASSERT_TRUE(WritePngRowsFile(In("a.png"), rows, {300, {}}, nullptr, &written).ok());
     EXPECT_EQ(written.load(), 46u);
 }
 
 // Pictures wider than high and higher than wide: Pillow reads each at its width and height
 // with the rows as composed, every row encoded once.
-TEST_F(DeepPngTest, WritesAPictureOfAnyWidthAndHeight) {
+TEST_F(PngRowWriterTest, WritesAPictureOfAnyWidthAndHeight) {
     const std::pair<std::uint64_t, std::uint64_t> shapes[] = {{37, 5}, {5, 37}, {1, 9}, {9, 1}};
     for (const auto& [width, height] : shapes) {
         const std::string name = std::to_string(width) + "x" + std::to_string(height);
         Noise shaped(width, height);
         std::atomic<std::uint64_t> written{0};
-        ASSERT_TRUE(WriteDeepPngFile(In(name + ".png"), shaped, {}, nullptr, &written).ok());
+        ASSERT_TRUE(WritePngRowsFile(In(name + ".png"), shaped, {}, nullptr, &written).ok());
         EXPECT_EQ(written.load(), height) << name;
         std::vector<std::uint8_t> expected(3 * width * height);
         for (std::uint64_t y = 0; y < height; ++y) {

@@ -1,4 +1,4 @@
-#include "io/deep_png.h"
+#include "io/png_row_writer.h"
 
 #include <cmath>
 #include <vector>
@@ -53,7 +53,7 @@ IoStatus WriteComposedRows(PngEncoder& encoder, PngRowSource& rows,
 
 }  // namespace
 
-IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
+IoStatus WritePngRows(ByteSink& sink, PngRowSource& rows, const PngExtras& extras,
                       const std::atomic<bool>* cancel, std::atomic<std::uint64_t>* rowsWritten) {
     PngHeader header;
     header.width = static_cast<std::uint32_t>(rows.width());
@@ -77,12 +77,12 @@ IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& e
                : WriteRowsInOrder(encoder, rows, bytesPerPixel, cancel, rowsWritten);
 }
 
-DeepPngOutcome WriteDeepPngFile(const std::string& path, PngRowSource& rows,
-                                const DeepPngExtras& extras, const std::atomic<bool>* cancel,
-                                std::atomic<std::uint64_t>* rowsWritten) {
-    DeepPngOutcome outcome;
+PngWriteOutcome WritePngRowsFile(const std::string& path, PngRowSource& rows,
+                                 const PngExtras& extras, const std::atomic<bool>* cancel,
+                                 std::atomic<std::uint64_t>* rowsWritten) {
+    PngWriteOutcome outcome;
     outcome.io = ReplaceFile(path, [&](ByteSink& sink) {
-        return WriteDeepPng(sink, rows, extras, cancel, rowsWritten);
+        return WritePngRows(sink, rows, extras, cancel, rowsWritten);
     });
     outcome.cancelled = !outcome.io.ok() && cancel != nullptr && cancel->load();
     return outcome;

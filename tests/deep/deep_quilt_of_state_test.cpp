@@ -1,4 +1,4 @@
-#include "deep/deep_job.h"
+#include "deep/deep_quilt_of_state.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 // A quilt put into a state reads back bit for bit, with the shift on both coordinates, and
 // leaves the run itself (its point and counter) as it was.
-TEST(DeepJob, AQuiltAppliedToAStateReadsBackAsItself) {
+TEST(DeepQuiltOfState, AQuiltAppliedToAStateReadsBackAsItself) {
     for (const DeepQuilt& q :
          {testing::ReferenceQuilt(), testing::WrappingQuilt(), testing::SeedZeroQuilt()}) {
         QuiltState s;

@@ -1,5 +1,5 @@
-// Deep pictures as PNG files: the density and private chunks they carry, their rows encoded as
-// a row source composes them, with cancel and progress.
+// PNG files of any picture a row source composes, row by row or in bands on many threads, with
+// their density and private chunks, cancel and progress.
 #pragma once
 
 #include <atomic>
@@ -14,15 +14,11 @@
 
 namespace mosaikon {
 
-// The densities a deep picture may store, in dots per inch (0 stores none).
-constexpr std::uint32_t kDeepMinDpi = 1;
-constexpr std::uint32_t kDeepMaxDpi = 100000;
-
 // Pixels per metre of a density in dots per inch, to the nearest: 300 DPI is 11811.
 std::uint32_t PixelsPerMetreOfDpi(std::uint32_t dpi);
 
-// What a deep picture's file holds besides its pixels.
-struct DeepPngExtras {
+// What a picture's file holds besides its pixels.
+struct PngExtras {
     std::uint32_t dpi = 0;         // 0: no physical size
     std::vector<PngChunk> chunks;  // private chunks, such as the quilt's session
 };
@@ -55,11 +51,11 @@ class PngRowSource {
 // its composers do, so memory holds a few bands and never the picture. `cancel`, when given, is
 // looked at before every row; once it holds true the write ends with a failure (cause Other).
 // `rowsWritten`, when given, counts the rows encoded, for another thread to poll.
-IoStatus WriteDeepPng(ByteSink& sink, PngRowSource& rows, const DeepPngExtras& extras,
+IoStatus WritePngRows(ByteSink& sink, PngRowSource& rows, const PngExtras& extras,
                       const std::atomic<bool>* cancel = nullptr,
                       std::atomic<std::uint64_t>* rowsWritten = nullptr);
 
-struct DeepPngOutcome {
+struct PngWriteOutcome {
     IoStatus io;
     bool cancelled = false;
 
@@ -69,9 +65,8 @@ struct DeepPngOutcome {
 // The picture written through ReplaceFile: a failed or cancelled write leaves an existing file
 // as it was and no new one. A cancel that comes once the file is complete does not undo it:
 // the outcome says written.
-DeepPngOutcome WriteDeepPngFile(const std::string& path, PngRowSource& rows,
-                                const DeepPngExtras& extras,
-                                const std::atomic<bool>* cancel = nullptr,
-                                std::atomic<std::uint64_t>* rowsWritten = nullptr);
+PngWriteOutcome WritePngRowsFile(const std::string& path, PngRowSource& rows,
+                                 const PngExtras& extras, const std::atomic<bool>* cancel = nullptr,
+                                 std::atomic<std::uint64_t>* rowsWritten = nullptr);
 
 }  // namespace mosaikon
