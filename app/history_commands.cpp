@@ -21,14 +21,14 @@ QImage CMoskApp::DeepPictureOf(const QuiltFormValues& values) const {
     if (deep == nullptr || !deep->IsEnabled()) {
         return QImage();
     }
-    const DeepQuilt quilt{values.m_lambda,
-                          values.m_alpha,
-                          values.m_beta,
-                          values.m_gamma,
-                          values.m_omega,
-                          static_cast<double>(values.m_emm),
-                          values.m_offset != 0 ? 0.5 : 0.0};
-    const DeepQuilt* shown = deep->ShownQuilt();
+    const Quilt quilt{values.m_lambda,
+                      values.m_alpha,
+                      values.m_beta,
+                      values.m_gamma,
+                      values.m_omega,
+                      static_cast<double>(values.m_emm),
+                      values.m_offset != 0 ? 0.5 : 0.0};
+    const Quilt* shown = deep->ShownQuilt();
     return shown != nullptr && shown->SameAs(quilt) ? deep->ShownPicture() : QImage();
 }
 

@@ -55,7 +55,7 @@ double StepQuiltRate() {
 double DeepRate(unsigned threads, std::uint64_t iterations, std::uint32_t cells = 1024) {
     const QuiltState s = StartQuilt();
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = QuiltOf(s);
     job.seed = 0.0;
     job.cells = cells;
     job.trajectories = 1024;

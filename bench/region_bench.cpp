@@ -25,7 +25,7 @@ DeepJob SeedZeroJob(std::uint64_t iterations) {
     s.m_bUseRandom = 1;
     RandomNewQuilt(s);
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = QuiltOf(s);
     job.seed = 0.0;
     job.cells = 1024;
     job.trajectories = 1024;

@@ -21,8 +21,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/explore_wnd.h"
 #include "app/deep_view.h"
+#include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
@@ -268,7 +268,7 @@ void BM_DeepViewFirstPicture(benchmark::State& state) {
 // on the same threads: map steps a second of each, the renderer's growth.
 void BM_DeepViewGrowthRate(benchmark::State& state) {
     DeepViewOrder order;
-    order.quilt = DeepQuiltOf(*g_pApp);
+    order.quilt = QuiltOf(*g_pApp);
     order.window = DeviceSize{1600, 1000};
     order.threads = DeepViewThreads(DefaultDeepThreads());
     order.colours.tone = ToneSettings(Tone::Log, 1.0);

@@ -259,7 +259,7 @@ ToneSettings DeepPictureTone(const DeepPictureValues& v) {
 
 DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = QuiltOf(s);
     job.seed = kDeepPictureSeed;
     job.cells = v.cells;
     job.trajectories = kDeepPictureTrajectories;
@@ -270,7 +270,7 @@ DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
 }
 
 std::string DeepQuiltRefusal(const QuiltState& s) {
-    const std::string why = CheckDeepQuilt(DeepQuiltOf(s));
+    const std::string why = CheckDeepQuilt(QuiltOf(s));
     return why.empty() ? why : "This quilt cannot be grown as a deep picture: " + why + ".";
 }
 

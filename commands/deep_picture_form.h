@@ -7,11 +7,11 @@
 #include <string>
 
 #include "commands/render_options.h"
-#include "deep/deep_job.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "engine/quilt_state.h"
 #include "params/dialog_text.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "deep/deep_job.h"
 #include "deep/deep_png.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "io/io_status.h"
 #include "records/deep_counts.h"
+#include "records/deep_job.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {

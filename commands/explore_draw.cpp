@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "deep/deep_job.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
+#include "records/deep_job.h"
 #include "records/random_source.h"
 
 namespace mosaikon {
@@ -72,7 +72,7 @@ ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& bas
         q.values = LoadQuiltForm(s);
         q.values.m_useRandom = 0;
     }
-    q.quilt = DeepQuiltOf(s);
+    q.quilt = QuiltOf(s);
     q.name = s.m_szQuiltName;
     return q;
 }

@@ -25,7 +25,7 @@ struct ExploreBase {
 // One drawn quilt, and what renders it again.
 struct ExploreQuilt {
     QuiltFormValues values;  // as Set Quilt's OK takes them (no Use Random)
-    DeepQuilt quilt;         // as the deep renderer steps it
+    Quilt quilt;             // as the deep renderer steps it
     std::string name;        // the renderer's name of it
     double seed = 0.0;       // the renderer's --seed of it
     // Whether the renderer needs the parameters on its command line besides the seed.

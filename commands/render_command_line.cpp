@@ -10,10 +10,10 @@
 #include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_job.h"
 #include "deep/deep_png.h"
 #include "display/colour_maps.h"
 #include "io/gif_loop_writer.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -6,8 +6,8 @@
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_form.h"
 #include "commands/small_forms.h"
-#include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 

@@ -1,10 +1,11 @@
 #include "io/counts_sidecar.h"
 
-#include <charconv>
 #include <set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "io/quilt_json.h"
 
 namespace mosaikon {
 
@@ -16,12 +17,6 @@ constexpr std::uint64_t kVersion = 2;
 // Sidecars written before they held their counts' identity.
 constexpr std::uint64_t kVersionWithoutIdentity = 1;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-std::string Shortest(double v) {
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, v);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
-}
 
 // Why the reader stopped: thrown from the parser's callback, which has no other way to end it.
 struct Refusal {
@@ -108,20 +103,6 @@ const Json* Member(const Json& object, std::string_view key) {
     return found != object.end() ? &*found : nullptr;
 }
 
-// A number as the double nearest its text (every double written by the shortest round-trip
-// form reads back to its own bits).
-std::optional<double> Real(const Json* v) {
-    if (v == nullptr || !v->is_number()) {
-        return std::nullopt;
-    }
-    // The library keeps a whole number written with a minus as a signed integer, and "-0" as
-    // its 0, which has no sign: no other text gives a signed 0, and its double is -0.
-    if (v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() == 0) {
-        return -0.0;
-    }
-    return v->get<double>();
-}
-
 // A whole non-negative integer of at most 2^64 - 1, written without a fraction or exponent.
 std::optional<std::uint64_t> Unsigned(const Json* v) {
     return v != nullptr && v->is_number_unsigned()
@@ -129,25 +110,9 @@ std::optional<std::uint64_t> Unsigned(const Json* v) {
                : std::nullopt;
 }
 
-std::optional<DeepQuilt> QuiltOf(const Json& doc) {
+std::optional<Quilt> QuiltIn(const Json& doc) {
     const Json* q = Member(doc, "quilt");
-    if (q == nullptr || !q->is_object()) {
-        return std::nullopt;
-    }
-    DeepQuilt quilt;
-    const std::pair<const char*, double DeepQuilt::*> named[] = {
-        {"lambda", &DeepQuilt::lambda}, {"alpha", &DeepQuilt::alpha}, {"beta", &DeepQuilt::beta},
-        {"gamma", &DeepQuilt::gamma},   {"omega", &DeepQuilt::omega}, {"emm", &DeepQuilt::emm},
-        {"shift", &DeepQuilt::shift},
-    };
-    for (const auto& [key, field] : named) {
-        const std::optional<double> v = Real(Member(*q, key));
-        if (!v) {
-            return std::nullopt;
-        }
-        quilt.*field = *v;
-    }
-    return quilt;
+    return q != nullptr ? ReadQuiltJson(*q) : std::nullopt;
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RangeOf(const Json& doc) {
@@ -175,15 +140,11 @@ std::optional<CountsIdentity> IdentityOf(const Json& doc) {
 }  // namespace
 
 std::string FormatCountsSidecar(const DeepJob& job, const CountsIdentity& identity) {
-    const DeepQuilt& q = job.quilt;
     std::string text = "{\n";
     text += "  \"format\": \"" + std::string(kCountsSidecarFormat) + "\",\n";
     text += "  \"version\": " + std::to_string(kVersion) + ",\n";
-    text += "  \"quilt\": {\"lambda\": " + Shortest(q.lambda) +
-            ", \"alpha\": " + Shortest(q.alpha) + ", \"beta\": " + Shortest(q.beta) +
-            ", \"gamma\": " + Shortest(q.gamma) + ", \"omega\": " + Shortest(q.omega) +
-            ", \"emm\": " + Shortest(q.emm) + ", \"shift\": " + Shortest(q.shift) + "},\n";
-    text += "  \"seed\": " + Shortest(job.seed) + ",\n";
+    text += "  \"quilt\": " + QuiltJson(job.quilt) + ",\n";
+    text += "  \"seed\": " + ShortestReal(job.seed) + ",\n";
     text += "  \"cells\": " + std::to_string(job.cells) + ",\n";
     text += "  \"trajectories\": " + std::to_string(job.trajectories) + ",\n";
     text += "  \"iterations\": " + std::to_string(job.iterations) + ",\n";
@@ -218,8 +179,8 @@ std::optional<CountsSidecar> ReadCountsSidecar(std::string_view text, std::strin
         why = "it lacks its counts' sum or checksum, or holds them wrongly";
         return std::nullopt;
     }
-    const std::optional<DeepQuilt> quilt = QuiltOf(*doc);
-    const std::optional<double> seed = Real(Member(*doc, "seed"));
+    const std::optional<Quilt> quilt = QuiltIn(*doc);
+    const std::optional<double> seed = JsonReal(Member(*doc, "seed"));
     const std::optional<std::uint64_t> cells = Unsigned(Member(*doc, "cells"));
     const std::optional<std::uint64_t> trajectories = Unsigned(Member(*doc, "trajectories"));
     const std::optional<std::uint64_t> iterations = Unsigned(Member(*doc, "iterations"));

@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "deep/deep_job.h"
 #include "records/deep_counts.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 
-// lambda, alpha, beta, gamma, omega, emm, shift, seed (doubles with 17 significant digits),
+// The quilt (QuiltText), seed (doubles with 17 significant digits),
 // cells, trajectories, iterations, range (A:B), recorded_steps, highest_count, nonzero_cells.
 std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts);
 // The same of counts whose highest and cells counted are known, such as a region's.

@@ -248,7 +248,7 @@ TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
     v.cells = 64;
     v.iterations = 5000;
     const DeepJob job = DeepPictureJob(s, v);
-    EXPECT_TRUE(job.quilt.SameAs(DeepQuiltOf(s)));
+    EXPECT_TRUE(job.quilt.SameAs(QuiltOf(s)));
     EXPECT_EQ(job.seed, 0.0);
     EXPECT_EQ(job.cells, 64u);
     EXPECT_EQ(job.iterations, 5000u);

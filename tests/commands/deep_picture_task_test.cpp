@@ -55,7 +55,7 @@ class DeepPictureTaskTest : public ::testing::Test {
 
     DeepPictureOrder Order(std::uint32_t cells, std::uint64_t iterations, const std::string& name) {
         DeepPictureOrder order;
-        order.job.quilt = DeepQuiltOf(quilt);
+        order.job.quilt = QuiltOf(quilt);
         order.job.cells = cells;
         order.job.iterations = iterations;
         order.tone = {Tone::Linear, 1.5};

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "deep/deep_job.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace {
@@ -18,7 +18,7 @@ TEST(ExploreDraw, RandomDrawIsTheQuiltTheRendererStartsWithForItsSeed) {
         RandomNewQuilt(s);
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
         EXPECT_EQ(q.name, s.m_szQuiltName) << seed;
-        EXPECT_TRUE(q.quilt.SameAs(DeepQuiltOf(s))) << seed;
+        EXPECT_TRUE(q.quilt.SameAs(QuiltOf(s))) << seed;
         EXPECT_FALSE(q.varied);
         EXPECT_EQ(q.values.m_useRandom, 0);
         EXPECT_EQ(q.seed, seed);

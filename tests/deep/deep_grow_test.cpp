@@ -22,7 +22,7 @@ DeepCounts EngineCounts(const DeepJob& job) {
         const DeepPoint start = starts.Next();
         QuiltState s(0.0);
         s.m_dTwoPi = kTwoPi;
-        ApplyDeepQuilt(s, job.quilt);
+        ApplyQuilt(s, job.quilt);
         s.m_dX = start.x;
         s.m_dY = start.y;
         s.m_dScale = job.cells;

@@ -12,11 +12,11 @@
 #include "commands/render_options.h"
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_job.h"
 #include "deep/deep_picture_rows.h"
 #include "display/colour_maps.h"
 #include "fuzz_check.h"
 #include "fuzz_state.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace {

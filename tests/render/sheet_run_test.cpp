@@ -15,7 +15,7 @@
 #include "commands/explore_draw.h"
 #include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
-#include "deep/deep_job.h"
+#include "records/deep_job.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"
@@ -120,7 +120,7 @@ TEST_F(SheetRunTest, ARandomDrawIsTheQuiltTheRendererPreparesForItsSeed) {
         const PreparedQuilt prepared = PrepareQuilt(options, err);
         ASSERT_TRUE(prepared.state);
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
-        EXPECT_TRUE(q.quilt.SameAs(DeepQuiltOf(*prepared.state))) << seed;
+        EXPECT_TRUE(q.quilt.SameAs(QuiltOf(*prepared.state))) << seed;
         EXPECT_EQ(q.name, prepared.state->m_szQuiltName) << seed;
     }
 }
