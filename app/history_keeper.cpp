@@ -172,7 +172,7 @@ void HistoryKeeper::KeepShownPicture() {
     if (current == nullptr || !m_shownPictureOf) {
         return;
     }
-    const QImage shown = m_shownPictureOf(current->values);
+    const QImage shown = m_shownPictureOf(QuiltOfForm(current->values));
     if (shown.isNull() || shown.cacheKey() == m_nKeptPicture) {
         return;
     }

@@ -158,13 +158,7 @@ int TakeMergeQuilt(const RenderOptions& seeded, const CountsPart& first,
                         *seeded.session);
     }
     RenderOptions given = seeded;
-    given.lambda = q.lambda;
-    given.alpha = q.alpha;
-    given.beta = q.beta;
-    given.gamma = q.gamma;
-    given.omega = q.omega;
-    given.emm = static_cast<std::int16_t>(q.emm);
-    given.offset = q.shift != 0.0;
+    given.TypeQuilt(q);
     std::ostringstream unused;  // a quilt the dialog cannot take is taken as it is
     PreparedQuilt replayed = PrepareQuilt(given, unused);
     if (replayed.state && q.SameAs(QuiltOf(*replayed.state))) {

@@ -33,7 +33,7 @@ nlohmann::ordered_json CellJson(const ExploreCell& cell, std::uint32_t k, std::u
     if (!cell.found) {
         return j;
     }
-    const QuiltFormValues& v = cell.quilt.values;
+    const QuiltFormValues v = FormOfQuilt(cell.quilt.quilt);
     j["name"] = cell.quilt.name;
     j["seed"] = SeedJson(cell.quilt.seed);
     j["draw"] = cell.draw;
@@ -63,7 +63,7 @@ std::string SheetIndexText(const ExploreSheet& sheet) {
     // null when the next sheet's first seed would pass the largest seed.
     j["next_seed"] = SeedJson(o.seed, ExploreDrawsOf(o));
     if (o.base) {
-        const QuiltFormValues& v = o.base->values;
+        const QuiltFormValues v = FormOfQuilt(o.base->quilt);
         j["varies"] = {{"lambda", v.m_lambda},      {"alpha", v.m_alpha},      {"beta", v.m_beta},
                        {"gamma", v.m_gamma},        {"omega", v.m_omega},      {"emm", v.m_emm},
                        {"offset", v.m_offset != 0}, {"spread", o.base->spread}};

@@ -114,7 +114,7 @@ class ExploreTest : public ProgramTest {
         QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
         const std::uint16_t size = m_app->m_nGridSize;
         const std::int16_t useRandom = m_app->m_bUseRandom;
-        const QuiltFormValues values = w.CellQuilt(5)->values;
+        const QuiltFormValues values = FormOfQuilt(w.CellQuilt(5)->quilt);
         QVERIFY(OfState(*m_app) != OfValues(values));
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
         QVERIFY(OfState(*m_app) == OfValues(values));
@@ -146,7 +146,7 @@ class ExploreTest : public ProgramTest {
             QTest::keyClick(grid, m.key);
             QCOMPARE(grid->Current(), m.current);
         }
-        const QuiltFormValues values = w.CellQuilt(11)->values;
+        const QuiltFormValues values = FormOfQuilt(w.CellQuilt(11)->quilt);
         QTest::keyClick(grid, Qt::Key_Return);
         QVERIFY(OfState(*m_app) == OfValues(values));
     }
@@ -176,7 +176,8 @@ class ExploreTest : public ProgramTest {
         const ExploreQuilt chosen = *w.CellQuilt(2);
         QTest::keyClick(w.Grid(), Qt::Key_V);
         QVERIFY(w.Order().base.has_value());
-        QVERIFY(OfValues(w.Order().base->values) == OfValues(chosen.values));
+        QVERIFY(OfValues(FormOfQuilt(w.Order().base->quilt)) ==
+                OfValues(FormOfQuilt(chosen.quilt)));
         for (const double spread : {kExploreDefaultSpread, 0.01}) {
             if (spread != w.SpreadBox()->value()) {
                 w.SpreadBox()->setValue(spread);  // a sheet of variations is drawn again
@@ -186,11 +187,13 @@ class ExploreTest : public ProgramTest {
             for (int k = 0; k < 16; ++k) {
                 const ExploreQuilt* q = w.CellQuilt(k);
                 QVERIFY(q != nullptr && q->varied);
-                QVERIFY(std::abs(q->values.m_alpha - chosen.values.m_alpha) <=
-                        spread * (kAlphaMax - kAlphaMin) / 2);
-                QVERIFY(std::abs(q->values.m_gamma - chosen.values.m_gamma) <=
-                        spread * (kGammaMax - kGammaMin) / 2);
-                QCOMPARE(q->values.m_emm, chosen.values.m_emm);
+                QVERIFY(
+                    std::abs(FormOfQuilt(q->quilt).m_alpha - FormOfQuilt(chosen.quilt).m_alpha) <=
+                    spread * (kAlphaMax - kAlphaMin) / 2);
+                QVERIFY(
+                    std::abs(FormOfQuilt(q->quilt).m_gamma - FormOfQuilt(chosen.quilt).m_gamma) <=
+                    spread * (kGammaMax - kGammaMin) / 2);
+                QCOMPARE(FormOfQuilt(q->quilt).m_emm, FormOfQuilt(chosen.quilt).m_emm);
                 QVERIFY(!q->quilt.SameAs(chosen.quilt));
             }
         }
@@ -232,7 +235,7 @@ class ExploreTest : public ProgramTest {
         QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
         const Parameters before = OfState(*m_app);
         m_app->m_bInStep = 1;
-        QVERIFY(!m_app->TakeQuilt(w.CellQuilt(0)->values));
+        QVERIFY(!m_app->TakeQuilt(w.CellQuilt(0)->quilt));
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(0).center());
         m_app->m_bInStep = 0;
         QVERIFY(OfState(*m_app) == before);

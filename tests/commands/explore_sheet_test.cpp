@@ -100,16 +100,16 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
 TEST(ExploreSheet, AVariedSheetHoldsQuiltsNearItsBase) {
     const ExploreQuilt origin = DrawExploreQuilt(2.0, std::nullopt);
     const double spread = 0.02;
-    const ExploreOrder order = SheetOf(4, 4, 100.0, 0, ExploreBase{origin.values, spread});
+    const ExploreOrder order = SheetOf(4, 4, 100.0, 0, ExploreBase{origin.quilt, spread});
     ExploreSheet sheet(order);
     sheet.WaitDone();
     for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
         const ExploreCell& c = sheet.Cell(k);
         ASSERT_TRUE(c.found);
         EXPECT_TRUE(c.quilt.varied);
-        EXPECT_LE(std::abs(c.quilt.values.m_alpha - origin.values.m_alpha),
+        EXPECT_LE(std::abs(c.quilt.quilt.alpha - origin.quilt.alpha),
                   spread * (kAlphaMax - kAlphaMin) / 2);
-        EXPECT_LE(std::abs(c.quilt.values.m_omega - origin.values.m_omega),
+        EXPECT_LE(std::abs(c.quilt.quilt.omega - origin.quilt.omega),
                   spread * (kOmegaMax - kOmegaMin) / 2);
         EXPECT_FALSE(c.quilt.quilt.SameAs(origin.quilt));
     }
@@ -120,7 +120,7 @@ TEST(ExploreSheet, AVariedSheetHoldsQuiltsNearItsBase) {
 TEST(ExploreSheet, UsedUpDrawsLeaveTheCellsEmptyAndTheSheetEnds) {
     const ExploreQuilt collapsing = DrawExploreQuilt(9.0, std::nullopt);
     ASSERT_LT(HitShareOf(collapsing), kExploreMinHitShare);
-    const ExploreOrder order = SheetOf(4, 4, 1.0, 0, ExploreBase{collapsing.values, 0.001});
+    const ExploreOrder order = SheetOf(4, 4, 1.0, 0, ExploreBase{collapsing.quilt, 0.001});
     ExploreSheet sheet(order);
     sheet.WaitDone();
     EXPECT_TRUE(sheet.Done());
