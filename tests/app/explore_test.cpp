@@ -120,7 +120,7 @@ class ExploreTest : public ProgramTest {
         QVERIFY(OfState(*m_app) == OfValues(values));
         // The pick goes into the history as the newest quilt.
         const HistoryEntry& newest = m_app->History().History().Entries().front();
-        QVERIFY(OfValues(newest.values) == OfValues(values));
+        QVERIFY(OfValues(EntryForm(newest)) == OfValues(values));
         QCOMPARE(QString::fromStdString(newest.name), QString::fromLatin1(m_app->m_szQuiltName));
         QCOMPARE(m_app->m_nGridSize, size);
         QCOMPARE(m_app->m_bUseRandom, useRandom);

@@ -32,14 +32,20 @@ QuiltFormValues FormOf(const CMoskApp& app) {
     return *HistoryValuesOf(app);
 }
 
+// The same quilt as the history tells it, of two quilts as Set Quilt takes them.
+bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b) {
+    return mosaikon::SameQuilt(HistoryEntry{QuiltOfForm(a), a.m_size},
+                               HistoryEntry{QuiltOfForm(b), b.m_size});
+}
+
 HistoryEntry MadeEntry(int k, bool favourite) {
     HistoryEntry e;
-    e.values.m_alpha = 0.0005 * k - 0.2;
-    e.values.m_beta = -0.3;
-    e.values.m_gamma = 0.01;
-    e.values.m_lambda = 0.1;
-    e.values.m_omega = 0.001;
-    e.values.m_size = 60;
+    e.quilt.alpha = 0.0005 * k - 0.2;
+    e.quilt.beta = -0.3;
+    e.quilt.gamma = 0.01;
+    e.quilt.lambda = 0.1;
+    e.quilt.omega = 0.001;
+    e.size = 60;
     e.name = "Qs" + std::to_string(200000 + k);
     e.number = 200000 + k;
     e.when = 1700000000 + k;
@@ -192,7 +198,7 @@ class QuiltHistoryTest : public ProgramTest {
         QVERIFY(firstHasIcon);
         QVERIFY(texts[3].startsWith(kFavouriteStar));
         // Enter opened the oldest entry.
-        QVERIFY(SameQuilt(FormOf(*m_app), before[2].values));
+        QVERIFY(SameQuilt(FormOf(*m_app), EntryForm(before[2])));
         QCOMPARE(m_app->History().History().Cursor(), 2);
         const std::vector<HistoryEntry> file = FileEntries();
         QVERIFY(file[1].favourite);
@@ -209,7 +215,7 @@ class QuiltHistoryTest : public ProgramTest {
         });
         Dispatch(cmd::kQuiltHistory);
         QCOMPARE(script.Pending(), 0);
-        QVERIFY(SameQuilt(FormOf(*m_app), before[0].values));
+        QVERIFY(SameQuilt(FormOf(*m_app), EntryForm(before[0])));
         QCOMPARE(m_app->History().History().Cursor(), 0);
         Dispatch(cmd::kQuiltBack);
         Dispatch(cmd::kQuiltBack);
@@ -293,7 +299,7 @@ class QuiltHistoryTest : public ProgramTest {
         QCOMPARE(entries.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(entries[0].name),
                  QString::fromLatin1(m_app->m_szQuiltName));
-        QVERIFY(SameQuilt(entries[0].values, FormOf(*m_app)));
+        QVERIFY(SameQuilt(EntryForm(entries[0]), FormOf(*m_app)));
         QVERIFY(!m_app->Frame()->Action(cmd::kQuiltBack)->isEnabled());
         // A second OK, now on the values as typed, changes nothing more.
         script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("OK"));
@@ -386,7 +392,7 @@ class QuiltHistoryTest : public ProgramTest {
         QVERIFY2(file.has_value(), why.c_str());
         QCOMPARE(file->size(), made.size());
         for (std::size_t k = 0; k < made.size(); ++k) {
-            QVERIFY(SameQuilt((*file)[k].values, made[made.size() - 1 - k]));
+            QVERIFY(SameQuilt(EntryForm((*file)[k]), made[made.size() - 1 - k]));
         }
         // The stars: the second's first quilt and the first's second.
         QVERIFY(!(*file)[0].favourite && (*file)[1].favourite);
@@ -426,7 +432,7 @@ class QuiltHistoryTest : public ProgramTest {
         const std::vector<HistoryEntry> entries = FileEntries();
         QCOMPARE(entries.size(), had.size());
         for (std::size_t k = 0; k < had.size(); ++k) {
-            QVERIFY(SameQuilt(entries[k].values, had[had.size() - 1 - k]));
+            QVERIFY(SameQuilt(EntryForm(entries[k]), had[had.size() - 1 - k]));
         }
     }
 
