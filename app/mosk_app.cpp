@@ -468,14 +468,14 @@ void CMoskApp::MakeDeepPicture() {
     if (m_pDeepRun) {
         return;
     }
-    if (const std::string refusal = m_deepPicture.QuiltRefusal(*this); !refusal.empty()) {
+    if (const std::string refusal = m_deepPicture.QuiltRefusal(QuiltOf(*this)); !refusal.empty()) {
         ShowAppMessage(DialogOwner(), QString::fromStdString(refusal));
         return;
     }
     CDeepPictureDlg dialog(Dialogs(), DialogOwner());
     dialog.Load(m_deepPicture.Proposal(QString::fromUtf8(m_szQuiltName).toStdString(),
                                        QDir::homePath().toStdString()));
-    dialog.StartPreview(DeepPreviewOrderOf(*this));
+    dialog.StartPreview(DeepPreviewOrderOf(QuiltOf(*this), m_palette));
     // A zoomed Deep View offers its region: the picture then is what the view shows.
     CDeepView* view = m_pFrame ? m_pFrame->DeepView() : nullptr;
     dialog.OfferRegion(IsDeepView() && view ? view->ShownRegion() : std::nullopt);

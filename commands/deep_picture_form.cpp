@@ -257,9 +257,9 @@ ToneSettings DeepPictureTone(const DeepPictureValues& v) {
     return DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
 }
 
-DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
+DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v) {
     DeepJob job;
-    job.quilt = QuiltOf(s);
+    job.quilt = quilt;
     job.seed = kDeepPictureSeed;
     job.cells = v.cells;
     job.trajectories = kDeepPictureTrajectories;
@@ -269,8 +269,8 @@ DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
     return job;
 }
 
-std::string DeepQuiltRefusal(const QuiltState& s) {
-    const std::string why = CheckDeepQuilt(QuiltOf(s));
+std::string DeepQuiltRefusal(const Quilt& quilt) {
+    const std::string why = CheckDeepQuilt(quilt);
     return why.empty() ? why : "This quilt cannot be grown as a deep picture: " + why + ".";
 }
 

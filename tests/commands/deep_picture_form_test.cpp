@@ -247,7 +247,7 @@ TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
     DeepPictureValues v;
     v.cells = 64;
     v.iterations = 5000;
-    const DeepJob job = DeepPictureJob(s, v);
+    const DeepJob job = DeepPictureJob(QuiltOf(s), v);
     EXPECT_TRUE(job.quilt.SameAs(QuiltOf(s)));
     EXPECT_EQ(job.seed, 0.0);
     EXPECT_EQ(job.cells, 64u);
@@ -260,14 +260,14 @@ TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
 TEST(DeepPictureForm, AQuiltTheRendererCannotGrowIsRefused) {
     QuiltState s{0.0};
     testing::FillDistinct(s, 40, 0.001);
-    EXPECT_EQ(DeepQuiltRefusal(s), "");
+    EXPECT_EQ(DeepQuiltRefusal(QuiltOf(s)), "");
     s.m_dEmm = 2000.0;
-    EXPECT_EQ(DeepQuiltRefusal(s),
+    EXPECT_EQ(DeepQuiltRefusal(QuiltOf(s)),
               "This quilt cannot be grown as a deep picture: the quilt's parameters are too "
               "large for the deep renderer (their sizes sum to more than 1000).");
     s.m_dEmm = 1.0;
     s.m_dLambda = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NE(DeepQuiltRefusal(s), "");
+    EXPECT_NE(DeepQuiltRefusal(QuiltOf(s)), "");
 }
 
 class DeepPictureFolderTest : public ::testing::Test {
