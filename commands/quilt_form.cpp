@@ -41,7 +41,18 @@ std::optional<FieldFailure> ReadParameters(const QuiltFormText& text, QuiltFormV
     return ReadRealField(kIdcOmega, text.omega, kOmegaMin, kOmegaMax, v.m_omega);
 }
 
+bool Within(double value, double low, double high) {
+    return value >= low && value <= high;  // false for NaN
+}
+
 }  // namespace
+
+bool QuiltValuesAccepted(const QuiltFormValues& v) {
+    return Within(v.m_alpha, kAlphaMin, kAlphaMax) && Within(v.m_beta, kBetaMin, kBetaMax) &&
+           Within(v.m_gamma, kGammaMin, kGammaMax) && Within(v.m_lambda, kLambdaMin, kLambdaMax) &&
+           Within(v.m_omega, kOmegaMin, kOmegaMax) && (v.m_offset == 0 || v.m_offset == 1) &&
+           v.m_size >= kSizeMin && v.m_size <= kSizeMax && v.m_emm >= kEmmMin && v.m_emm <= kEmmMax;
+}
 
 Quilt QuiltOfForm(const QuiltFormValues& v) {
     return Quilt{v.m_lambda,

@@ -82,6 +82,9 @@ std::optional<FieldFailure> ReadQuiltForm(const QuiltFormText& text, QuiltFormVa
 // NameQuilt, so every OK restarts and renames the quilt.
 void ApplyQuiltForm(const QuiltFormValues& v, QuiltState& s);
 
+// The bounds OK checks, on values rather than texts.
+bool QuiltValuesAccepted(const QuiltFormValues& v);
+
 // Validate and, only when every field passes, apply: what the dialog's OK does to the state.
 std::optional<FieldFailure> SubmitQuiltForm(const QuiltFormText& text, QuiltState& s);
 

@@ -65,13 +65,6 @@ constexpr std::size_t kEntryOverheadBytes = 320;
 
 }  // namespace
 
-bool QuiltValuesAccepted(const QuiltFormValues& v) {
-    return Within(v.m_alpha, kAlphaMin, kAlphaMax) && Within(v.m_beta, kBetaMin, kBetaMax) &&
-           Within(v.m_gamma, kGammaMin, kGammaMax) && Within(v.m_lambda, kLambdaMin, kLambdaMax) &&
-           Within(v.m_omega, kOmegaMin, kOmegaMax) && (v.m_offset == 0 || v.m_offset == 1) &&
-           v.m_size >= kSizeMin && v.m_size <= kSizeMax && v.m_emm >= kEmmMin && v.m_emm <= kEmmMax;
-}
-
 std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s) {
     const bool shiftsKnown =
         s.m_dShiftX == s.m_dShiftY && (s.m_dShiftX == 0.0 || s.m_dShiftX == 0.5);

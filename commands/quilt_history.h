@@ -29,8 +29,6 @@ inline constexpr std::size_t kMaxHistoryNameBytes = 19;
 // could: a parameter out of its bounds, shifts other than both 0 or both 0.5, or an Emm that
 // is not one of its whole numbers (a session file may hold any of these).
 std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s);
-// The bounds OK checks, on values rather than texts.
-bool QuiltValuesAccepted(const QuiltFormValues& v);
 // The Set Quilt values that make the entry's quilt again, Use Random off: an entry is one
 // quilt, not a draw.
 QuiltFormValues EntryForm(const HistoryEntry& e);

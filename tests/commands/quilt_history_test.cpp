@@ -237,6 +237,42 @@ TEST(QuiltHistoryFile, WhatIsWrittenReadsBackExactly) {
     }
 }
 
+// A history as the program wrote it before its entries held a quilt value: the same entries give
+// the same bytes, and those bytes read back to them.
+TEST(QuiltHistoryFile, WritesTheBytesItAlwaysWrote) {
+    std::vector<HistoryEntry> entries(2);
+    entries[0].quilt = {-0.0, -0.2, -(0.1 + 0.2), 0.1111, 1e-5, -2.0, kQuiltOffset};
+    entries[0].size = 299;
+    entries[0].name = "Qs\"12\\34";
+    entries[0].number = -7;
+    entries[0].when = 1700000000;
+    entries[0].favourite = true;
+    entries[0].thumbnail = std::string("\x89PNG\r\n\x1a\nab", 10);
+    entries[1].quilt.alpha = 0.4;
+    entries[1].quilt.emm = 2.0;
+    entries[1].size = 20;
+    entries[1].name = "Qs000001";
+    const std::string written =
+        "{\n \"format\": \"mosaikon quilt history\",\n \"version\": 1,\n \"entries\": [\n"
+        "  {\"alpha\": -0.2, \"beta\": -0.30000000000000004, \"gamma\": 0.1111, \"lambda\": -0, "
+        "\"omega\": 1e-05, \"offset\": true, \"size\": 299, \"emm\": -2, \"name\": "
+        "\"Qs\\\"12\\\\34\", \"number\": -7, \"when\": 1700000000, \"favourite\": true, "
+        "\"thumbnail\": \"iVBORw0KGgphYg==\"},\n"
+        "  {\"alpha\": 0.4, \"beta\": 0, \"gamma\": 0, \"lambda\": 0, \"omega\": 0, \"offset\": "
+        "false, \"size\": 20, \"emm\": 2, \"name\": \"Qs000001\", \"number\": 0, \"when\": 0, "
+        "\"favourite\": false, \"thumbnail\": \"\"}\n ]\n}\n";
+    EXPECT_EQ(FormatHistory(QuiltHistory(entries)), written);
+    std::string why;
+    const auto read = ReadHistory(written, why);
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(read->size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_TRUE(SameQuilt((*read)[k], entries[k])) << k;
+        EXPECT_EQ((*read)[k].quilt.beta, entries[k].quilt.beta) << k;
+        EXPECT_EQ((*read)[k].name, entries[k].name);
+    }
+}
+
 std::string OneEntryFile(const std::string& field, const std::string& value) {
     QuiltHistory h;
     h.Record(Quilt(1));
