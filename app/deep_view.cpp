@@ -14,9 +14,9 @@
 #include "commands/deep_view_picture.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
 #include "deep/region_picture_rows.h"
 #include "display/view_tiling.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 
@@ -110,7 +110,7 @@ DeviceSize CDeepView::WindowNow() const {
 
 DeepViewOrder CDeepView::OrderNow() const {
     DeepViewOrder order;
-    order.quilt = DeepQuiltOf(m_app);
+    order.quilt = QuiltOf(m_app);
     order.period = static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod));
     order.window = WindowNow();
     order.threads = DeepViewThreads(DefaultDeepThreads());

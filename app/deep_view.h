@@ -54,7 +54,7 @@ class CDeepView : public QObject {
     // The picture as the view shows it, in device pixels; null while there is none.
     QImage ShownPicture() const;
     // The quilt the shown picture was grown of; null while there is none.
-    const DeepQuilt* ShownQuilt() const {
+    const Quilt* ShownQuilt() const {
         return !m_picture.isNull() && m_shownOrder ? &m_shownOrder->quilt : nullptr;
     }
     // Whether its threads are growing, and whether any of its timers runs.

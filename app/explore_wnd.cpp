@@ -223,7 +223,7 @@ void CExploreWnd::Vary(int k) {
     }
     ExploreOrder next = m_order;
     next.seed += ExploreDrawsOf(m_order);
-    next.base = ExploreBase{quilt->values, m_spread->value()};
+    next.base = ExploreBase{quilt->quilt, m_spread->value()};
     m_baseName = QString::fromStdString(quilt->name);
     Start(next);
 }
@@ -233,7 +233,7 @@ void CExploreWnd::Pick(int k) {
     if (quilt == nullptr) {
         return;
     }
-    if (!m_app.TakeQuilt(quilt->values)) {
+    if (!m_app.TakeQuilt(quilt->quilt)) {
         m_status->setText(
             tr("The quilt cannot change while a deep picture grows or a new "
                "setup is asked for"));

@@ -16,19 +16,12 @@ void CMoskApp::SetHistoryPath(const QString& path) {
     m_strHistoryPath = path;
 }
 
-QImage CMoskApp::DeepPictureOf(const QuiltFormValues& values) const {
+QImage CMoskApp::DeepPictureOf(const Quilt& quilt) const {
     CDeepView* deep = m_pFrame ? m_pFrame->DeepView() : nullptr;
     if (deep == nullptr || !deep->IsEnabled()) {
         return QImage();
     }
-    const DeepQuilt quilt{values.m_lambda,
-                          values.m_alpha,
-                          values.m_beta,
-                          values.m_gamma,
-                          values.m_omega,
-                          static_cast<double>(values.m_emm),
-                          values.m_offset != 0 ? 0.5 : 0.0};
-    const DeepQuilt* shown = deep->ShownQuilt();
+    const Quilt* shown = deep->ShownQuilt();
     return shown != nullptr && shown->SameAs(quilt) ? deep->ShownPicture() : QImage();
 }
 

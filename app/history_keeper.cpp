@@ -143,13 +143,12 @@ bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
         // if the quilt is still the one it was composed for.
         const HistoryEntry* current = m_history.Current();
         if (current != nullptr) {
-            const QuiltFormValues values = current->values;
+            const HistoryEntry shown{current->quilt, current->size};
             QMetaObject::invokeMethod(
                 this,
-                [this, values] {
+                [this, shown] {
                     const HistoryEntry* now = m_history.Current();
-                    if (now != nullptr && SameQuilt(now->values, values) &&
-                        m_state.m_bImageReady == 1) {
+                    if (now != nullptr && SameQuilt(*now, shown) && m_state.m_bImageReady == 1) {
                         TakeThumbnail(QuiltPicture(m_state));
                     }
                 },
@@ -172,7 +171,7 @@ void HistoryKeeper::KeepShownPicture() {
     if (current == nullptr || !m_shownPictureOf) {
         return;
     }
-    const QImage shown = m_shownPictureOf(current->values);
+    const QImage shown = m_shownPictureOf(current->quilt);
     if (shown.isNull() || shown.cacheKey() == m_nKeptPicture) {
         return;
     }

@@ -55,7 +55,7 @@ class HistoryKeeper : public QObject {
     void TakeThumbnail(const QImage& picture);
     // What the window shows of a quilt: a picture grown for it that the view paints in place
     // of its own tiles (Deep View's), or a null image.
-    using ShownPictureOf = std::function<QImage(const QuiltFormValues&)>;
+    using ShownPictureOf = std::function<QImage(const Quilt&)>;
     void SetShownPicture(ShownPictureOf source) { m_shownPictureOf = std::move(source); }
     // The current entry takes the picture the window shows of its quilt as its thumbnail, if
     // it shows one it has not taken yet. Done before the program leaves the entry, before the

@@ -136,8 +136,7 @@ bool CMoskApp::InitInstance(const QString& startFile) {
     }
     // A start-up quilt kept by cancelling Set Quilt is one the user has had too.
     m_pHistory->Watch(View());
-    m_pHistory->SetShownPicture(
-        [this](const QuiltFormValues& values) { return DeepPictureOf(values); });
+    m_pHistory->SetShownPicture([this](const Quilt& quilt) { return DeepPictureOf(quilt); });
     RecordQuilt();
     m_pFrame->show();
     for (const QString& message : {profileMessage, historyMessage}) {
@@ -435,18 +434,11 @@ CExploreWnd* CMoskApp::ExploreWindow() const {
     return m_pExplore.data();
 }
 
-bool CMoskApp::TakeQuilt(const QuiltFormValues& values) {
+bool CMoskApp::TakeQuilt(const Quilt& quilt) {
     if (m_pDeepRun || m_bInStep != 0) {
         return false;
     }
-    QuiltFormValues typed = LoadQuiltForm(*this);
-    typed.m_alpha = values.m_alpha;
-    typed.m_beta = values.m_beta;
-    typed.m_gamma = values.m_gamma;
-    typed.m_lambda = values.m_lambda;
-    typed.m_omega = values.m_omega;
-    typed.m_emm = values.m_emm;
-    typed.m_offset = values.m_offset;
+    QuiltFormValues typed = FormOfQuilt(quilt, m_nGridSize);
     // With the box ticked OK would draw a random quilt instead: the quilt is applied as typed
     // and the user's setting kept for the restarts to come.
     const std::int16_t useRandom = m_bUseRandom;
@@ -518,14 +510,14 @@ void CMoskApp::MakeDeepPicture() {
     if (m_pDeepRun) {
         return;
     }
-    if (const std::string refusal = m_deepPicture.QuiltRefusal(*this); !refusal.empty()) {
+    if (const std::string refusal = m_deepPicture.QuiltRefusal(QuiltOf(*this)); !refusal.empty()) {
         ShowAppMessage(DialogOwner(), QString::fromStdString(refusal));
         return;
     }
     CDeepPictureDlg dialog(Dialogs(), DialogOwner());
     dialog.Load(m_deepPicture.Proposal(QString::fromUtf8(m_szQuiltName).toStdString(),
                                        QDir::homePath().toStdString()));
-    dialog.StartPreview(DeepPreviewOrderOf(*this));
+    dialog.StartPreview(DeepPreviewOrderOf(QuiltOf(*this), m_palette));
     // A zoomed Deep View offers its region: the picture then is what the view shows.
     CDeepView* view = m_pFrame ? m_pFrame->DeepView() : nullptr;
     dialog.OfferRegion(IsDeepView() && view ? view->ShownRegion() : std::nullopt);

@@ -121,11 +121,11 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // brought back as it was.
     void Explore();
     CExploreWnd* ExploreWindow() const;
-    // Makes `values`' quilt (the five parameters, Emm and the offset) the program's, as Set
-    // Quilt's OK with them typed in would: the grid size and Use Random Settings stay, the
-    // run restarts and the view follows. Refused (false) while a deep picture grows or a
-    // restart asks from inside a step. Every way of going back to a quilt can come here.
-    bool TakeQuilt(const QuiltFormValues& values);
+    // Makes `quilt` the program's, as Set Quilt's OK with it typed in would: the grid size and Use
+    // Random Settings stay, the run restarts and the view follows. Refused (false) while a deep
+    // picture grows or a restart asks from inside a step. Every way of going back to a quilt can
+    // come here.
+    bool TakeQuilt(const Quilt& quilt);
 
     // Lets the idle stepping go on; every change that can make a finished run step again
     // (a reset, a raised maximum, a loaded session) calls it.
@@ -213,8 +213,8 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString LoadQuiltHistory();
     void HistoryChanged();
     void QuiltOpenedFromHistory();
-    // Deep View's picture while it shows one of the quilt `values` make; else a null image.
-    QImage DeepPictureOf(const QuiltFormValues& values) const;
+    // Deep View's picture while it shows `quilt`; else a null image.
+    QImage DeepPictureOf(const Quilt& quilt) const;
     // The status bar's word on where the picture (or, told so, the colour loop) went.
     void TellDeepPictureSaved(const std::string& path,
                               const QString& what = QStringLiteral("Deep picture"));

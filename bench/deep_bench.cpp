@@ -12,7 +12,7 @@
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "params/random_new_quilt.h"
@@ -56,7 +56,7 @@ double StepQuiltRate() {
 double DeepRate(unsigned threads, std::uint64_t iterations, std::uint32_t cells = 1024) {
     const QuiltState s = StartQuilt();
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = QuiltOf(s);
     job.seed = 0.0;
     job.cells = cells;
     job.trajectories = 1024;

@@ -19,9 +19,9 @@ QuiltHistory FullHistory() {
     QuiltHistory history;
     for (std::size_t k = 0; k < QuiltHistory::kMaxEntries; ++k) {
         HistoryEntry e;
-        e.values.m_alpha = 0.0005 * static_cast<double>(k) - 0.2;
-        e.values.m_beta = -0.3;
-        e.values.m_size = 100;
+        e.quilt.alpha = 0.0005 * static_cast<double>(k) - 0.2;
+        e.quilt.beta = -0.3;
+        e.size = 100;
         e.name = "Qs" + std::to_string(100000 + k);
         e.thumbnail = std::string("\x89PNG\r\n\x1a\n", 8);
         for (int b = 0; b < 4096; ++b) {
@@ -65,7 +65,7 @@ void BM_TakeInFullHistory(benchmark::State& state) {
     const QuiltHistory written = FullHistory();
     QuiltHistory now = written;
     HistoryEntry newer = now.Entries().back();
-    newer.values.m_alpha = 0.3;
+    newer.quilt.alpha = 0.3;
     newer.when += 1;
     now.Record(newer);
     for (auto _ : state) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "deep/deep_region.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"
@@ -26,7 +26,7 @@ DeepJob SeedZeroJob(std::uint64_t iterations) {
     s.m_bUseRandom = 1;
     RandomNewQuilt(s);
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = QuiltOf(s);
     job.seed = 0.0;
     job.cells = 1024;
     job.trajectories = 1024;

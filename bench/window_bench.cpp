@@ -29,7 +29,7 @@
 #include "app/quilt_view.h"
 #include "commands/deep_view_growth.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "engine/hit_grid.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
@@ -269,7 +269,7 @@ void BM_DeepViewFirstPicture(benchmark::State& state) {
 // on the same threads: map steps a second of each, the renderer's growth.
 void BM_DeepViewGrowthRate(benchmark::State& state) {
     DeepViewOrder order;
-    order.quilt = DeepQuiltOf(*g_pApp);
+    order.quilt = QuiltOf(*g_pApp);
     order.window = DeviceSize{1600, 1000};
     order.threads = DeepViewThreads(DefaultDeepThreads());
     order.colours.tone = ToneSettings(Tone::Log, 1.0);

@@ -12,7 +12,7 @@ namespace mosaikon {
 
 DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues& v) {
     DeepPictureOrder order;
-    order.job = DeepPictureJob(s, v);
+    order.job = DeepPictureJob(QuiltOf(s), v);
     order.tone = DeepPictureTone(v);
     order.palette = s.m_palette;
     order.period = v.region ? 1 : v.period;
@@ -26,16 +26,16 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
     return order;
 }
 
-DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s) {
+DeepPictureOrder DeepPreviewOrderOf(const Quilt& quilt, const PaletteTable& palette) {
     DeepPictureValues values;
     values.cells = kDeepPreviewCells;
     values.iterations = kDeepPreviewIterations;
-    DeepJob job = DeepPictureJob(s, values);
+    DeepJob job = DeepPictureJob(quilt, values);
     job.trajectories = kDeepPreviewTrajectories;
     job.last = job.trajectories;
     return DeepPictureOrder{.job = job,
                             .tone = DeepPictureTone(values),
-                            .palette = s.m_palette,
+                            .palette = palette,
                             .period = 1,
                             .region = {},
                             .extras = {},
@@ -58,8 +58,8 @@ std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {
     return refusal.empty() ? refusal : "The deep picture cannot be made: " + refusal + ".";
 }
 
-std::string DeepPictureCommand::QuiltRefusal(const QuiltState& s) const {
-    return DeepQuiltRefusal(s);
+std::string DeepPictureCommand::QuiltRefusal(const Quilt& quilt) const {
+    return DeepQuiltRefusal(quilt);
 }
 
 DeepPictureValues DeepPictureCommand::Proposal(const std::string& quiltName,

@@ -36,7 +36,7 @@ inline constexpr std::uint64_t kDeepPreviewTrajectories = 64;
 inline constexpr std::uint64_t kDeepPreviewIterations = 4'000'000;
 // Its counts, with no file; the quilt's palette copied (the order is made without drawing a
 // palette of its own from the program's random numbers).
-DeepPictureOrder DeepPreviewOrderOf(const QuiltState& s);
+DeepPictureOrder DeepPreviewOrderOf(const Quilt& quilt, const PaletteTable& palette);
 // The preview of the part `tile` of the tile, as a picture of the shown region is made: the
 // preview `whole`'s quilt and steps grown in the part's finer grid, its picture as many pixels
 // its longer side as the whole preview's.
@@ -48,7 +48,7 @@ std::string DeepPictureOrderRefusal(const DeepPictureOrder& order);
 class DeepPictureCommand {
   public:
     // Why the quilt cannot be grown at all, told before the dialog opens; empty when it can.
-    std::string QuiltRefusal(const QuiltState& s) const;
+    std::string QuiltRefusal(const Quilt& quilt) const;
     // The dialog's first values: the last ones taken, with the file named after the quilt
     // (`quiltName`, "Deep Picture" while it has none) in the folder of the last file, at
     // first in `home`; no region, which only the view being shown offers.

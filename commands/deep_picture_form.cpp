@@ -10,7 +10,7 @@
 #include "commands/deep_picture_task.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "io/file_replacement.h"
 #include "io/io_status.h"
 
@@ -258,9 +258,9 @@ ToneSettings DeepPictureTone(const DeepPictureValues& v) {
     return DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
 }
 
-DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
+DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v) {
     DeepJob job;
-    job.quilt = DeepQuiltOf(s);
+    job.quilt = quilt;
     job.seed = kDeepPictureSeed;
     job.cells = v.cells;
     job.trajectories = kDeepPictureTrajectories;
@@ -270,8 +270,8 @@ DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v) {
     return job;
 }
 
-std::string DeepQuiltRefusal(const QuiltState& s) {
-    const std::string why = CheckDeepQuilt(DeepQuiltOf(s));
+std::string DeepQuiltRefusal(const Quilt& quilt) {
+    const std::string why = CheckDeepQuilt(quilt);
     return why.empty() ? why : "This quilt cannot be grown as a deep picture: " + why + ".";
 }
 

@@ -118,9 +118,9 @@ std::string DeepPictureSizeText(const DeepPictureText& text);
 ToneSettings DeepPictureTone(const DeepPictureValues& v);
 
 // The job that the values order for the quilt: its map, seed 0, all trajectories.
-DeepJob DeepPictureJob(const QuiltState& s, const DeepPictureValues& v);
+DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v);
 
 // Why the quilt cannot be grown as a deep picture, as the message says it; empty when it can.
-std::string DeepQuiltRefusal(const QuiltState& s);
+std::string DeepQuiltRefusal(const Quilt& quilt);
 
 }  // namespace mosaikon

@@ -32,7 +32,7 @@ bool SameColours(const DeepViewColours& a, const DeepViewColours& b);
 // What the view shows: the quilt at a period, filling a window; or, with a region, that part
 // of one tile scaled to fill the window, only its cells counted.
 struct DeepViewOrder {
-    DeepQuilt quilt;
+    Quilt quilt;
     std::uint32_t period = 1;
     DeviceSize window;
     unsigned threads = 1;

@@ -23,7 +23,7 @@ std::uint32_t DeepViewCells(DeviceSize window, std::uint32_t period) {
         std::clamp<std::uint64_t>(cells, kDeepMinCells, kDeepMaxCells));
 }
 
-DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads,
+DeepViewPlan PlanDeepView(const Quilt& quilt, std::uint32_t cells, unsigned threads,
                           std::uint64_t mostSteps) {
     // GrowDeep hands trajectories to its threads a block at a time.
     const std::uint64_t lanes = deep_detail::kBlockLanes;

@@ -47,7 +47,7 @@ struct DeepViewPlan {
     std::vector<std::uint64_t> ends;
 };
 // `mostSteps` caps the recorded steps (kDeepViewMostSteps unless a test wants a short job).
-DeepViewPlan PlanDeepView(const DeepQuilt& quilt, std::uint32_t cells, unsigned threads,
+DeepViewPlan PlanDeepView(const Quilt& quilt, std::uint32_t cells, unsigned threads,
                           std::uint64_t mostSteps = kDeepViewMostSteps);
 
 // The threads the view grows on: all cores but one, which the window and the program's own run

@@ -29,20 +29,13 @@ std::int32_t LastDecidingCheck(std::uint16_t gridSize) {
     return static_cast<std::int32_t>((saturates / CHECK_PERIOD + 1) * CHECK_PERIOD);
 }
 
-bool SurvivesConvergenceCheck(const QuiltFormValues& values, std::uint16_t gridSize, double seed,
+bool SurvivesConvergenceCheck(const Quilt& quilt, std::uint16_t gridSize, double seed,
                               QuiltState& s) {
     if (s.m_hGrid.empty()) {
         AllocGrid(s, kGridCapacity);
     }
-    s.m_dAlpha = values.m_alpha;
-    s.m_dBeta = values.m_beta;
-    s.m_dGamma = values.m_gamma;
-    s.m_dLambda = values.m_lambda;
-    s.m_dOmega = values.m_omega;
-    s.m_dEmm = values.m_emm;
-    const double shift = values.m_offset == 1 ? 0.5 : 0.0;
-    s.m_dShiftX = shift;
-    s.m_dShiftY = shift;
+    // A pick reaches the program through Set Quilt's values: the quilt run is the one they give.
+    ApplyQuilt(s, QuiltOfForm(FormOfQuilt(quilt)));
     s.m_nGridSize = gridSize;
     s.m_bUseRandom = 1;
     s.m_random = RandomSource(seed);

@@ -18,13 +18,13 @@ inline constexpr int kExploreCheckStarts = 3;
 // never shrinks.
 std::int32_t LastDecidingCheck(std::uint16_t gridSize);
 
-// Whether `values`' quilt (the five reals, Emm and the offset), run as the program runs it in
-// a grid of `gridSize`, passes every convergence check up to LastDecidingCheck (or until it has
-// hit a fifth of the grid, after which none can fail) from each of kExploreCheckStarts start
-// points drawn from `seed`. `scratch` is only worked in: its fields
-// are overwritten and its grid is allocated (a state is made where the program's rand may be
-// drawn from; this runs on any thread).
-bool SurvivesConvergenceCheck(const QuiltFormValues& values, std::uint16_t gridSize, double seed,
+// Whether `quilt`, as Set Quilt's values hand it to the program and run as the program runs
+// it in a grid of `gridSize`, passes every convergence check up to LastDecidingCheck (or until
+// it has hit a fifth of the grid, after which none can fail) from each of kExploreCheckStarts
+// start points drawn from `seed`. `scratch` is only worked in: its fields are overwritten and
+// its grid is allocated (a state is made where the program's rand may be drawn from; this runs
+// on any thread).
+bool SurvivesConvergenceCheck(const Quilt& quilt, std::uint16_t gridSize, double seed,
                               QuiltState& scratch);
 
 }  // namespace mosaikon

@@ -1,11 +1,10 @@
 #include "commands/explore_draw.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "deep/deep_quilt_of_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
+#include "records/deep_job.h"
 #include "records/random_source.h"
 
 namespace mosaikon {
@@ -32,7 +31,7 @@ double Moved(double value, double low, double high, double spread, RandomSource&
 
 QuiltFormValues Varied(const ExploreBase& base, double seed) {
     RandomSource random(seed);
-    QuiltFormValues v = base.values;
+    QuiltFormValues v = FormOfQuilt(base.quilt);
     const double spread = std::clamp(base.spread, kExploreMinSpread, kExploreMaxSpread);
     v.m_alpha = Moved(v.m_alpha, kAlphaMin, kAlphaMax, spread, random);
     v.m_beta = Moved(v.m_beta, kBetaMin, kBetaMax, spread, random);
@@ -45,9 +44,7 @@ QuiltFormValues Varied(const ExploreBase& base, double seed) {
 }
 
 std::string Exact(double value) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return QuiltRealText(value);
 }
 
 }  // namespace
@@ -66,13 +63,9 @@ ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& bas
         v.m_size = s.m_nGridSize;
         v.m_useRandom = 0;
         ApplyQuiltForm(v, s);
-        q.values = v;
         q.varied = true;
-    } else {
-        q.values = LoadQuiltForm(s);
-        q.values.m_useRandom = 0;
     }
-    q.quilt = DeepQuiltOf(s);
+    q.quilt = QuiltOf(s);
     q.name = s.m_szQuiltName;
     return q;
 }
@@ -80,7 +73,7 @@ ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& bas
 std::string ExploreRenderArguments(const ExploreQuilt& q) {
     std::string args = "--deep --seed " + Exact(q.seed);
     if (q.varied) {
-        const QuiltFormValues& v = q.values;
+        const QuiltFormValues v = FormOfQuilt(q.quilt);
         args += " --alpha " + Exact(v.m_alpha) + " --beta " + Exact(v.m_beta) + " --gamma " +
                 Exact(v.m_gamma) + " --lambda " + Exact(v.m_lambda) + " --omega " +
                 Exact(v.m_omega) + " --emm " + std::to_string(v.m_emm) + " --offset " +

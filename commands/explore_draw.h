@@ -18,16 +18,15 @@ inline constexpr double kExploreDefaultSpread = 0.05;
 
 // The quilt a sheet varies and by how much.
 struct ExploreBase {
-    QuiltFormValues values;  // the five reals, Emm and the offset are used
+    Quilt quilt;
     double spread = kExploreDefaultSpread;
 };
 
 // One drawn quilt, and what renders it again.
 struct ExploreQuilt {
-    QuiltFormValues values;  // as Set Quilt's OK takes them (no Use Random)
-    DeepQuilt quilt;         // as the deep renderer steps it
-    std::string name;        // the renderer's name of it
-    double seed = 0.0;       // the renderer's --seed of it
+    Quilt quilt;
+    std::string name;   // the renderer's name of it
+    double seed = 0.0;  // the renderer's --seed of it
     // Whether the renderer needs the parameters on its command line besides the seed.
     bool varied = false;
 };
@@ -36,9 +35,9 @@ struct ExploreQuilt {
 // start, the random source seeded, Random New Quilt). With one: the base's five reals, each
 // moved by spread x (its range / 2) x (2u - 1), u the next DrawUnit of a random source seeded
 // with `seed` (alpha, beta, gamma, lambda, omega in that order), kept within the Set Quilt
-// bounds; Emm and the offset stay. Its name is the renderer's for `--seed seed` and those
-// values as options. The program's rand sequence is left as it was found, but it is one
-// process-wide state: call this on one thread only.
+// bounds; Emm and the offset stay as Set Quilt shows them (FormOfQuilt). Its name is the renderer's
+// for `--seed seed` and those values as options. The program's rand sequence is left as it was
+// found, but it is one process-wide state: call this on one thread only.
 ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& base);
 
 // The arguments of mosaikon-render that grow the quilt as a deep picture: --deep, --seed and,

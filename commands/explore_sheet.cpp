@@ -193,7 +193,7 @@ void ExploreSheet::Judge(std::uint32_t d, QuiltState& scratch) {
             c.hitCells = counts.NonZero();
             c.hitShare = static_cast<double>(c.hitCells) / static_cast<double>(counts.size());
             c.accepted = c.hitShare >= kExploreMinHitShare &&
-                         SurvivesConvergenceCheck(q.values, m_order.gridSize, q.seed, scratch);
+                         SurvivesConvergenceCheck(q.quilt, m_order.gridSize, q.seed, scratch);
             if (c.accepted) {
                 c.rgb = ExploreThumbnail(counts, m_palette);
             }

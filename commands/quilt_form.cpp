@@ -41,19 +41,45 @@ std::optional<FieldFailure> ReadParameters(const QuiltFormText& text, QuiltFormV
     return ReadRealField(kIdcOmega, text.omega, kOmegaMin, kOmegaMax, v.m_omega);
 }
 
+bool Within(double value, double low, double high) {
+    return value >= low && value <= high;  // false for NaN
+}
+
 }  // namespace
 
-QuiltFormValues LoadQuiltForm(const QuiltState& s) {
+bool QuiltValuesAccepted(const QuiltFormValues& v) {
+    return Within(v.m_alpha, kAlphaMin, kAlphaMax) && Within(v.m_beta, kBetaMin, kBetaMax) &&
+           Within(v.m_gamma, kGammaMin, kGammaMax) && Within(v.m_lambda, kLambdaMin, kLambdaMax) &&
+           Within(v.m_omega, kOmegaMin, kOmegaMax) && (v.m_offset == 0 || v.m_offset == 1) &&
+           v.m_size >= kSizeMin && v.m_size <= kSizeMax && v.m_emm >= kEmmMin && v.m_emm <= kEmmMax;
+}
+
+Quilt QuiltOfForm(const QuiltFormValues& v) {
+    return Quilt{v.m_lambda,
+                 v.m_alpha,
+                 v.m_beta,
+                 v.m_gamma,
+                 v.m_omega,
+                 static_cast<double>(v.m_emm),
+                 v.m_offset == 1 ? kQuiltOffset : 0.0};
+}
+
+QuiltFormValues FormOfQuilt(const Quilt& q, std::uint16_t size) {
     QuiltFormValues v;
-    v.m_alpha = s.m_dAlpha;
-    v.m_beta = s.m_dBeta;
-    v.m_gamma = s.m_dGamma;
-    v.m_lambda = s.m_dLambda;
-    v.m_omega = s.m_dOmega;
-    v.m_size = s.m_nGridSize;
+    v.m_alpha = q.alpha;
+    v.m_beta = q.beta;
+    v.m_gamma = q.gamma;
+    v.m_lambda = q.lambda;
+    v.m_omega = q.omega;
+    v.m_size = size;
+    v.m_emm = TruncateEmm(q.emm);
+    v.m_offset = q.HasOffset() ? 1 : 0;
+    return v;
+}
+
+QuiltFormValues LoadQuiltForm(const QuiltState& s) {
+    QuiltFormValues v = FormOfQuilt(QuiltOf(s), s.m_nGridSize);
     v.m_useRandom = s.m_bUseRandom != 0 ? 1 : 0;
-    v.m_emm = TruncateEmm(s.m_dEmm);
-    v.m_offset = s.m_dShiftX != 0.0 ? 1 : 0;
     return v;
 }
 
@@ -89,15 +115,7 @@ std::optional<FieldFailure> ReadQuiltForm(const QuiltFormText& text, QuiltFormVa
 }
 
 void ApplyQuiltForm(const QuiltFormValues& v, QuiltState& s) {
-    s.m_dAlpha = v.m_alpha;
-    s.m_dBeta = v.m_beta;
-    s.m_dGamma = v.m_gamma;
-    s.m_dLambda = v.m_lambda;
-    s.m_dOmega = v.m_omega;
-    s.m_dEmm = v.m_emm;
-    const double shift = v.m_offset == 1 ? 0.5 : 0.0;
-    s.m_dShiftX = shift;
-    s.m_dShiftY = shift;
+    ApplyQuilt(s, QuiltOfForm(v));
     s.m_nGridSize = v.m_size;
     s.m_bImageReady = 0;
     // The box is loaded from the flag, so a cleared box clears it: otherwise a user who

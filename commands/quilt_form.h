@@ -56,6 +56,14 @@ struct QuiltFormText {
     std::string emm;
 };
 
+// The quilt of the form's values, as OK gives it to the state: Emm as a real, the shift
+// kQuiltOffset when the offset box holds 1, else 0.
+Quilt QuiltOfForm(const QuiltFormValues& v);
+// The form's values of a quilt as the dialog loads them: Emm truncated toward zero (saturated
+// to the 16-bit range, NaN as 0), the offset box checked exactly when the shift is not zero,
+// the grid size `size` and Use Random off. With QuiltOfForm, the one way between the two.
+QuiltFormValues FormOfQuilt(const Quilt& q, std::uint16_t size = 0);
+
 // The dialog's members from the state: the five parameters, the size, the Use Random flag,
 // Emm truncated toward zero (saturated to the 16-bit range, NaN as 0) and the offset box
 // checked exactly when m_dShiftX is not zero.
@@ -73,6 +81,9 @@ std::optional<FieldFailure> ReadQuiltForm(const QuiltFormText& text, QuiltFormVa
 // m_bImageReady = 0; with Use Random: RandomNewQuilt and m_bUseRandom = 1; then ResetRun and
 // NameQuilt, so every OK restarts and renames the quilt.
 void ApplyQuiltForm(const QuiltFormValues& v, QuiltState& s);
+
+// The bounds OK checks, on values rather than texts.
+bool QuiltValuesAccepted(const QuiltFormValues& v);
 
 // Validate and, only when every field passes, apply: what the dialog's OK does to the state.
 std::optional<FieldFailure> SubmitQuiltForm(const QuiltFormText& text, QuiltState& s);

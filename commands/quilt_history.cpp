@@ -29,13 +29,10 @@ std::string EntryKey(const HistoryEntry& e, std::map<std::string, int>& seen) {
     const auto add = [&key](const auto& value) {
         key.append(reinterpret_cast<const char*>(&value), sizeof value);
     };
-    for (const double real : {e.values.m_alpha, e.values.m_beta, e.values.m_gamma,
-                              e.values.m_lambda, e.values.m_omega}) {
-        add(real + 0.0);
+    for (const QuiltMember& m : kQuiltMembers) {
+        add(e.quilt.*m.field + 0.0);
     }
-    add(e.values.m_offset);
-    add(e.values.m_size);
-    add(e.values.m_emm);
+    add(e.size);
     add(e.number);
     add(e.when);
     key += e.name;
@@ -68,13 +65,6 @@ constexpr std::size_t kEntryOverheadBytes = 320;
 
 }  // namespace
 
-bool QuiltValuesAccepted(const QuiltFormValues& v) {
-    return Within(v.m_alpha, kAlphaMin, kAlphaMax) && Within(v.m_beta, kBetaMin, kBetaMax) &&
-           Within(v.m_gamma, kGammaMin, kGammaMax) && Within(v.m_lambda, kLambdaMin, kLambdaMax) &&
-           Within(v.m_omega, kOmegaMin, kOmegaMax) && (v.m_offset == 0 || v.m_offset == 1) &&
-           v.m_size >= kSizeMin && v.m_size <= kSizeMax && v.m_emm >= kEmmMin && v.m_emm <= kEmmMax;
-}
-
 std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s) {
     const bool shiftsKnown =
         s.m_dShiftX == s.m_dShiftY && (s.m_dShiftX == 0.0 || s.m_dShiftX == 0.5);
@@ -89,17 +79,26 @@ std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s) {
     return v;
 }
 
-bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b) {
-    return a.m_alpha == b.m_alpha && a.m_beta == b.m_beta && a.m_gamma == b.m_gamma &&
-           a.m_lambda == b.m_lambda && a.m_omega == b.m_omega && a.m_offset == b.m_offset &&
-           a.m_size == b.m_size && a.m_emm == b.m_emm;
+QuiltFormValues EntryForm(const HistoryEntry& e) {
+    return FormOfQuilt(e.quilt, e.size);
 }
 
-bool SameQuiltAsTyped(const QuiltFormValues& a, const QuiltFormValues& b) {
-    return AsTyped(a.m_alpha) == AsTyped(b.m_alpha) && AsTyped(a.m_beta) == AsTyped(b.m_beta) &&
-           AsTyped(a.m_gamma) == AsTyped(b.m_gamma) && AsTyped(a.m_lambda) == AsTyped(b.m_lambda) &&
-           AsTyped(a.m_omega) == AsTyped(b.m_omega) && a.m_offset == b.m_offset &&
-           a.m_size == b.m_size && a.m_emm == b.m_emm;
+bool SameQuilt(const HistoryEntry& a, const HistoryEntry& b) {
+    for (const QuiltMember& m : kQuiltMembers) {
+        if (a.quilt.*m.field != b.quilt.*m.field) {
+            return false;
+        }
+    }
+    return a.size == b.size;
+}
+
+bool SameQuiltAsTyped(const HistoryEntry& a, const HistoryEntry& b) {
+    for (const QuiltMember& m : kQuiltMembers) {
+        if (AsTyped(a.quilt.*m.field) != AsTyped(b.quilt.*m.field)) {
+            return false;
+        }
+    }
+    return a.size == b.size;
 }
 
 std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when) {
@@ -108,7 +107,8 @@ std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t whe
         return std::nullopt;
     }
     HistoryEntry entry;
-    entry.values = *values;
+    entry.quilt = QuiltOfForm(*values);
+    entry.size = values->m_size;
     const std::size_t length =
         ::strnlen(s.m_szQuiltName, std::min<std::size_t>(kNameBufferBytes, kMaxHistoryNameBytes));
     entry.name.assign(s.m_szQuiltName, length);
@@ -123,8 +123,7 @@ std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t whe
 }
 
 void ApplyHistoryEntry(const HistoryEntry& entry, QuiltState& s) {
-    QuiltFormValues values = entry.values;
-    values.m_useRandom = 0;
+    const QuiltFormValues values = EntryForm(entry);
     const std::int16_t useRandom = s.m_bUseRandom;
     ApplyQuiltForm(values, s);
     s.m_bUseRandom = useRandom;
@@ -148,13 +147,13 @@ const HistoryEntry* QuiltHistory::Current() const {
 }
 
 void QuiltHistory::Record(HistoryEntry quilt) {
-    quilt.values.m_useRandom = 0;
     const int same = m_nCursor >= 0 ? m_nCursor : 0;
     if (same < static_cast<int>(m_entries.size())) {
         HistoryEntry& there = m_entries[static_cast<std::size_t>(same)];
-        if (SameQuiltAsTyped(there.values, quilt.values)) {
+        if (SameQuiltAsTyped(there, quilt)) {
             // Opened again from the entry, the quilt is the one the program has now.
-            there.values = quilt.values;
+            there.quilt = quilt.quilt;
+            there.size = quilt.size;
             there.name = std::move(quilt.name);
             there.number = quilt.number;
             there.when = quilt.when;

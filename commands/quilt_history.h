@@ -14,7 +14,8 @@ namespace mosaikon {
 
 // One quilt of the history: what Set Quilt's OK needs to make it again, and how it is shown.
 struct HistoryEntry {
-    QuiltFormValues values;  // m_useRandom is always 0: an entry is one quilt, not a draw
+    Quilt quilt;             // one Set Quilt's OK makes (QuiltValuesAccepted of EntryForm)
+    std::uint16_t size = 0;  // the grid size it was had at
     std::string name;        // printable ASCII, at most kMaxHistoryNameBytes
     std::int32_t number = 0;
     std::int64_t when = 0;  // seconds since 1970-01-01 UTC
@@ -28,14 +29,15 @@ inline constexpr std::size_t kMaxHistoryNameBytes = 19;
 // could: a parameter out of its bounds, shifts other than both 0 or both 0.5, or an Emm that
 // is not one of its whole numbers (a session file may hold any of these).
 std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s);
-// The bounds OK checks, on values rather than texts.
-bool QuiltValuesAccepted(const QuiltFormValues& v);
+// The Set Quilt values that make the entry's quilt again, Use Random off: an entry is one
+// quilt, not a draw.
+QuiltFormValues EntryForm(const HistoryEntry& e);
 // Equal parameters, offset, size and Emm: the same quilt, whatever its name.
-bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b);
+bool SameQuilt(const HistoryEntry& a, const HistoryEntry& b);
 // The same quilt as Set Quilt shows it: the parameters equal at the 15 significant digits of
 // the dialog's fields. An OK without a change gives back the parameters as read from those
 // fields, which may differ from the ones shown in their last bits.
-bool SameQuiltAsTyped(const QuiltFormValues& a, const QuiltFormValues& b);
+bool SameQuiltAsTyped(const HistoryEntry& a, const HistoryEntry& b);
 // The state's quilt as an entry, or nothing (HistoryValuesOf). Bytes of the name that are not
 // printable ASCII become '?', so that the file stays text.
 std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when);

@@ -101,7 +101,7 @@ void AppendString(std::string& text, const std::string& value) {
 // Written by hand rather than through a JSON document: a full history is megabytes of
 // thumbnails, and the window waits for the text of each change.
 void AppendEntry(std::string& text, const HistoryEntry& e) {
-    const QuiltFormValues& v = e.values;
+    const QuiltFormValues v = EntryForm(e);
     const std::pair<const char*, double> reals[] = {{"alpha", v.m_alpha},
                                                     {"beta", v.m_beta},
                                                     {"gamma", v.m_gamma},
@@ -201,7 +201,7 @@ std::string ReadEntry(const Json& object, HistoryEntry& e) {
     if (!object.is_object()) {
         return "an entry is not an object";
     }
-    QuiltFormValues& v = e.values;
+    QuiltFormValues v;
     if (!ReadReal(object, "alpha", v.m_alpha) || !ReadReal(object, "beta", v.m_beta) ||
         !ReadReal(object, "gamma", v.m_gamma) || !ReadReal(object, "lambda", v.m_lambda) ||
         !ReadReal(object, "omega", v.m_omega)) {
@@ -222,6 +222,8 @@ std::string ReadEntry(const Json& object, HistoryEntry& e) {
     if (!QuiltValuesAccepted(v)) {
         return "an entry's parameters are out of range";
     }
+    e.quilt = QuiltOfForm(v);
+    e.size = v.m_size;
     std::int64_t number = 0;
     if (!ReadName(object, e.name) ||
         !ReadWhole(object, "number", std::numeric_limits<std::int32_t>::min(),

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "commands/quilt_form.h"
 #include "commands/render_command_line.h"
 
 namespace mosaikon {
@@ -19,6 +20,17 @@ ParsedOptions RenderOptionsReader::Read(const std::vector<std::string>& args) {
         parsed.suggestHelp = refusal.suggestHelp;
     }
     return parsed;
+}
+
+void RenderOptions::TypeQuilt(const Quilt& quilt) {
+    const QuiltFormValues v = FormOfQuilt(quilt);
+    lambda = v.m_lambda;
+    alpha = v.m_alpha;
+    beta = v.m_beta;
+    gamma = v.m_gamma;
+    omega = v.m_omega;
+    emm = v.m_emm;
+    offset = v.m_offset != 0;
 }
 
 ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {

@@ -11,6 +11,7 @@
 
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "records/quilt.h"
 
 namespace mosaikon {
 
@@ -103,6 +104,9 @@ struct RenderOptions {
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;
     }
+    // The quilt options as Set Quilt shows `quilt` (FormOfQuilt): its five reals, Emm and the
+    // offset; the size stays.
+    void TypeQuilt(const Quilt& quilt);
 
     friend bool operator==(const RenderOptions&, const RenderOptions&) = default;
 };

@@ -344,8 +344,8 @@ void StepPointsBaseline(const LaneQuilt& q, DeepPoint* p, std::size_t n, std::ui
 
 }  // namespace
 
-void StepDeepPoints(const DeepQuilt& quilt, DeepPoint* points, std::size_t count,
-                    std::uint64_t steps, DeepKernel kernel) {
+void StepDeepPoints(const Quilt& quilt, DeepPoint* points, std::size_t count, std::uint64_t steps,
+                    DeepKernel kernel) {
     const LaneQuilt q(quilt);
     if (kernel == DeepKernel::Best && HaveAvx2()) {
         StepPointsAvx2(q, points, count, steps);

@@ -65,7 +65,7 @@ unsigned DeepThreadsFor(const DeepJob& job, unsigned threads);
 
 // Steps `count` points `steps` times with the deep renderer's lane kernel, for the tests
 // that hold it against the engine's MapStep.
-void StepDeepPoints(const DeepQuilt& quilt, DeepPoint* points, std::size_t count,
-                    std::uint64_t steps, DeepKernel kernel = DeepKernel::Best);
+void StepDeepPoints(const Quilt& quilt, DeepPoint* points, std::size_t count, std::uint64_t steps,
+                    DeepKernel kernel = DeepKernel::Best);
 
 }  // namespace mosaikon

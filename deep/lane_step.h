@@ -18,7 +18,7 @@ typedef std::int32_t Int32Quad __attribute__((vector_size(16)));
 
 // The quilt's coefficients and the angle factor's quarter turns, as the engine's step forms them.
 struct LaneQuilt {
-    explicit LaneQuilt(const DeepQuilt& q)
+    explicit LaneQuilt(const Quilt& q)
         : alpha(q.alpha),
           gamma(q.gamma),
           omega(q.omega),

@@ -22,4 +22,18 @@ void ResetRun(QuiltState& s) {
     ClearGrid(s);
 }
 
+Quilt QuiltOf(const QuiltState& s) {
+    return Quilt{s.m_dLambda, s.m_dAlpha, s.m_dBeta, s.m_dGamma, s.m_dOmega, s.m_dEmm, s.m_dShiftX};
+}
+
+void ApplyQuilt(QuiltState& s, const Quilt& q) {
+    s.m_dLambda = q.lambda;
+    s.m_dAlpha = q.alpha;
+    s.m_dBeta = q.beta;
+    s.m_dGamma = q.gamma;
+    s.m_dOmega = q.omega;
+    s.m_dEmm = q.emm;
+    s.m_dShiftX = s.m_dShiftY = q.shift;
+}
+
 }  // namespace mosaikon

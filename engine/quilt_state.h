@@ -7,6 +7,7 @@
 
 #include "records/display_palette.h"
 #include "records/palette_table.h"
+#include "records/quilt.h"
 #include "records/random_source.h"
 
 namespace mosaikon {
@@ -81,5 +82,12 @@ struct QuiltState {
 
 // Starts a fresh run of the current parameters: counters, threshold, scale, start point, grid.
 void ResetRun(QuiltState& s);
+
+// The state's quilt: the map's parameters, Emm and the shift (m_dShiftY always equals
+// m_dShiftX). The one way from the state's fields to a quilt.
+Quilt QuiltOf(const QuiltState& s);
+// The other way: the state's map becomes the quilt's, the shift on both coordinates. Nothing
+// else of the state changes; a run of it wants ResetRun after.
+void ApplyQuilt(QuiltState& s, const Quilt& q);
 
 }  // namespace mosaikon

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "params/shortest_real.h"
+#include "io/quilt_json.h"
 
 namespace mosaikon {
 
@@ -103,20 +103,6 @@ const Json* Member(const Json& object, std::string_view key) {
     return found != object.end() ? &*found : nullptr;
 }
 
-// A number as the double nearest its text (every double written by the shortest round-trip
-// form reads back to its own bits).
-std::optional<double> Real(const Json* v) {
-    if (v == nullptr || !v->is_number()) {
-        return std::nullopt;
-    }
-    // The library keeps a whole number written with a minus as a signed integer, and "-0" as
-    // its 0, which has no sign: no other text gives a signed 0, and its double is -0.
-    if (v->is_number_integer() && !v->is_number_unsigned() && v->get<std::int64_t>() == 0) {
-        return -0.0;
-    }
-    return v->get<double>();
-}
-
 // A whole non-negative integer of at most 2^64 - 1, written without a fraction or exponent.
 std::optional<std::uint64_t> Unsigned(const Json* v) {
     return v != nullptr && v->is_number_unsigned()
@@ -124,25 +110,9 @@ std::optional<std::uint64_t> Unsigned(const Json* v) {
                : std::nullopt;
 }
 
-std::optional<DeepQuilt> QuiltOf(const Json& doc) {
+std::optional<Quilt> QuiltIn(const Json& doc) {
     const Json* q = Member(doc, "quilt");
-    if (q == nullptr || !q->is_object()) {
-        return std::nullopt;
-    }
-    DeepQuilt quilt;
-    const std::pair<const char*, double DeepQuilt::*> named[] = {
-        {"lambda", &DeepQuilt::lambda}, {"alpha", &DeepQuilt::alpha}, {"beta", &DeepQuilt::beta},
-        {"gamma", &DeepQuilt::gamma},   {"omega", &DeepQuilt::omega}, {"emm", &DeepQuilt::emm},
-        {"shift", &DeepQuilt::shift},
-    };
-    for (const auto& [key, field] : named) {
-        const std::optional<double> v = Real(Member(*q, key));
-        if (!v) {
-            return std::nullopt;
-        }
-        quilt.*field = *v;
-    }
-    return quilt;
+    return q != nullptr ? ReadQuiltJson(*q) : std::nullopt;
 }
 
 std::optional<std::pair<std::uint64_t, std::uint64_t>> RangeOf(const Json& doc) {
@@ -170,14 +140,10 @@ std::optional<CountsIdentity> IdentityOf(const Json& doc) {
 }  // namespace
 
 std::string FormatCountsSidecar(const DeepJob& job, const CountsIdentity& identity) {
-    const DeepQuilt& q = job.quilt;
     std::string text = "{\n";
     text += "  \"format\": \"" + std::string(kCountsSidecarFormat) + "\",\n";
     text += "  \"version\": " + std::to_string(kVersion) + ",\n";
-    text += "  \"quilt\": {\"lambda\": " + ShortestReal(q.lambda) +
-            ", \"alpha\": " + ShortestReal(q.alpha) + ", \"beta\": " + ShortestReal(q.beta) +
-            ", \"gamma\": " + ShortestReal(q.gamma) + ", \"omega\": " + ShortestReal(q.omega) +
-            ", \"emm\": " + ShortestReal(q.emm) + ", \"shift\": " + ShortestReal(q.shift) + "},\n";
+    text += "  \"quilt\": " + QuiltJson(job.quilt) + ",\n";
     text += "  \"seed\": " + ShortestReal(job.seed) + ",\n";
     text += "  \"cells\": " + std::to_string(job.cells) + ",\n";
     text += "  \"trajectories\": " + std::to_string(job.trajectories) + ",\n";
@@ -213,8 +179,8 @@ std::optional<CountsSidecar> ReadCountsSidecar(std::string_view text, std::strin
         why = "it lacks its counts' sum or checksum, or holds them wrongly";
         return std::nullopt;
     }
-    const std::optional<DeepQuilt> quilt = QuiltOf(*doc);
-    const std::optional<double> seed = Real(Member(*doc, "seed"));
+    const std::optional<Quilt> quilt = QuiltIn(*doc);
+    const std::optional<double> seed = JsonReal(Member(*doc, "seed"));
     const std::optional<std::uint64_t> cells = Unsigned(Member(*doc, "cells"));
     const std::optional<std::uint64_t> trajectories = Unsigned(Member(*doc, "trajectories"));
     const std::optional<std::uint64_t> iterations = Unsigned(Member(*doc, "iterations"));

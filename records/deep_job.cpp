@@ -1,15 +1,10 @@
 #include "records/deep_job.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace mosaikon {
 
 namespace {
-
-bool SameBits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
 
 // Recorded steps of trajectories [0, k): the shares are q each and the first r one more.
 std::uint64_t RecordedBefore(const DeepJob& job, std::uint64_t k) {
@@ -20,16 +15,10 @@ std::uint64_t RecordedBefore(const DeepJob& job, std::uint64_t k) {
 
 }  // namespace
 
-bool DeepQuilt::SameAs(const DeepQuilt& o) const {
-    return SameBits(lambda, o.lambda) && SameBits(alpha, o.alpha) && SameBits(beta, o.beta) &&
-           SameBits(gamma, o.gamma) && SameBits(omega, o.omega) && SameBits(emm, o.emm) &&
-           SameBits(shift, o.shift);
-}
-
-std::string CheckDeepQuilt(const DeepQuilt& q) {
-    const double terms[] = {q.lambda, q.alpha, q.beta, q.gamma, q.omega, q.emm, q.shift};
+std::string CheckDeepQuilt(const Quilt& q) {
     double sum = 0.0;
-    for (const double t : terms) {
+    for (const QuiltMember& m : kQuiltMembers) {
+        const double t = q.*m.field;
         if (!std::isfinite(t)) {
             return "the quilt has a parameter that is not a finite number";
         }

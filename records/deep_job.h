@@ -4,22 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "records/quilt.h"
+
 namespace mosaikon {
-
-// The quilt's map as the deep renderer steps it: the five parameters, Emm and the shift
-// (added to both coordinates). The angle factor is always the program's kTwoPi.
-struct DeepQuilt {
-    double lambda = 0.0;
-    double alpha = 0.0;
-    double beta = 0.0;
-    double gamma = 0.0;
-    double omega = 0.0;
-    double emm = 0.0;
-    double shift = 0.0;
-
-    // Bitwise, so that a quilt read back from a counts file matches only its own bits.
-    bool SameAs(const DeepQuilt& other) const;
-};
 
 constexpr std::uint32_t kDeepMinCells = 20;
 constexpr std::uint32_t kDeepMaxCells = 8192;
@@ -37,7 +24,7 @@ constexpr double kDeepMaxCoefficientSum = 1000.0;
 // share of `iterations`: iterations / trajectories each, the first iterations % trajectories
 // one more.
 struct DeepJob {
-    DeepQuilt quilt;
+    Quilt quilt;  // the angle factor is always the program's kTwoPi
     double seed = 0.0;
     std::uint32_t cells = 1024;
     std::uint64_t trajectories = 1024;
@@ -50,7 +37,7 @@ struct DeepJob {
 
 // Empty when the job can be grown, else why not, for a message.
 std::string CheckDeepJob(const DeepJob& job);
-std::string CheckDeepQuilt(const DeepQuilt& quilt);
+std::string CheckDeepQuilt(const Quilt& quilt);
 
 // The recorded steps of trajectory k.
 std::uint64_t RecordedShare(const DeepJob& job, std::uint64_t k);

@@ -11,15 +11,7 @@ std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
 }
 
 std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint64_t nonZero) {
-    const DeepQuilt& q = job.quilt;
     const InfoLine lines[] = {
-        {"lambda", InfoReal(q.lambda)},
-        {"alpha", InfoReal(q.alpha)},
-        {"beta", InfoReal(q.beta)},
-        {"gamma", InfoReal(q.gamma)},
-        {"omega", InfoReal(q.omega)},
-        {"emm", InfoReal(q.emm)},
-        {"shift", InfoReal(q.shift)},
         {"seed", InfoReal(job.seed)},
         {"cells", std::to_string(job.cells)},
         {"trajectories", std::to_string(job.trajectories)},
@@ -29,7 +21,7 @@ std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint6
         {"highest_count", std::to_string(highest)},
         {"nonzero_cells", std::to_string(nonZero)},
     };
-    return InfoText(lines);
+    return QuiltText(job.quilt) + InfoText(lines);
 }
 
 }  // namespace mosaikon

@@ -8,7 +8,7 @@
 
 namespace mosaikon {
 
-// lambda, alpha, beta, gamma, omega, emm, shift, seed (doubles with 17 significant digits),
+// The quilt (QuiltText), seed (doubles with 17 significant digits),
 // cells, trajectories, iterations, range (A:B), recorded_steps, highest_count, nonzero_cells.
 std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts);
 // The same of counts whose highest and cells counted are known, such as a region's.

@@ -12,7 +12,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "deep/deep_region.h"
 #include "deep/region_picture_rows.h"
 #include "display/palette_builders.h"
@@ -22,6 +22,7 @@
 #include "io/png_session_chunk.h"
 #include "params/shortest_real.h"
 #include "records/crt_rand.h"
+#include "records/deep_job.h"
 #include "records/random_source.h"
 #include "render/deep_info.h"
 #include "render/interrupt.h"
@@ -96,8 +97,8 @@ int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutco
 
 // The state takes the quilt of a merge's files and starts a run of it, so that the pictures'
 // session is that quilt's.
-void TakeQuilt(QuiltState& s, const DeepQuilt& q) {
-    ApplyDeepQuilt(s, q);
+void TakeQuilt(QuiltState& s, const Quilt& q) {
+    ApplyQuilt(s, q);
     ResetRun(s);
 }
 
@@ -134,8 +135,8 @@ int ReadMergeParts(const RenderOptions& o, DeepPlan& plan, std::vector<CountsPar
 // start point included, that a single run of the whole job gives them.
 int TakeMergeQuilt(const RenderOptions& seeded, const CountsPart& first,
                    std::unique_ptr<QuiltState>& state, std::ostream& err) {
-    const DeepQuilt& q = first.job.quilt;
-    if (q.SameAs(DeepQuiltOf(*state))) {
+    const Quilt& q = first.job.quilt;
+    if (q.SameAs(QuiltOf(*state))) {
         return 0;
     }
     if (seeded.session) {
@@ -144,16 +145,10 @@ int TakeMergeQuilt(const RenderOptions& seeded, const CountsPart& first,
                         *seeded.session);
     }
     RenderOptions given = seeded;
-    given.lambda = q.lambda;
-    given.alpha = q.alpha;
-    given.beta = q.beta;
-    given.gamma = q.gamma;
-    given.omega = q.omega;
-    given.emm = static_cast<std::int16_t>(q.emm);
-    given.offset = q.shift != 0.0;
+    given.TypeQuilt(q);
     std::ostringstream unused;  // a quilt the dialog cannot take is taken as it is
     PreparedQuilt replayed = PrepareQuilt(given, unused);
-    if (replayed.state && q.SameAs(DeepQuiltOf(*replayed.state))) {
+    if (replayed.state && q.SameAs(QuiltOf(*replayed.state))) {
         state = std::move(replayed.state);
     } else {
         TakeQuilt(*state, q);
@@ -405,7 +400,7 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
     if (!o.merge.empty()) {
         setup.exitCode = TakeMergeQuilt(seeded, setup.parts[0], setup.state, err);
     } else {
-        job.quilt = DeepQuiltOf(*setup.state);
+        job.quilt = QuiltOf(*setup.state);
         job.seed = *seeded.seed;
         if (std::string why = CheckDeepJob(job); !why.empty()) {
             setup.exitCode = Fail(err, 2, why);

@@ -1,14 +1,11 @@
 #include "render/render_info.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace mosaikon {
 
 std::string InfoReal(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    return QuiltRealText(v);
 }
 
 std::string InfoText(std::span<const InfoLine> lines) {
@@ -24,15 +21,8 @@ std::string InfoText(std::span<const InfoLine> lines) {
 
 std::string FormatRenderInfo(const QuiltState& s) {
     const std::size_t nameLength = strnlen(s.m_szQuiltName, sizeof s.m_szQuiltName);
+    const InfoLine name[] = {{"name", std::string(s.m_szQuiltName, nameLength)}};
     const InfoLine lines[] = {
-        {"name", std::string(s.m_szQuiltName, nameLength)},
-        {"lambda", InfoReal(s.m_dLambda)},
-        {"alpha", InfoReal(s.m_dAlpha)},
-        {"beta", InfoReal(s.m_dBeta)},
-        {"gamma", InfoReal(s.m_dGamma)},
-        {"omega", InfoReal(s.m_dOmega)},
-        {"emm", InfoReal(s.m_dEmm)},
-        {"shift", InfoReal(s.m_dShiftX)},
         {"size", std::to_string(s.m_nGridSize)},
         {"x", InfoReal(s.m_dX)},
         {"y", InfoReal(s.m_dY)},
@@ -41,7 +31,7 @@ std::string FormatRenderInfo(const QuiltState& s) {
         {"hit_cells", std::to_string(s.m_lHitCells)},
         {"max_hits", std::to_string(s.m_nMaxHits)},
     };
-    return InfoText(lines);
+    return InfoText(name) + QuiltText(QuiltOf(s)) + InfoText(lines);
 }
 
 std::string FormatThreadsInfo(unsigned used, unsigned asked, const CpuBudget& cpus) {

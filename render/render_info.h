@@ -13,12 +13,12 @@ namespace mosaikon {
 // One key and its value, a line of --info.
 using InfoLine = std::pair<const char*, std::string>;
 
-// A double with 17 significant digits, so it reads back exactly.
+// A double with 17 significant digits, so it reads back exactly (as a quilt's text form writes it).
 std::string InfoReal(double v);
 // The lines as "key: value", each ended by a newline.
 std::string InfoText(std::span<const InfoLine> lines);
 
-// name, lambda, alpha, beta, gamma, omega, emm, shift, size, x, y, iteration, max_iterations,
+// name, the quilt (QuiltText), size, x, y, iteration, max_iterations,
 // hit_cells, max_hits, one per line; doubles with 17 significant digits, so they read back exactly.
 std::string FormatRenderInfo(const QuiltState& s);
 

@@ -25,6 +25,14 @@ nlohmann::ordered_json SeedJson(double seed, std::int64_t after = 0) {
     return whole <= kRenderSeedLimit ? nlohmann::ordered_json(whole) : nullptr;
 }
 
+// A quilt as the sheet gives it: the five reals, Emm and the offset as Set Quilt shows them.
+nlohmann::ordered_json SheetQuiltJson(const Quilt& quilt) {
+    const QuiltFormValues v = FormOfQuilt(quilt);
+    return {{"lambda", v.m_lambda},     {"alpha", v.m_alpha}, {"beta", v.m_beta},
+            {"gamma", v.m_gamma},       {"omega", v.m_omega}, {"emm", v.m_emm},
+            {"offset", v.m_offset != 0}};
+}
+
 nlohmann::ordered_json CellJson(const ExploreCell& cell, std::uint32_t k, std::uint32_t columns) {
     nlohmann::ordered_json j;
     j["row"] = k / columns;
@@ -33,15 +41,12 @@ nlohmann::ordered_json CellJson(const ExploreCell& cell, std::uint32_t k, std::u
     if (!cell.found) {
         return j;
     }
-    const QuiltFormValues& v = cell.quilt.values;
     j["name"] = cell.quilt.name;
     j["seed"] = SeedJson(cell.quilt.seed);
     j["draw"] = cell.draw;
     j["hit_share"] = cell.hitShare;
     j["hit_cells"] = cell.hitCells;
-    j["parameters"] = {{"lambda", v.m_lambda},     {"alpha", v.m_alpha}, {"beta", v.m_beta},
-                       {"gamma", v.m_gamma},       {"omega", v.m_omega}, {"emm", v.m_emm},
-                       {"offset", v.m_offset != 0}};
+    j["parameters"] = SheetQuiltJson(cell.quilt.quilt);
     j["command"] = SheetCellCommand(cell);
     return j;
 }
@@ -63,10 +68,9 @@ std::string SheetIndexText(const ExploreSheet& sheet) {
     // null when the next sheet's first seed would pass the largest seed.
     j["next_seed"] = SeedJson(o.seed, ExploreDrawsOf(o));
     if (o.base) {
-        const QuiltFormValues& v = o.base->values;
-        j["varies"] = {{"lambda", v.m_lambda},      {"alpha", v.m_alpha},      {"beta", v.m_beta},
-                       {"gamma", v.m_gamma},        {"omega", v.m_omega},      {"emm", v.m_emm},
-                       {"offset", v.m_offset != 0}, {"spread", o.base->spread}};
+        nlohmann::ordered_json varies = SheetQuiltJson(o.base->quilt);
+        varies["spread"] = o.base->spread;
+        j["varies"] = std::move(varies);
     }
     j["thumbnail"] = {{"cells", kExploreCells},
                       {"side", kExploreThumbSide},

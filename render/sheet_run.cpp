@@ -64,7 +64,7 @@ int RunSheetRender(const RenderOptions& o, RenderStreams streams) {
             return prepared.exitCode;
         }
         order.base =
-            ExploreBase{LoadQuiltForm(*prepared.state), o.spread.value_or(kExploreDefaultSpread)};
+            ExploreBase{QuiltOf(*prepared.state), o.spread.value_or(kExploreDefaultSpread)};
     }
     ExploreSheet sheet(order);
     while (!sheet.Done()) {

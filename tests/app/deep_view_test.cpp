@@ -21,9 +21,9 @@
 #include "commands/deep_view_plan.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
 #include "deep_view_fixture.h"
 #include "display/view_tiling.h"
+#include "records/deep_job.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -269,7 +269,7 @@ class DeepViewTest : public DeepViewFixture {
         const QRegularExpressionMatch match = growing.match(pane->text());
         QVERIFY2(match.hasMatch(), qPrintable(pane->text()));
         const DeepViewPlan plan =
-            PlanDeepView(DeepQuiltOf(*m_app), DeepViewCells(Window(), 1),
+            PlanDeepView(QuiltOf(*m_app), DeepViewCells(Window(), 1),
                          DeepViewThreads(DefaultDeepThreads()), kDeepViewMostSteps);
         QCOMPARE(match.captured(3),
                  QString::fromStdString(ShortAmount(static_cast<double>(plan.job.iterations))));
@@ -307,7 +307,7 @@ class DeepViewTest : public DeepViewFixture {
     // shown, grown here again, toned in the colours the program has now.
     QImage WholeViewGrown() {
         DeepViewOrder order;
-        order.quilt = DeepQuiltOf(*m_app);
+        order.quilt = QuiltOf(*m_app);
         order.period = static_cast<std::uint32_t>(ShownPeriod(m_app->m_nViewPeriod));
         const QSize view = m_app->View()->size();
         order.window = DeviceSize{view.width(), view.height()};

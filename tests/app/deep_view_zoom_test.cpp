@@ -19,7 +19,7 @@
 #include "commands/deep_picture_form.h"
 #include "commands/deep_view_zoom.h"
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "deep/lane_block.h"
 #include "deep/region_picture_rows.h"
 #include "deep_view_fixture.h"
@@ -266,7 +266,7 @@ class DeepViewZoomTest : public DeepViewFixture {
         QCOMPARE(Deep().Starts(), starts + 2);
         const DeepRegion grid = *Deep().ShownGrid();
         QCOMPARE(grid.left, grown.left + 1);
-        const DeepViewPlan plan = PlanDeepView(DeepQuiltOf(*m_app), grid.cells,
+        const DeepViewPlan plan = PlanDeepView(QuiltOf(*m_app), grid.cells,
                                                DeepViewThreads(DefaultDeepThreads()), 32 * block);
         QVERIFY(plan.ends.size() > 2);
         QCOMPARE(Deep().ShownRound(), plan.ends.size() - 1);
@@ -297,7 +297,7 @@ class DeepViewZoomTest : public DeepViewFixture {
     // The shown pixels are the region's picture of its counts grown by GrowDeepRegion from
     // the view's trajectories, up to the round shown.
     void CheckShownIsTheRegionGrown(const DeepRegion& grid) {
-        const DeepViewPlan plan = PlanDeepView(DeepQuiltOf(*m_app), grid.cells,
+        const DeepViewPlan plan = PlanDeepView(QuiltOf(*m_app), grid.cells,
                                                DeepViewThreads(DefaultDeepThreads()), kMostSteps);
         DeepJob job = plan.job;
         job.last = plan.ends[Deep().ShownRound()];

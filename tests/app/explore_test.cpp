@@ -114,13 +114,13 @@ class ExploreTest : public ProgramTest {
         QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
         const std::uint16_t size = m_app->m_nGridSize;
         const std::int16_t useRandom = m_app->m_bUseRandom;
-        const QuiltFormValues values = w.CellQuilt(5)->values;
+        const QuiltFormValues values = FormOfQuilt(w.CellQuilt(5)->quilt);
         QVERIFY(OfState(*m_app) != OfValues(values));
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(5).center());
         QVERIFY(OfState(*m_app) == OfValues(values));
         // The pick goes into the history as the newest quilt.
         const HistoryEntry& newest = m_app->History().History().Entries().front();
-        QVERIFY(OfValues(newest.values) == OfValues(values));
+        QVERIFY(OfValues(EntryForm(newest)) == OfValues(values));
         QCOMPARE(QString::fromStdString(newest.name), QString::fromLatin1(m_app->m_szQuiltName));
         QCOMPARE(m_app->m_nGridSize, size);
         QCOMPARE(m_app->m_bUseRandom, useRandom);
@@ -146,7 +146,7 @@ class ExploreTest : public ProgramTest {
             QTest::keyClick(grid, m.key);
             QCOMPARE(grid->Current(), m.current);
         }
-        const QuiltFormValues values = w.CellQuilt(11)->values;
+        const QuiltFormValues values = FormOfQuilt(w.CellQuilt(11)->quilt);
         QTest::keyClick(grid, Qt::Key_Return);
         QVERIFY(OfState(*m_app) == OfValues(values));
     }
@@ -176,7 +176,8 @@ class ExploreTest : public ProgramTest {
         const ExploreQuilt chosen = *w.CellQuilt(2);
         QTest::keyClick(w.Grid(), Qt::Key_V);
         QVERIFY(w.Order().base.has_value());
-        QVERIFY(OfValues(w.Order().base->values) == OfValues(chosen.values));
+        QVERIFY(OfValues(FormOfQuilt(w.Order().base->quilt)) ==
+                OfValues(FormOfQuilt(chosen.quilt)));
         for (const double spread : {kExploreDefaultSpread, 0.01}) {
             if (spread != w.SpreadBox()->value()) {
                 w.SpreadBox()->setValue(spread);  // a sheet of variations is drawn again
@@ -186,11 +187,13 @@ class ExploreTest : public ProgramTest {
             for (int k = 0; k < 16; ++k) {
                 const ExploreQuilt* q = w.CellQuilt(k);
                 QVERIFY(q != nullptr && q->varied);
-                QVERIFY(std::abs(q->values.m_alpha - chosen.values.m_alpha) <=
-                        spread * (kAlphaMax - kAlphaMin) / 2);
-                QVERIFY(std::abs(q->values.m_gamma - chosen.values.m_gamma) <=
-                        spread * (kGammaMax - kGammaMin) / 2);
-                QCOMPARE(q->values.m_emm, chosen.values.m_emm);
+                QVERIFY(
+                    std::abs(FormOfQuilt(q->quilt).m_alpha - FormOfQuilt(chosen.quilt).m_alpha) <=
+                    spread * (kAlphaMax - kAlphaMin) / 2);
+                QVERIFY(
+                    std::abs(FormOfQuilt(q->quilt).m_gamma - FormOfQuilt(chosen.quilt).m_gamma) <=
+                    spread * (kGammaMax - kGammaMin) / 2);
+                QCOMPARE(FormOfQuilt(q->quilt).m_emm, FormOfQuilt(chosen.quilt).m_emm);
                 QVERIFY(!q->quilt.SameAs(chosen.quilt));
             }
         }
@@ -234,13 +237,13 @@ class ExploreTest : public ProgramTest {
         QVERIFY(focus != nullptr);
         QTest::keyClick(focus, Qt::Key_Right);
         QCOMPARE(w.Grid()->Current(), 1);
-        const QuiltFormValues values = w.CellQuilt(1)->values;
+        const QuiltFormValues values = FormOfQuilt(w.CellQuilt(1)->quilt);
         QTest::keyClick(focus, Qt::Key_Return);
         QVERIFY(OfState(*m_app) == OfValues(values));
         // From the spread box too.
         w.SpreadBox()->setFocus();
         QTest::keyClick(w.Grid(), Qt::Key_Right);
-        const QuiltFormValues next = w.CellQuilt(2)->values;
+        const QuiltFormValues next = FormOfQuilt(w.CellQuilt(2)->quilt);
         QTest::keyClick(w.SpreadBox(), Qt::Key_Enter);
         QVERIFY(OfState(*m_app) == OfValues(next));
         QVERIFY(w.isVisible());
@@ -285,7 +288,7 @@ class ExploreTest : public ProgramTest {
         QTRY_VERIFY_WITH_TIMEOUT(w.AllShown(), kWaitMs);
         const Parameters before = OfState(*m_app);
         m_app->m_bInStep = 1;
-        QVERIFY(!m_app->TakeQuilt(w.CellQuilt(0)->values));
+        QVERIFY(!m_app->TakeQuilt(w.CellQuilt(0)->quilt));
         QTest::mouseClick(w.Grid(), Qt::LeftButton, {}, w.Grid()->CellRect(0).center());
         m_app->m_bInStep = 0;
         QVERIFY(OfState(*m_app) == before);

@@ -16,11 +16,11 @@
 #include "app/quilt_view.h"
 #include "app/template_dialog.h"
 #include "commands/quilt_history_file.h"
-#include "deep/deep_quilt_of_state.h"
 #include "engine/hit_grid.h"
 #include "params/dialog_text.h"
 #include "params/random_new_quilt.h"
 #include "program_test.h"
+#include "records/deep_job.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -28,18 +28,24 @@ using namespace mosaikon::test;
 namespace {
 
 // The parameters of the program's quilt, as Set Quilt takes them.
-QuiltFormValues Quilt(const CMoskApp& app) {
+QuiltFormValues FormOf(const CMoskApp& app) {
     return *HistoryValuesOf(app);
+}
+
+// The same quilt as the history tells it, of two quilts as Set Quilt takes them.
+bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b) {
+    return mosaikon::SameQuilt(HistoryEntry{QuiltOfForm(a), a.m_size},
+                               HistoryEntry{QuiltOfForm(b), b.m_size});
 }
 
 HistoryEntry MadeEntry(int k, bool favourite) {
     HistoryEntry e;
-    e.values.m_alpha = 0.0005 * k - 0.2;
-    e.values.m_beta = -0.3;
-    e.values.m_gamma = 0.01;
-    e.values.m_lambda = 0.1;
-    e.values.m_omega = 0.001;
-    e.values.m_size = 60;
+    e.quilt.alpha = 0.0005 * k - 0.2;
+    e.quilt.beta = -0.3;
+    e.quilt.gamma = 0.01;
+    e.quilt.lambda = 0.1;
+    e.quilt.omega = 0.001;
+    e.size = 60;
     e.name = "Qs" + std::to_string(200000 + k);
     e.number = 200000 + k;
     e.when = 1700000000 + k;
@@ -64,9 +70,9 @@ class QuiltHistoryTest : public ProgramTest {
 
     void everySourceOfAQuiltIsRecordedNewestFirst() {
         Start(12.0);
-        std::vector<QuiltFormValues> had = {Quilt(*m_app)};
+        std::vector<QuiltFormValues> had = {FormOf(*m_app)};
         Dispatch(cmd::kRandomNewQuilt);
-        had.push_back(Quilt(*m_app));
+        had.push_back(FormOf(*m_app));
         CheckFileHolds(had);
 
         ModalScript script;
@@ -77,26 +83,26 @@ class QuiltHistoryTest : public ProgramTest {
         Dispatch(cmd::kChooseQuilt);
         QCOMPARE(script.Pending(), 0);
         QCOMPARE(m_app->m_dAlpha, 0.125);
-        had.push_back(Quilt(*m_app));
+        had.push_back(FormOf(*m_app));
         CheckFileHolds(had);
 
         // A session saved, another quilt, and the session opened again.
         const QString session = Path(QStringLiteral("kept.qlt"));
         m_fake.saveAnswers.push_back(session);
         Dispatch(cmd::kFileSaveAs);
-        const QuiltFormValues saved = Quilt(*m_app);
+        const QuiltFormValues saved = FormOf(*m_app);
         Dispatch(cmd::kRandomNewQuilt);
-        had.push_back(Quilt(*m_app));
+        had.push_back(FormOf(*m_app));
         m_fake.openAnswers.push_back(session);
         Dispatch(cmd::kFileOpen);
-        QVERIFY(SameQuilt(Quilt(*m_app), saved));
+        QVERIFY(SameQuilt(FormOf(*m_app), saved));
         had.push_back(saved);
         CheckFileHolds(had);
 
         // What other parts of the program make (a sheet's pick) comes in through RecordQuilt.
         RandomNewQuilt(*m_app);
         m_app->RecordQuilt();
-        had.push_back(Quilt(*m_app));
+        had.push_back(FormOf(*m_app));
         CheckFileHolds(had);
         QCOMPARE(QString::fromStdString(FileEntries().front().name),
                  QString::fromLatin1(m_app->m_szQuiltName));
@@ -109,11 +115,11 @@ class QuiltHistoryTest : public ProgramTest {
         QAction* back = m_app->Frame()->Action(cmd::kQuiltBack);
         QAction* forward = m_app->Frame()->Action(cmd::kQuiltForward);
         QVERIFY(!back->isEnabled());
-        std::vector<QuiltFormValues> had = {Quilt(*m_app)};
+        std::vector<QuiltFormValues> had = {FormOf(*m_app)};
         std::vector<std::string> names = {m_app->m_szQuiltName};
         for (int k = 0; k < 2; ++k) {
             Dispatch(cmd::kRandomNewQuilt);
-            had.push_back(Quilt(*m_app));
+            had.push_back(FormOf(*m_app));
             names.push_back(m_app->m_szQuiltName);
         }
         QVERIFY(back->isEnabled());
@@ -122,19 +128,19 @@ class QuiltHistoryTest : public ProgramTest {
         m_app->Frame()->show();
         QVERIFY(QTest::qWaitForWindowActive(m_app->Frame()));
         QTest::keyClick(m_app->Frame()->windowHandle(), Qt::Key_Left, Qt::AltModifier);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[1]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[1]));
         QCOMPARE(std::string(m_app->m_szQuiltName), names[1]);
         QCOMPARE(m_app->m_lIteration, 0);  // a fresh run, as from Set Quilt's OK
         QVERIFY(forward->isEnabled());
         Dispatch(cmd::kQuiltBack);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[0]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[0]));
         QVERIFY(!back->isEnabled());
         Dispatch(cmd::kQuiltBack);  // nowhere to go: nothing changes
-        QVERIFY(SameQuilt(Quilt(*m_app), had[0]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[0]));
         QTest::keyClick(m_app->Frame()->windowHandle(), Qt::Key_Right, Qt::AltModifier);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[1]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[1]));
         Dispatch(cmd::kQuiltForward);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[2]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[2]));
         QVERIFY(!forward->isEnabled());
         QCOMPARE(FileEntries().size(), std::size_t{3});  // stepping adds nothing
 
@@ -144,9 +150,9 @@ class QuiltHistoryTest : public ProgramTest {
         QCOMPARE(FileEntries().size(), std::size_t{4});
         QVERIFY(!forward->isEnabled());
         Dispatch(cmd::kQuiltBack);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[2]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[2]));
         Dispatch(cmd::kQuiltBack);
-        QVERIFY(SameQuilt(Quilt(*m_app), had[1]));
+        QVERIFY(SameQuilt(FormOf(*m_app), had[1]));
     }
 
     void theHistoryWindowShowsStarsAndOpensAnEntry() {
@@ -192,7 +198,7 @@ class QuiltHistoryTest : public ProgramTest {
         QVERIFY(firstHasIcon);
         QVERIFY(texts[3].startsWith(kFavouriteStar));
         // Enter opened the oldest entry.
-        QVERIFY(SameQuilt(Quilt(*m_app), before[2].values));
+        QVERIFY(SameQuilt(FormOf(*m_app), EntryForm(before[2])));
         QCOMPARE(m_app->History().History().Cursor(), 2);
         const std::vector<HistoryEntry> file = FileEntries();
         QVERIFY(file[1].favourite);
@@ -209,7 +215,7 @@ class QuiltHistoryTest : public ProgramTest {
         });
         Dispatch(cmd::kQuiltHistory);
         QCOMPARE(script.Pending(), 0);
-        QVERIFY(SameQuilt(Quilt(*m_app), before[0].values));
+        QVERIFY(SameQuilt(FormOf(*m_app), EntryForm(before[0])));
         QCOMPARE(m_app->History().History().Cursor(), 0);
         Dispatch(cmd::kQuiltBack);
         Dispatch(cmd::kQuiltBack);
@@ -277,7 +283,7 @@ class QuiltHistoryTest : public ProgramTest {
     // the history keeps one entry of it, now with the parameters the program has.
     void anUnchangedOkOfSetQuiltAddsNoEntry() {
         Start(17.0);
-        const QuiltFormValues before = Quilt(*m_app);
+        const QuiltFormValues before = FormOf(*m_app);
         const auto typed = [](double value) { return *ParseReal(FormatReal(value)); };
         QVERIFY(typed(before.m_alpha) != before.m_alpha || typed(before.m_beta) != before.m_beta ||
                 typed(before.m_gamma) != before.m_gamma ||
@@ -293,7 +299,7 @@ class QuiltHistoryTest : public ProgramTest {
         QCOMPARE(entries.size(), std::size_t{1});
         QCOMPARE(QString::fromStdString(entries[0].name),
                  QString::fromLatin1(m_app->m_szQuiltName));
-        QVERIFY(SameQuilt(entries[0].values, Quilt(*m_app)));
+        QVERIFY(SameQuilt(EntryForm(entries[0]), FormOf(*m_app)));
         QVERIFY(!m_app->Frame()->Action(cmd::kQuiltBack)->isEnabled());
         // A second OK, now on the values as typed, changes nothing more.
         script.Press("mosaikon::CSetQuiltDlg", QStringLiteral("OK"));
@@ -339,7 +345,7 @@ class QuiltHistoryTest : public ProgramTest {
                  QSize(kThumbnailSide, kThumbnailSide));
         // The new quilt's picture is grown, not the old one taken for it.
         QVERIFY(entries[0].thumbnail.empty());
-        const DeepQuilt now = DeepQuiltOf(*m_app);
+        const Quilt now = QuiltOf(*m_app);
         QTRY_VERIFY_WITH_TIMEOUT(
             !deep->Growing() && deep->ShownQuilt() != nullptr && deep->ShownQuilt()->SameAs(now),
             60000);
@@ -386,7 +392,7 @@ class QuiltHistoryTest : public ProgramTest {
         QVERIFY2(file.has_value(), why.c_str());
         QCOMPARE(file->size(), made.size());
         for (std::size_t k = 0; k < made.size(); ++k) {
-            QVERIFY(SameQuilt((*file)[k].values, made[made.size() - 1 - k]));
+            QVERIFY(SameQuilt(EntryForm((*file)[k]), made[made.size() - 1 - k]));
         }
         // The stars: the second's first quilt and the first's second.
         QVERIFY(!(*file)[0].favourite && (*file)[1].favourite);
@@ -426,7 +432,7 @@ class QuiltHistoryTest : public ProgramTest {
         const std::vector<HistoryEntry> entries = FileEntries();
         QCOMPARE(entries.size(), had.size());
         for (std::size_t k = 0; k < had.size(); ++k) {
-            QVERIFY(SameQuilt(entries[k].values, had[had.size() - 1 - k]));
+            QVERIFY(SameQuilt(EntryForm(entries[k]), had[had.size() - 1 - k]));
         }
     }
 

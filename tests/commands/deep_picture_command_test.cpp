@@ -53,7 +53,7 @@ TEST_F(DeepPictureCommandTest, TheFileIsNamedAfterTheQuiltInTheLastFolder) {
 
 TEST_F(DeepPictureCommandTest, TheOrderIsTheQuiltAsItStandsWithTheValues) {
     const DeepPictureOrder order = DeepPictureOrderOf(quilt, values);
-    const DeepJob job = DeepPictureJob(quilt, values);
+    const DeepJob job = DeepPictureJob(QuiltOf(quilt), values);
     EXPECT_TRUE(order.job.quilt.SameAs(job.quilt));
     EXPECT_EQ(order.job.seed, kDeepPictureSeed);
     EXPECT_EQ(order.job.cells, 24u);

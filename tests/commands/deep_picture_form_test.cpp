@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "support/quilt_fixture.h"
 #include "support/scratch_dir.h"
 
@@ -248,8 +248,8 @@ TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
     DeepPictureValues v;
     v.cells = 64;
     v.iterations = 5000;
-    const DeepJob job = DeepPictureJob(s, v);
-    EXPECT_TRUE(job.quilt.SameAs(DeepQuiltOf(s)));
+    const DeepJob job = DeepPictureJob(QuiltOf(s), v);
+    EXPECT_TRUE(job.quilt.SameAs(QuiltOf(s)));
     EXPECT_EQ(job.seed, 0.0);
     EXPECT_EQ(job.cells, 64u);
     EXPECT_EQ(job.iterations, 5000u);
@@ -261,14 +261,14 @@ TEST(DeepPictureForm, TheJobGrowsTheQuiltFromSeedZero) {
 TEST(DeepPictureForm, AQuiltTheRendererCannotGrowIsRefused) {
     QuiltState s{0.0};
     testing::FillDistinct(s, 40, 0.001);
-    EXPECT_EQ(DeepQuiltRefusal(s), "");
+    EXPECT_EQ(DeepQuiltRefusal(QuiltOf(s)), "");
     s.m_dEmm = 2000.0;
-    EXPECT_EQ(DeepQuiltRefusal(s),
+    EXPECT_EQ(DeepQuiltRefusal(QuiltOf(s)),
               "This quilt cannot be grown as a deep picture: the quilt's parameters are too "
               "large for the deep renderer (their sizes sum to more than 1000).");
     s.m_dEmm = 1.0;
     s.m_dLambda = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_NE(DeepQuiltRefusal(s), "");
+    EXPECT_NE(DeepQuiltRefusal(QuiltOf(s)), "");
 }
 
 class DeepPictureFolderTest : public ::testing::Test {

@@ -19,7 +19,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "deep/deep_region.h"
 #include "deep/fault_points.h"
 #include "deep/region_picture_rows.h"
@@ -58,7 +58,7 @@ class DeepPictureTaskTest : public ::testing::Test {
 
     DeepPictureOrder Order(std::uint32_t cells, std::uint64_t iterations, const std::string& name) {
         DeepPictureOrder order;
-        order.job.quilt = DeepQuiltOf(quilt);
+        order.job.quilt = QuiltOf(quilt);
         order.job.cells = cells;
         order.job.iterations = iterations;
         order.tone = {Tone::Linear, 1.5};

@@ -14,7 +14,7 @@
 #include "commands/deep_view_plan.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "support/quilt_fixture.h"
@@ -41,7 +41,7 @@ TEST(DeepViewCellsTest, TheFewestCellsWhoseTilesCoverTheWindow) {
 }
 
 TEST(DeepViewPlanTest, RoundsStartWithABlockPerThreadDoubleAndEndAtTheJob) {
-    DeepQuilt quilt;
+    Quilt quilt;
     quilt.lambda = -0.59;
     // 8192 cells and more, as a zoomed view's finer grid has, meet the most steps.
     for (const std::uint32_t cells : {20u, 128u, 800u, 4000u, 8192u, 65536u}) {
@@ -288,7 +288,7 @@ DeepViewOrder SmallOrder(DeviceSize window) {
     QuiltState s;
     testing::FillDistinct(s, 40, 0.001);
     DeepViewOrder order;
-    order.quilt = DeepQuiltOf(s);
+    order.quilt = QuiltOf(s);
     order.period = 1;
     order.window = window;
     order.threads = 3;

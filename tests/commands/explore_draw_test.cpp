@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "deep/deep_quilt_of_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 namespace {
@@ -18,9 +18,8 @@ TEST(ExploreDraw, RandomDrawIsTheQuiltTheRendererStartsWithForItsSeed) {
         RandomNewQuilt(s);
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
         EXPECT_EQ(q.name, s.m_szQuiltName) << seed;
-        EXPECT_TRUE(q.quilt.SameAs(DeepQuiltOf(s))) << seed;
+        EXPECT_TRUE(q.quilt.SameAs(QuiltOf(s))) << seed;
         EXPECT_FALSE(q.varied);
-        EXPECT_EQ(q.values.m_useRandom, 0);
         EXPECT_EQ(q.seed, seed);
     }
 }
@@ -30,7 +29,7 @@ TEST(ExploreDraw, LeavesTheProgramsRandSequenceAsItFoundIt) {
     crt::rand();
     const std::uint32_t before = crt::state();
     const ExploreQuilt random = DrawExploreQuilt(9.0, std::nullopt);
-    const ExploreQuilt varied = DrawExploreQuilt(9.0, ExploreBase{random.values, 0.5});
+    const ExploreQuilt varied = DrawExploreQuilt(9.0, ExploreBase{random.quilt, 0.5});
     EXPECT_EQ(crt::state(), before);
     EXPECT_NE(random.name, varied.name);
 }
@@ -63,8 +62,8 @@ TEST(ExploreDraw, VariationsMoveEachRealByAtMostHalfItsRangeTimesTheSpread) {
     for (const double spread : {0.01, 0.1, 0.3}) {
         double largest = 0.0;
         for (double seed = 1; seed <= 40; ++seed) {
-            const ExploreQuilt q = DrawExploreQuilt(seed, ExploreBase{base, spread});
-            const Moves m = MovesOf(q.values, base);
+            const ExploreQuilt q = DrawExploreQuilt(seed, ExploreBase{QuiltOfForm(base), spread});
+            const Moves m = MovesOf(FormOfQuilt(q.quilt), base);
             const double tolerance = 1e-15;
             EXPECT_LE(m.alpha, spread * (kAlphaMax - kAlphaMin) / 2 + tolerance);
             EXPECT_LE(m.beta, spread * (kBetaMax - kBetaMin) / 2 + tolerance);
@@ -73,11 +72,10 @@ TEST(ExploreDraw, VariationsMoveEachRealByAtMostHalfItsRangeTimesTheSpread) {
             EXPECT_LE(m.omega, spread * (kOmegaMax - kOmegaMin) / 2 + tolerance);
             largest = std::max(largest, m.alpha / ((kAlphaMax - kAlphaMin) / 2));
             EXPECT_TRUE(q.varied);
-            EXPECT_EQ(q.values.m_emm, base.m_emm);
-            EXPECT_EQ(q.values.m_offset, base.m_offset);
+            EXPECT_EQ(FormOfQuilt(q.quilt).m_emm, base.m_emm);
+            EXPECT_EQ(FormOfQuilt(q.quilt).m_offset, base.m_offset);
             EXPECT_EQ(q.quilt.emm, -1.0);
             EXPECT_EQ(q.quilt.shift, 0.0);
-            EXPECT_EQ(q.quilt.alpha, q.values.m_alpha);
         }
         // The moves use the spread, not a sliver of it.
         EXPECT_GT(largest, spread / 2);
@@ -92,7 +90,8 @@ TEST(ExploreDraw, VariationsStayWithinTheSetQuiltBounds) {
     edge.m_lambda = kLambdaMin;
     edge.m_omega = kOmegaMax;
     for (double seed = 1; seed <= 30; ++seed) {
-        const QuiltFormValues v = DrawExploreQuilt(seed, ExploreBase{edge, 1.0}).values;
+        const QuiltFormValues v =
+            FormOfQuilt(DrawExploreQuilt(seed, ExploreBase{QuiltOfForm(edge), 1.0}).quilt);
         EXPECT_TRUE(v.m_alpha >= kAlphaMin && v.m_alpha <= kAlphaMax);
         EXPECT_TRUE(v.m_beta >= kBetaMin && v.m_beta <= kBetaMax);
         EXPECT_TRUE(v.m_gamma >= kGammaMin && v.m_gamma <= kGammaMax);
@@ -102,7 +101,7 @@ TEST(ExploreDraw, VariationsStayWithinTheSetQuiltBounds) {
 }
 
 TEST(ExploreDraw, TheSameSeedGivesTheSameVariationAndAnotherSeedAnother) {
-    const ExploreBase base{Middle(), 0.1};
+    const ExploreBase base{QuiltOfForm(Middle()), 0.1};
     const ExploreQuilt a = DrawExploreQuilt(5.0, base);
     const ExploreQuilt b = DrawExploreQuilt(5.0, base);
     const ExploreQuilt c = DrawExploreQuilt(6.0, base);
@@ -116,9 +115,10 @@ TEST(ExploreDraw, RenderArgumentsGiveTheSeedAndForAVariationEveryParameterExactl
     EXPECT_EQ(ExploreRenderArguments(random), "--deep --seed 17");
     ExploreQuilt varied = random;
     varied.varied = true;
-    varied.values = Middle();
-    varied.values.m_alpha = 0.1;
-    varied.values.m_beta = -0.123456789012345678;
+    QuiltFormValues typed = Middle();
+    typed.m_alpha = 0.1;
+    typed.m_beta = -0.123456789012345678;
+    varied.quilt = QuiltOfForm(typed);
     EXPECT_EQ(ExploreRenderArguments(varied),
               "--deep --seed 17 --alpha 0.10000000000000001 --beta -0.12345678901234568 "
               "--gamma 0.029999999999999999 --lambda -0.050000000000000003 --omega "

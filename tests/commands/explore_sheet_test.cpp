@@ -117,7 +117,7 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
             const double share = HitShareOf(q);
             QuiltState scratch;
             if (share >= kExploreMinHitShare &&
-                SurvivesConvergenceCheck(q.values, kDefaultGridSize, q.seed, scratch)) {
+                SurvivesConvergenceCheck(q.quilt, kDefaultGridSize, q.seed, scratch)) {
                 EXPECT_DOUBLE_EQ(sheet.Cell(k).hitShare, share);
                 break;
             }
@@ -150,8 +150,8 @@ TEST(ExploreSheet, EveryCellSurvivesTheProgramsConvergenceCheck) {
         for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
             ASSERT_TRUE(sheet.Cell(k).found) << k;
             for (const double start : {3.0, 77.0, 1234.5, 99999.0}) {
-                EXPECT_FALSE(
-                    ProgramRunCollapses(sheet.Cell(k).quilt.values, c.grid, start, 2 * c.decided))
+                EXPECT_FALSE(ProgramRunCollapses(FormOfQuilt(sheet.Cell(k).quilt.quilt), c.grid,
+                                                 start, 2 * c.decided))
                     << "seed " << c.seed << " grid " << c.grid << " cell " << k << " ("
                     << sheet.Cell(k).quilt.name << ") from start seed " << start;
             }
@@ -166,8 +166,10 @@ TEST(ExploreSheet, TheConvergenceCheckIsTheProgramsOwn) {
     for (const double seed : {4.0, 1.0}) {
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
         QuiltState scratch;
-        const bool survives = SurvivesConvergenceCheck(q.values, kDefaultGridSize, q.seed, scratch);
-        EXPECT_EQ(survives, !ProgramRunCollapses(q.values, kDefaultGridSize, 5.0, 3500000)) << seed;
+        const bool survives = SurvivesConvergenceCheck(q.quilt, kDefaultGridSize, q.seed, scratch);
+        EXPECT_EQ(survives,
+                  !ProgramRunCollapses(FormOfQuilt(q.quilt), kDefaultGridSize, 5.0, 3500000))
+            << seed;
         EXPECT_EQ(survives, seed == 1.0);
     }
 }
@@ -175,16 +177,16 @@ TEST(ExploreSheet, TheConvergenceCheckIsTheProgramsOwn) {
 TEST(ExploreSheet, AVariedSheetHoldsQuiltsNearItsBase) {
     const ExploreQuilt origin = DrawExploreQuilt(2.0, std::nullopt);
     const double spread = 0.02;
-    const ExploreOrder order = SheetOf(4, 4, 100.0, 0, ExploreBase{origin.values, spread});
+    const ExploreOrder order = SheetOf(4, 4, 100.0, 0, ExploreBase{origin.quilt, spread});
     ExploreSheet sheet(order);
     sheet.WaitDone();
     for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
         const ExploreCell& c = sheet.Cell(k);
         ASSERT_TRUE(c.found);
         EXPECT_TRUE(c.quilt.varied);
-        EXPECT_LE(std::abs(c.quilt.values.m_alpha - origin.values.m_alpha),
+        EXPECT_LE(std::abs(c.quilt.quilt.alpha - origin.quilt.alpha),
                   spread * (kAlphaMax - kAlphaMin) / 2);
-        EXPECT_LE(std::abs(c.quilt.values.m_omega - origin.values.m_omega),
+        EXPECT_LE(std::abs(c.quilt.quilt.omega - origin.quilt.omega),
                   spread * (kOmegaMax - kOmegaMin) / 2);
         EXPECT_FALSE(c.quilt.quilt.SameAs(origin.quilt));
     }
@@ -195,7 +197,7 @@ TEST(ExploreSheet, AVariedSheetHoldsQuiltsNearItsBase) {
 TEST(ExploreSheet, UsedUpDrawsLeaveTheCellsEmptyAndTheSheetEnds) {
     const ExploreQuilt collapsing = DrawExploreQuilt(9.0, std::nullopt);
     ASSERT_LT(HitShareOf(collapsing), kExploreMinHitShare);
-    const ExploreOrder order = SheetOf(4, 4, 1.0, 0, ExploreBase{collapsing.values, 0.001});
+    const ExploreOrder order = SheetOf(4, 4, 1.0, 0, ExploreBase{collapsing.quilt, 0.001});
     ExploreSheet sheet(order);
     sheet.WaitDone();
     EXPECT_TRUE(sheet.Done());

@@ -312,3 +312,47 @@ TEST(QuiltFormRoundTrip, TheExtremeRandomValuesPassTheirChecks) {
 
 }  // namespace
 }  // namespace mosaikon
+
+namespace mosaikon {
+namespace {
+
+// Set Quilt's values and the quilt they make are one pair: every value the dialog can hold
+// comes back, and a quilt only Emm's truncation and the offset's flag can change.
+TEST(QuiltFormQuilt, ValuesAndTheirQuiltMapBothWays) {
+    QuiltFormValues v;
+    v.m_alpha = -0.4;
+    v.m_beta = 0.2;
+    v.m_gamma = 0.1111;
+    v.m_lambda = -0.0;
+    v.m_omega = 0.0099999999999999985;
+    v.m_size = 299;
+    for (const int offset : {0, 1}) {
+        for (std::int16_t emm = kEmmMin; emm <= kEmmMax; ++emm) {
+            v.m_offset = offset;
+            v.m_emm = emm;
+            const Quilt q = QuiltOfForm(v);
+            EXPECT_EQ(q.emm, emm);
+            EXPECT_EQ(q.shift, offset == 1 ? kQuiltOffset : 0.0);
+            const QuiltFormValues back = FormOfQuilt(q, v.m_size);
+            EXPECT_TRUE(std::signbit(back.m_lambda));
+            EXPECT_EQ(back.m_alpha, v.m_alpha);
+            EXPECT_EQ(back.m_omega, v.m_omega);
+            EXPECT_EQ(back.m_offset, offset);
+            EXPECT_EQ(back.m_emm, emm);
+            EXPECT_EQ(back.m_size, 299);
+            EXPECT_EQ(back.m_useRandom, 0);
+        }
+    }
+    const struct {
+        double emm;
+        std::int16_t shown;
+    } emms[] = {{2.9, 2}, {-2.9, -2}, {1e9, 32767}, {-1e9, -32768}, {std::nan(""), 0}};
+    for (const auto& e : emms) {
+        EXPECT_EQ(FormOfQuilt(Quilt{0, 0, 0, 0, 0, e.emm, 0.25}).m_emm, e.shown) << e.emm;
+    }
+    EXPECT_EQ(FormOfQuilt(Quilt{0, 0, 0, 0, 0, 0, 0.25}).m_offset, 1);
+    EXPECT_EQ(FormOfQuilt(Quilt{0, 0, 0, 0, 0, 0, -0.0}).m_offset, 0);
+}
+
+}  // namespace
+}  // namespace mosaikon

@@ -28,14 +28,14 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8);
 // Quilt k of a series: every k gives other parameters, all within Set Quilt's bounds.
 HistoryEntry Quilt(int k) {
     HistoryEntry e;
-    e.values.m_alpha = 0.001 * (k % 400) - 0.2;
-    e.values.m_beta = -0.5 + 0.0001 * (k / 400);
-    e.values.m_gamma = 0.01;
-    e.values.m_lambda = 0.1;
-    e.values.m_omega = 0.001;
-    e.values.m_offset = k % 2;
-    e.values.m_size = 100;
-    e.values.m_emm = static_cast<std::int16_t>(k % 5 - 2);
+    e.quilt.alpha = 0.001 * (k % 400) - 0.2;
+    e.quilt.beta = -0.5 + 0.0001 * (k / 400);
+    e.quilt.gamma = 0.01;
+    e.quilt.lambda = 0.1;
+    e.quilt.omega = 0.001;
+    e.quilt.shift = k % 2 != 0 ? kQuiltOffset : 0.0;
+    e.size = 100;
+    e.quilt.emm = k % 5 - 2;
     e.name = "Qs" + std::to_string(100000 + k);
     e.number = 100000 + k;
     e.when = 1700000000 + k;
@@ -468,24 +468,24 @@ TEST(QuiltHistoryFileBounds, TheFullestHistoryTheProgramMakesIsReadBackWhole) {
 // the history knows the quilt, renames its entry and keeps the parameters the program now has.
 TEST(QuiltHistory, TheSameQuiltAsSetQuiltShowsItIsOneEntry) {
     HistoryEntry shown = Quilt(7);
-    shown.values.m_alpha = 0.1234567890123456789;
-    shown.values.m_omega = -0.0012345678901234567;
+    shown.quilt.alpha = 0.1234567890123456789;
+    shown.quilt.omega = -0.0012345678901234567;
     HistoryEntry typed = shown;
-    typed.values.m_alpha = *ParseReal(FormatReal(shown.values.m_alpha));
-    typed.values.m_omega = *ParseReal(FormatReal(shown.values.m_omega));
-    ASSERT_NE(typed.values.m_alpha, shown.values.m_alpha);
+    typed.quilt.alpha = *ParseReal(FormatReal(shown.quilt.alpha));
+    typed.quilt.omega = *ParseReal(FormatReal(shown.quilt.omega));
+    ASSERT_NE(typed.quilt.alpha, shown.quilt.alpha);
     typed.name = "Qs424242";
     QuiltHistory h;
     h.Record(shown);
     h.Record(typed);
     ASSERT_EQ(h.Entries().size(), 1u);
     EXPECT_EQ(h.Entries()[0].name, "Qs424242");
-    EXPECT_EQ(h.Entries()[0].values.m_alpha, typed.values.m_alpha);
-    EXPECT_EQ(h.Entries()[0].values.m_omega, typed.values.m_omega);
+    EXPECT_EQ(h.Entries()[0].quilt.alpha, typed.quilt.alpha);
+    EXPECT_EQ(h.Entries()[0].quilt.omega, typed.quilt.omega);
     // A change a person can see in the dialog is another quilt.
     HistoryEntry other = typed;
-    other.values.m_alpha = *ParseReal("0.123456789012347");
-    ASSERT_NE(FormatReal(other.values.m_alpha), FormatReal(typed.values.m_alpha));
+    other.quilt.alpha = *ParseReal("0.123456789012347");
+    ASSERT_NE(FormatReal(other.quilt.alpha), FormatReal(typed.quilt.alpha));
     h.Record(other);
     EXPECT_EQ(h.Entries().size(), 2u);
 }

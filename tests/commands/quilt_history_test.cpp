@@ -26,14 +26,14 @@ const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '
 // Quilt k of a series: every k gives other parameters, all within Set Quilt's bounds.
 HistoryEntry Quilt(int k, bool favourite = false) {
     HistoryEntry e;
-    e.values.m_alpha = 0.001 * (k % 400) - 0.2;
-    e.values.m_beta = -0.5 + 0.0001 * (k / 400);
-    e.values.m_gamma = 0.01;
-    e.values.m_lambda = 0.1;
-    e.values.m_omega = 0.001;
-    e.values.m_offset = k % 2;
-    e.values.m_size = 100;
-    e.values.m_emm = static_cast<std::int16_t>(k % 5 - 2);
+    e.quilt.alpha = 0.001 * (k % 400) - 0.2;
+    e.quilt.beta = -0.5 + 0.0001 * (k / 400);
+    e.quilt.gamma = 0.01;
+    e.quilt.lambda = 0.1;
+    e.quilt.omega = 0.001;
+    e.quilt.shift = k % 2 != 0 ? kQuiltOffset : 0.0;
+    e.size = 100;
+    e.quilt.emm = k % 5 - 2;
     e.name = "Qs" + std::to_string(100000 + k);
     e.number = 100000 + k;
     e.when = 1700000000 + k;
@@ -164,7 +164,7 @@ TEST(QuiltHistory, AnEntryOpensAsSetQuiltWouldAndKeepsItsName) {
     s.m_bUseRandom = 1;
     const std::optional<HistoryEntry> taken = HistoryEntryOf(s, 42);
     ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(taken->values.m_useRandom, 0);
+    EXPECT_EQ(EntryForm(*taken).m_useRandom, 0);
     EXPECT_EQ(taken->name, std::string(s.m_szQuiltName));
     QuiltState other(8.0);
     AllocGrid(other, kGridCapacity);
@@ -214,8 +214,8 @@ TEST(QuiltHistoryFile, WhatIsWrittenReadsBackExactly) {
     QuiltHistory h;
     for (int k = 0; k < 5; ++k) {
         HistoryEntry e = Quilt(k);
-        e.values.m_alpha = 0.1 + 1e-17 * k;  // every bit of a double survives
-        e.values.m_alpha += k * 0.0123456789012345;
+        e.quilt.alpha = 0.1 + 1e-17 * k;  // every bit of a double survives
+        e.quilt.alpha += k * 0.0123456789012345;
         h.Record(e);
         h.SetThumbnail(kPng.substr(0, 8 + static_cast<std::size_t>(k)));  // every padding of base64
     }
@@ -227,13 +227,49 @@ TEST(QuiltHistoryFile, WhatIsWrittenReadsBackExactly) {
     for (std::size_t k = 0; k < read->size(); ++k) {
         const HistoryEntry& a = (*read)[k];
         const HistoryEntry& b = h.Entries()[k];
-        EXPECT_TRUE(SameQuilt(a.values, b.values));
-        EXPECT_EQ(a.values.m_alpha, b.values.m_alpha);
+        EXPECT_TRUE(SameQuilt(a, b));
+        EXPECT_EQ(a.quilt.alpha, b.quilt.alpha);
         EXPECT_EQ(a.name, b.name);
         EXPECT_EQ(a.number, b.number);
         EXPECT_EQ(a.when, b.when);
         EXPECT_EQ(a.favourite, b.favourite);
         EXPECT_EQ(a.thumbnail, b.thumbnail);
+    }
+}
+
+// A history as the program wrote it before its entries held a quilt value: the same entries give
+// the same bytes, and those bytes read back to them.
+TEST(QuiltHistoryFile, WritesTheBytesItAlwaysWrote) {
+    std::vector<HistoryEntry> entries(2);
+    entries[0].quilt = {-0.0, -0.2, -(0.1 + 0.2), 0.1111, 1e-5, -2.0, kQuiltOffset};
+    entries[0].size = 299;
+    entries[0].name = "Qs\"12\\34";
+    entries[0].number = -7;
+    entries[0].when = 1700000000;
+    entries[0].favourite = true;
+    entries[0].thumbnail = std::string("\x89PNG\r\n\x1a\nab", 10);
+    entries[1].quilt.alpha = 0.4;
+    entries[1].quilt.emm = 2.0;
+    entries[1].size = 20;
+    entries[1].name = "Qs000001";
+    const std::string written =
+        "{\n \"format\": \"mosaikon quilt history\",\n \"version\": 1,\n \"entries\": [\n"
+        "  {\"alpha\": -0.2, \"beta\": -0.30000000000000004, \"gamma\": 0.1111, \"lambda\": -0, "
+        "\"omega\": 1e-05, \"offset\": true, \"size\": 299, \"emm\": -2, \"name\": "
+        "\"Qs\\\"12\\\\34\", \"number\": -7, \"when\": 1700000000, \"favourite\": true, "
+        "\"thumbnail\": \"iVBORw0KGgphYg==\"},\n"
+        "  {\"alpha\": 0.4, \"beta\": 0, \"gamma\": 0, \"lambda\": 0, \"omega\": 0, \"offset\": "
+        "false, \"size\": 20, \"emm\": 2, \"name\": \"Qs000001\", \"number\": 0, \"when\": 0, "
+        "\"favourite\": false, \"thumbnail\": \"\"}\n ]\n}\n";
+    EXPECT_EQ(FormatHistory(QuiltHistory(entries)), written);
+    std::string why;
+    const auto read = ReadHistory(written, why);
+    ASSERT_TRUE(read) << why;
+    ASSERT_EQ(read->size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_TRUE(SameQuilt((*read)[k], entries[k])) << k;
+        EXPECT_EQ((*read)[k].quilt.beta, entries[k].quilt.beta) << k;
+        EXPECT_EQ((*read)[k].name, entries[k].name);
     }
 }
 

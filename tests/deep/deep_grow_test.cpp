@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "engine/map_step.h"
 #include "support/deep_fixture.h"
 
@@ -23,7 +23,7 @@ DeepCounts EngineCounts(const DeepJob& job) {
         const DeepPoint start = starts.Next();
         QuiltState s(0.0);
         s.m_dTwoPi = kTwoPi;
-        ApplyDeepQuilt(s, job.quilt);
+        ApplyQuilt(s, job.quilt);
         s.m_dX = start.x;
         s.m_dY = start.y;
         s.m_dScale = job.cells;

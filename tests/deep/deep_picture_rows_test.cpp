@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "display/image_composition.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
@@ -71,11 +71,11 @@ class NoDialogs : public RestartPort {
 // after its warm-up, gives the program's grid; with the program's tone its picture is the
 // program's picture, pixel for pixel.
 TEST(DeepPictureRows, OfOneTrajectoryInTheProgramsToneAreTheProgramsPicture) {
-    const DeepQuilt q = testing::SeedZeroQuilt();
+    const Quilt q = testing::SeedZeroQuilt();
     constexpr std::uint16_t n = 120;
     constexpr std::int32_t recorded = 400'000;
     QuiltState s(5.0);  // ResetRun takes the first two draws of the source: trajectory 0's start
-    ApplyDeepQuilt(s, q);
+    ApplyQuilt(s, q);
     s.m_nGridSize = n;
     s.m_hImage.assign(kQuiltImageBytes, 0);
     AllocGrid(s, kGridCapacity);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "deep/deep_quilt_of_state.h"
+#include "engine/quilt_state.h"
 #include "engine/map_step.h"
 #include "support/deep_fixture.h"
 
@@ -17,10 +17,10 @@ bool SameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-QuiltState EngineState(const DeepQuilt& q, DeepPoint start) {
+QuiltState EngineState(const Quilt& q, DeepPoint start) {
     QuiltState s(0.0);
     s.m_dTwoPi = kTwoPi;
-    ApplyDeepQuilt(s, q);
+    ApplyQuilt(s, q);
     s.m_dX = start.x;
     s.m_dY = start.y;
     return s;
@@ -28,7 +28,7 @@ QuiltState EngineState(const DeepQuilt& q, DeepPoint start) {
 
 struct KernelCase {
     const char* name;
-    DeepQuilt quilt;
+    Quilt quilt;
 };
 
 void PrintTo(const KernelCase& c, std::ostream* os) {
@@ -73,14 +73,14 @@ TEST_P(LaneStepTest, EveryLaneFollowsTheEnginesMapStepBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quilts, LaneStepTest,
-    ::testing::Combine(
-        ::testing::Values(KernelCase{"reference", testing::ReferenceQuilt()},
-                          KernelCase{"wrapping", testing::WrappingQuilt()},
-                          KernelCase{"seed zero", testing::SeedZeroQuilt()},
-                          KernelCase{"emm 2 offset",
-                                     DeepQuilt{0.2, -0.4, 0.2, 0.1111, -0.01, 2.0, 0.5}},
-                          KernelCase{"emm -1", DeepQuilt{-0.2, 0.4, -0.6, -0.05, 0.01, -1.0, 0.0}}),
-        ::testing::Values(DeepKernel::Best, DeepKernel::Baseline)));
+    ::testing::Combine(::testing::Values(KernelCase{"reference", testing::ReferenceQuilt()},
+                                         KernelCase{"wrapping", testing::WrappingQuilt()},
+                                         KernelCase{"seed zero", testing::SeedZeroQuilt()},
+                                         KernelCase{"emm 2 offset",
+                                                    Quilt{0.2, -0.4, 0.2, 0.1111, -0.01, 2.0, 0.5}},
+                                         KernelCase{"emm -1", Quilt{-0.2, 0.4, -0.6, -0.05, 0.01,
+                                                                    -1.0, 0.0}}),
+                       ::testing::Values(DeepKernel::Best, DeepKernel::Baseline)));
 
 // The cell rule is the program's: x index trunc(x N) major, a coordinate of 1 giving index N.
 TEST(LaneStep, CounterOfIsTheProgramsCellRule) {

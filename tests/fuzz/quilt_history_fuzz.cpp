@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::size_t favourites = 0;
     for (const HistoryEntry& e : *entries) {
-        fuzz::FuzzCheck(QuiltValuesAccepted(e.values),
+        fuzz::FuzzCheck(QuiltValuesAccepted(EntryForm(e)),
                         "an accepted entry passes Set Quilt's checks");
         fuzz::FuzzCheck(e.name.size() <= kMaxHistoryNameBytes, "names are short");
         fuzz::FuzzCheck(e.thumbnail.size() <= QuiltHistory::kMaxThumbnailBytes,
@@ -38,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t k = 0; k < again->size(); ++k) {
         const HistoryEntry& a = (*again)[k];
         const HistoryEntry& b = history.Entries()[k];
-        fuzz::FuzzCheck(SameQuilt(a.values, b.values) && a.name == b.name &&
-                            a.thumbnail == b.thumbnail && a.favourite == b.favourite &&
-                            a.when == b.when && a.number == b.number,
+        fuzz::FuzzCheck(SameQuilt(a, b) && a.name == b.name && a.thumbnail == b.thumbnail &&
+                            a.favourite == b.favourite && a.when == b.when && a.number == b.number,
                         "each entry reads back the same");
     }
     return 0;

@@ -38,6 +38,30 @@ TEST(CountsSidecar, ReadsBackTheJobBitForBit) {
     EXPECT_EQ(read->last, 750u);
 }
 
+// A sidecar as the renderer wrote it before its quilt had a JSON form of its own: reading it and
+// writing its job again gives the same bytes.
+TEST(CountsSidecar, WritesTheBytesItAlwaysWrote) {
+    const std::string written = R"({
+  "format": "mosaikon deep counts",
+  "version": 2,
+  "quilt": {"lambda": 0.19988800000000012, "alpha": -0.27154959999999995, "beta": -0.5128303999999999, "gamma": -0.018579722999999992, "omega": 0.0011108000000000031, "emm": 0, "shift": 0.5},
+  "seed": 1,
+  "cells": 20,
+  "trajectories": 8,
+  "iterations": 4000,
+  "range": [0, 8],
+  "recorded": 4000,
+  "sum": 4000,
+  "crc32": 109703106,
+  "dtype": "<u8"
+}
+)";
+    std::string why;
+    const std::optional<CountsSidecar> read = ReadCountsSidecar(written, why);
+    ASSERT_TRUE(read && read->identity) << why;
+    EXPECT_EQ(FormatCountsSidecar(read->job, *read->identity), written);
+}
+
 struct Edit {
     const char* from;
     const char* to;

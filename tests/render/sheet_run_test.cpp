@@ -15,7 +15,7 @@
 #include "commands/explore_draw.h"
 #include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
-#include "deep/deep_quilt_of_state.h"
+#include "records/deep_job.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"
@@ -120,7 +120,7 @@ TEST_F(SheetRunTest, ARandomDrawIsTheQuiltTheRendererPreparesForItsSeed) {
         const PreparedQuilt prepared = PrepareQuilt(options, err);
         ASSERT_TRUE(prepared.state);
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
-        EXPECT_TRUE(q.quilt.SameAs(DeepQuiltOf(*prepared.state))) << seed;
+        EXPECT_TRUE(q.quilt.SameAs(QuiltOf(*prepared.state))) << seed;
         EXPECT_EQ(q.name, prepared.state->m_szQuiltName) << seed;
     }
 }
@@ -130,7 +130,7 @@ TEST_F(SheetRunTest, ARandomDrawIsTheQuiltTheRendererPreparesForItsSeed) {
 TEST_F(SheetRunTest, AVariationsArgumentsGiveTheRendererItsQuiltAndName) {
     const ExploreQuilt origin = DrawExploreQuilt(21.0, std::nullopt);
     for (const double seed : {5.0, 6.0, 40.0}) {
-        const ExploreQuilt q = DrawExploreQuilt(seed, ExploreBase{origin.values, 0.2});
+        const ExploreQuilt q = DrawExploreQuilt(seed, ExploreBase{origin.quilt, 0.2});
         std::vector<std::string> args = Words(ExploreRenderArguments(q));
         args.erase(args.begin());  // --deep
         const testing::RenderRun run = Render(testing::Join(args, {"--steps", "0", "--info"}));
@@ -147,9 +147,9 @@ TEST_F(SheetRunTest, AVariationsArgumentsGiveTheRendererItsQuiltAndName) {
 // --vary fills the sheet with variations of the quilt the options set, all within the spread.
 TEST_F(SheetRunTest, VaryFillsTheSheetWithVariationsOfTheGivenQuilt) {
     // Seed 1's quilt, given to a sheet of seed 9, whose own quilt collapses.
-    const QuiltFormValues given = DrawExploreQuilt(1.0, std::nullopt).values;
+    const QuiltFormValues given = FormOfQuilt(DrawExploreQuilt(1.0, std::nullopt).quilt);
     std::vector<std::string> args = Words(ExploreRenderArguments(
-        ExploreQuilt{.values = given, .quilt = {}, .name = {}, .seed = 9.0, .varied = true}));
+        ExploreQuilt{.quilt = QuiltOfForm(given), .name = {}, .seed = 9.0, .varied = true}));
     args.erase(args.begin());  // --deep
     const testing::RenderRun run = Render(testing::Join(
         {"--sheet", "4x4", "--vary", "--spread", "0.02", "--sheet-index", In("v.json")}, args));
