@@ -21,8 +21,8 @@
 #include <optional>
 #include <thread>
 
-#include "app/explore_wnd.h"
 #include "app/deep_view.h"
+#include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"

@@ -154,8 +154,8 @@ std::optional<FieldFailure> ReadWholeField(int nControlId, std::string_view text
 
 std::string FormatPlainReal(double value) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
-                                 kSignificantDigits);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, kSignificantDigits);
     return std::string(buf, r.ptr);
 }
 
