@@ -84,7 +84,7 @@ std::string ReadSegment(std::string_view line, Segment& s) {
         return "a segment has 13 or 15 values, this one has " + std::to_string(t.size());
     }
     double real[11];
-    for (int k = 0; k < 11; ++k) {
+    for (std::size_t k = 0; k < 11; ++k) {
         const auto value = Number<double>(t[k]);
         if (!value || !std::isfinite(*value)) {
             return "value " + std::to_string(k + 1) + " is not a number";
@@ -231,7 +231,7 @@ MapColours Sample(const std::vector<Segment>& segments) {
         } else {
             HsvBetween(s, scale, c);
         }
-        colours[k] = Rgb{Channel(c[0]), Channel(c[1]), Channel(c[2])};
+        colours[static_cast<std::size_t>(k)] = Rgb{Channel(c[0]), Channel(c[1]), Channel(c[2])};
     }
     return colours;
 }
@@ -296,7 +296,9 @@ ColourMapRead ReadMapColours(std::string_view text) {
         }
         std::uint8_t channel[3];
         for (int i = 0; i < 3; ++i) {
-            const auto value = i < static_cast<int>(t.size()) ? Number<int>(t[i]) : std::nullopt;
+            const auto value = i < static_cast<int>(t.size())
+                                   ? Number<int>(t[static_cast<std::size_t>(i)])
+                                   : std::nullopt;
             if (!value || *value < 0 || *value > 255) {
                 return Refused(At(k) + "a colour is three whole numbers from 0 to 255");
             }
