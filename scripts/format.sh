@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Formats the project's own C++ sources (every tracked .cpp and .h, never a build folder) with the
-# root .clang-format. `scripts/format.sh` rewrites the files that are off; `scripts/format.sh --check`
-# changes nothing, lists the files that are off and fails when there is one.
+# Formats the project's own C++ sources (every .cpp and .h git knows or would add, never a build
+# folder) with the root .clang-format. `scripts/format.sh` rewrites the files that are off;
+# `scripts/format.sh --check` changes nothing, lists the files that are off and fails when there
+# is one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -16,7 +17,9 @@ esac
 format=clang-format-14
 command -v "$format" >/dev/null || "$root/scripts/setup.sh" clang-format-14
 
-mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+# Tracked files and new ones not yet added, never what .gitignore leaves out (the build folders).
+mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
+  sort -u | while read -r f; do [ -f "$f" ] && echo "$f"; done)
 mapfile -t off < <(printf '%s\0' "${files[@]}" | xargs -0 -n 16 -P "$(nproc)" sh -c \
   'for f; do "$0" --style=file "$f" | cmp -s - "$f" || echo "$f"; done' "$format" | sort)
 
