@@ -67,10 +67,8 @@ struct LaneFold {
     typename trig_detail::MaskOf<V>::type moved;  // all ones in the lanes that were outside
 };
 
-// The lanes come by reference: a vector wider than the baseline registers has no stable way to
-// be passed by value.
 template <typename Int32V, typename V>
-[[gnu::always_inline]] inline LaneFold<V> FoldLanes(const V& v) {
+[[gnu::always_inline]] inline LaneFold<V> FoldLanes(V v) {
     using Mask = typename trig_detail::MaskOf<V>::type;
     const V truncated = __builtin_convertvector(__builtin_convertvector(v, Int32V), V);
     const Mask below = v < 0.0;
