@@ -206,7 +206,9 @@ void HsvBetween(const Segment& s, double scale, double c[3]) {
 std::uint8_t Channel(double value) {
     const double level = std::floor(255.0 * value + 0.5);
     // NaN fails both tests: a cast of it would be undefined.
-    return level >= 255.0 ? 255 : level > 0.0 ? static_cast<std::uint8_t>(level) : 0;
+    return level >= 255.0 ? std::uint8_t{255}
+           : level > 0.0  ? static_cast<std::uint8_t>(level)
+                          : std::uint8_t{0};
 }
 
 MapColours Sample(const std::vector<Segment>& segments) {
