@@ -174,8 +174,8 @@ constexpr std::array kCommands = {
                  "Grow the current Quilt on every core and save a large picture", DeepPicture,
                  false},
     CommandEntry{kExplore, "Explore", "&Explore...", nullptr, 0,
-                 "Grow a sheet of random quilts at once, vary one, and make one the Quilt",
-                 Explore, false},
+                 "Grow a sheet of random quilts at once, vary one, and make one the Quilt", Explore,
+                 false},
     CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
                  "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
     CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
@@ -244,7 +244,7 @@ constexpr int kQuiltItems[] = {kRandomNewQuilt,
                                kCopyPicture,
                                0,
                                kIterationStatus};
-constexpr int kViewItems[] = {kViewToolbar, kViewStatusBar, 0, kLivePicture, kDeepView, 0,
+constexpr int kViewItems[] = {kViewToolbar,  kViewStatusBar, 0, kLivePicture, kDeepView, 0,
                               kCycleColours, kCycleSpeed};
 constexpr int kHelpItems[] = {kAppAbout};
 
@@ -262,10 +262,9 @@ std::span<const CommandEntry> CommandTable() {
 }
 
 bool RunsBesideDeepPicture(int id) {
-    static constexpr int kBeside[] = {kAppExit,       kRebuildAndView, kSetViewPeriod,
-                                      kViewToolbar,   kViewStatusBar,  kLivePicture,
-                                      kAppAbout,      kCycleColours,   kCycleSpeed,
-                                      kCopyPicture,   kDeepView};
+    static constexpr int kBeside[] = {
+        kAppExit,  kRebuildAndView, kSetViewPeriod, kViewToolbar, kViewStatusBar, kLivePicture,
+        kAppAbout, kCycleColours,   kCycleSpeed,    kCopyPicture, kDeepView};
     return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
 }
 

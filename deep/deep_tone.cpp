@@ -164,8 +164,8 @@ Rgb DeepTone::Interpolate(double position) const {
         return m_palette[255];
     }
     const double f = clamped - below;
-    const Rgb& a = m_palette[below];
-    const Rgb& b = m_palette[below + 1];
+    const Rgb& a = m_palette[static_cast<std::size_t>(below)];
+    const Rgb& b = m_palette[static_cast<std::size_t>(below) + 1];
     return Rgb{Channel(a.red, b.red, f), Channel(a.green, b.green, f), Channel(a.blue, b.blue, f)};
 }
 

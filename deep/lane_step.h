@@ -36,9 +36,18 @@ struct LaneQuilt {
 
 // The engine's fold into [0, 1] (WrapPair), lane by lane. Only its fast path is needed: a
 // quilt that CheckDeepQuilt accepts keeps every new coordinate far inside the 16-bit range.
+// FoldLanes takes its four lanes by value, which would change with the vector registers a build
+// enables if a call were left; it is always inlined, so none is, and clang's note on it is moot.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
 [[gnu::always_inline]] inline void WrapLanes(const Quad& v, Quad& out) {
     out = FoldLanes<Int32Quad>(v).value;
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // One map step of four trajectories: the same operations, in the same order, on each lane as
 // the engine's MapStep performs on its x and y lanes, so every point keeps its bits. A point

@@ -73,7 +73,7 @@ constexpr double kRoundMagic = 0x1.8p52;
 constexpr std::array<double, 11> kOddInverses = [] {
     std::array<double, 11> inverse{};
     for (int k = 1; k <= 11; ++k) {
-        inverse[k - 1] = 1.0 / (2 * k + 1);
+        inverse[static_cast<std::size_t>(k - 1)] = 1.0 / (2 * k + 1);
     }
     return inverse;
 }();
@@ -119,7 +119,7 @@ constexpr std::array<double, 13> kInverseFactorials = [] {
     double factorial = 1.0;
     for (int n = 2; n <= 14; ++n) {
         factorial *= n;
-        inverse[n - 2] = 1.0 / factorial;
+        inverse[static_cast<std::size_t>(n - 2)] = 1.0 / factorial;
     }
     return inverse;
 }();

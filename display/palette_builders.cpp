@@ -127,16 +127,16 @@ void FillSegment(PaletteTable& table, int first, int last) {
 
 std::array<std::int16_t, 10> PlaceAnchors() {
     std::array<std::int16_t, 10> p{};
-    for (int k = 1; k < 10; ++k) {
+    for (std::size_t k = 1; k < 10; ++k) {
         p[k] = static_cast<std::int16_t>(Draw(256));
     }
-    for (int k = 0; k < 9; ++k) {
+    for (std::size_t k = 0; k < 9; ++k) {
         if (p[k + 1] == p[k]) {
             p[k + 1] = static_cast<std::int16_t>((p[k + 1] + 1) % 256);
         }
     }
-    for (int a = 0; a < 9; ++a) {
-        for (int b = a + 1; b < 10; ++b) {
+    for (std::size_t a = 0; a < 9; ++a) {
+        for (std::size_t b = a + 1; b < 10; ++b) {
             if (p[b] < p[a]) {
                 std::swap(p[a], p[b]);
             }
@@ -147,17 +147,17 @@ std::array<std::int16_t, 10> PlaceAnchors() {
 
 void BuildAnchorCycle(PaletteTable& table, const std::array<Rgb, 10>& colourAt) {
     const std::array<std::int16_t, 10> p = PlaceAnchors();
-    for (int k = 0; k < 10; ++k) {
-        SetEntryColour(table.entries[p[k]], colourAt[k]);
+    for (std::size_t k = 0; k < 10; ++k) {
+        SetEntryColour(table.entries[static_cast<std::size_t>(p[k])], colourAt[k]);
     }
-    for (int k = 0; k < 9; ++k) {
+    for (std::size_t k = 0; k < 9; ++k) {
         FillSegment(table, p[k], p[k + 1]);
     }
 }
 
 std::array<Rgb, 10> AlternatingColours(Rgb even, Rgb odd) {
     std::array<Rgb, 10> colours;
-    for (int k = 0; k < 10; ++k) {
+    for (std::size_t k = 0; k < 10; ++k) {
         colours[k] = k % 2 == 0 ? even : odd;
     }
     return colours;
@@ -177,7 +177,7 @@ void ShiftCycle(PaletteTable& table) {
     const Rgb p = DrawCycleColour();
     const Rgb q = Shifted(p, 82);
     std::array<Rgb, 10> colours;
-    for (int k = 0; k < 10; ++k) {
+    for (std::size_t k = 0; k < 10; ++k) {
         colours[k] = k % 3 == 0 ? p : q;
     }
     BuildAnchorCycle(table, colours);

@@ -8,7 +8,8 @@ std::array<std::uint32_t, 256> RotatedColours(const std::array<std::uint32_t, 25
     std::array<std::uint32_t, 256> rotated;
     rotated[0] = colours[0];
     for (int i = 1; i < 256; ++i) {
-        rotated[i] = colours[1 + (i - 1 + step) % kCycleLength];
+        rotated[static_cast<std::size_t>(i)] =
+            colours[static_cast<std::size_t>(1 + (i - 1 + step) % kCycleLength)];
     }
     return rotated;
 }

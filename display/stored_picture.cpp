@@ -75,7 +75,7 @@ std::optional<StoredPictureLayout> StoredPicture(const std::vector<std::uint8_t>
 
 std::uint32_t PictureColour(const QuiltState& s, const StoredPictureLayout& layout, int k) {
     if (s.m_pPalette) {
-        return s.m_pPalette->colours[k];
+        return s.m_pPalette->colours[static_cast<std::size_t>(k)];
     }
     const std::uint8_t* q = s.m_hImage.data() + layout.tableOffset + 4 * k;
     // A stored entry is blue, green, red and a spare byte: read as one little-endian word, it

@@ -26,7 +26,7 @@ int UpdateDisplayPalette(QuiltState& s) {
     }
     // A new palette lets every entry be animated; later updates pass the table's own flags.
     DisplayPalette& palette = *s.m_pPalette;
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         const PaletteEntry& e = s.m_palette.entries[k];
         palette.colours[k] = Argb(e);
         palette.flags[k] = created ? PC_RESERVED : e.flags;

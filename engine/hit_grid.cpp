@@ -52,7 +52,7 @@ void SetCell(QuiltState& s, std::uint16_t y, std::uint16_t x, std::uint16_t coun
     if (index < 0) {
         return;
     }
-    s.m_hGrid[index] = count;
+    s.m_hGrid[static_cast<std::size_t>(index)] = count;
     if (count > s.m_nMaxHits) {
         s.m_nMaxHits = count;
     }
@@ -60,7 +60,7 @@ void SetCell(QuiltState& s, std::uint16_t y, std::uint16_t x, std::uint16_t coun
 
 std::uint16_t GetCell(const QuiltState& s, std::uint16_t y, std::uint16_t x) {
     const std::int32_t index = GridIndex(s, y, x);
-    return index < 0 ? 0 : s.m_hGrid[index];
+    return index < 0 ? 0 : s.m_hGrid[static_cast<std::size_t>(index)];
 }
 
 std::uint16_t LowestCount(const QuiltState& s) {
@@ -86,7 +86,8 @@ void NormalizeGrid(QuiltState& s) {
         const std::uint16_t low = s.m_nMinHits;
         const std::int64_t cells = CellsInUse(s);
         for (std::int64_t k = 0; k < cells; ++k) {
-            s.m_hGrid[k] = static_cast<std::uint16_t>(s.m_hGrid[k] - low);
+            const auto at = static_cast<std::size_t>(k);
+            s.m_hGrid[at] = static_cast<std::uint16_t>(s.m_hGrid[at] - low);
         }
         s.m_nMaxHits = static_cast<std::uint16_t>(s.m_nMaxHits - low);
     }
@@ -103,7 +104,7 @@ std::int32_t HitCellCount(const QuiltState& s) {
         // The usual case: the counted cells are the first n * n counters, one flat scan.
         const std::int64_t cells = CellsInUse(s);
         for (std::int64_t k = 0; k < cells; ++k) {
-            hit += s.m_hGrid[k] != 0;
+            hit += s.m_hGrid[static_cast<std::size_t>(k)] != 0;
         }
     } else {
         for (std::int32_t a = 0; a < bound; ++a) {

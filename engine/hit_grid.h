@@ -44,7 +44,7 @@ inline std::int32_t GridIndex(const QuiltState& s, std::uint16_t y, std::uint16_
     if (index < 0) {
         return;
     }
-    std::uint16_t& cell = s.m_hGrid[index];
+    std::uint16_t& cell = s.m_hGrid[static_cast<std::size_t>(index)];
     cell = static_cast<std::uint16_t>(cell + (cell != 0xFFFF));
     s.m_nMaxHits = cell > s.m_nMaxHits ? cell : s.m_nMaxHits;
 }

@@ -68,7 +68,7 @@ void CBmpWriter::WriteColourTable(const PaletteTable& current) {
     RandomPalette(m_palette, 256);
     CopyPaletteTable(m_palette, current);
     std::array<std::uint8_t, 1024> colours;
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         const PaletteEntry& e = m_palette.entries[k];
         colours[4 * k] = e.blue;
         colours[4 * k + 1] = e.green;

@@ -84,7 +84,7 @@ std::string ReadSegment(std::string_view line, Segment& s) {
         return "a segment has 13 or 15 values, this one has " + std::to_string(t.size());
     }
     double real[11];
-    for (int k = 0; k < 11; ++k) {
+    for (std::size_t k = 0; k < 11; ++k) {
         const auto value = Number<double>(t[k]);
         if (!value || !std::isfinite(*value)) {
             return "value " + std::to_string(k + 1) + " is not a number";
@@ -206,7 +206,9 @@ void HsvBetween(const Segment& s, double scale, double c[3]) {
 std::uint8_t Channel(double value) {
     const double level = std::floor(255.0 * value + 0.5);
     // NaN fails both tests: a cast of it would be undefined.
-    return level >= 255.0 ? 255 : level > 0.0 ? static_cast<std::uint8_t>(level) : 0;
+    return level >= 255.0 ? std::uint8_t{255}
+           : level > 0.0  ? static_cast<std::uint8_t>(level)
+                          : std::uint8_t{0};
 }
 
 MapColours Sample(const std::vector<Segment>& segments) {
@@ -231,7 +233,7 @@ MapColours Sample(const std::vector<Segment>& segments) {
         } else {
             HsvBetween(s, scale, c);
         }
-        colours[k] = Rgb{Channel(c[0]), Channel(c[1]), Channel(c[2])};
+        colours[static_cast<std::size_t>(k)] = Rgb{Channel(c[0]), Channel(c[1]), Channel(c[2])};
     }
     return colours;
 }
@@ -296,7 +298,9 @@ ColourMapRead ReadMapColours(std::string_view text) {
         }
         std::uint8_t channel[3];
         for (int i = 0; i < 3; ++i) {
-            const auto value = i < static_cast<int>(t.size()) ? Number<int>(t[i]) : std::nullopt;
+            const auto value = i < static_cast<int>(t.size())
+                                   ? Number<int>(t[static_cast<std::size_t>(i)])
+                                   : std::nullopt;
             if (!value || *value < 0 || *value > 255) {
                 return Refused(At(k) + "a colour is three whole numbers from 0 to 255");
             }

@@ -64,7 +64,7 @@ using ColourMap = std::unique_ptr<ColorMapObject, MapFreer>;
 
 ColourMap MakeMap(const std::array<std::uint32_t, 256>& colours) {
     GifColorType entries[256];
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         entries[k].Red = static_cast<GifByteType>(colours[k] >> 16);
         entries[k].Green = static_cast<GifByteType>(colours[k] >> 8);
         entries[k].Blue = static_cast<GifByteType>(colours[k]);
@@ -170,7 +170,7 @@ IndexedPicture TiledPicture(const QuiltState& s, const TiledRows& rows, std::uin
         rows.Compose(side - 1 - top, out);
     };
     const std::array<Rgb, 256> palette = PaletteColours(s.m_palette);
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         picture.colours[k] = 0xFF000000u | std::uint32_t{palette[k].red} << 16 |
                              std::uint32_t{palette[k].green} << 8 | palette[k].blue;
     }

@@ -98,7 +98,7 @@ void CPcxWriter::WritePalette() {
     const std::uint8_t marker = 12;
     Put(&marker, 1);
     std::array<std::uint8_t, 768> colours;
-    for (int k = 0; k < 256; ++k) {
+    for (std::size_t k = 0; k < 256; ++k) {
         colours[3 * k] = m_palette.entries[k].red;
         colours[3 * k + 1] = m_palette.entries[k].green;
         colours[3 * k + 2] = m_palette.entries[k].blue;

@@ -226,8 +226,10 @@ std::shared_ptr<PngBand> PngEncoder::Impl::NewBand(const PngBand* previous) cons
         const std::vector<std::uint8_t>& before = previous->dictionary;
         const std::size_t fromOwn = std::min(own.size(), kPngWindowBytes);
         const std::size_t fromBefore = std::min(before.size(), kPngWindowBytes - fromOwn);
-        band->dictionary.assign(before.end() - fromBefore, before.end());
-        band->dictionary.insert(band->dictionary.end(), own.end() - fromOwn, own.end());
+        band->dictionary.assign(before.end() - static_cast<std::ptrdiff_t>(fromBefore),
+                                before.end());
+        band->dictionary.insert(band->dictionary.end(),
+                                own.end() - static_cast<std::ptrdiff_t>(fromOwn), own.end());
     }
     const std::size_t left = header.height - rows;
     band->filtered.reserve(std::min(left, bandRows) * (rowBytes + 1));

@@ -33,27 +33,27 @@ struct SessionFields {
 
 // The stored fields of each width in file order, for the store (const) and the load alike.
 template <class State>
-auto* FlagField(State& s, int k) {
+auto* FlagField(State& s, std::size_t k) {
     const std::array fields{&s.m_bFinished, &s.m_bIterating, &s.m_bRestarting, &s.m_bUseRandom};
     return fields[k];
 }
 
 template <class State>
-auto* RealField(State& s, int k) {
+auto* RealField(State& s, std::size_t k) {
     const std::array fields{&s.m_dX,    &s.m_dY,     &s.m_dLambda, &s.m_dAlpha,
                             &s.m_dBeta, &s.m_dGamma, &s.m_dOmega,  &s.m_dEmm};
     return fields[k];
 }
 
 template <class State>
-auto* CounterField(State& s, int k) {
+auto* CounterField(State& s, std::size_t k) {
     const std::array fields{&s.m_lHitCells, &s.m_lMinHitCells, &s.m_lIteration,
                             &s.m_lMaxIterations};
     return fields[k];
 }
 
 template <class State>
-auto* SizeField(State& s, int k) {
+auto* SizeField(State& s, std::size_t k) {
     const std::array fields{&s.m_nRunSize, &s.m_nGridSize, &s.m_nMaxHits, &s.m_nMinHits};
     return fields[k];
 }
@@ -80,12 +80,12 @@ void DecodePalette(const std::uint8_t* p, PaletteTable& table) {
 
 HeaderBytes EncodeHeader(const QuiltState& s) {
     HeaderBytes h{};
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         le::Put16(&h[2 * k], static_cast<std::uint16_t>(*FlagField(s, k)));
         le::Put32(&h[72 + 4 * k], static_cast<std::uint32_t>(*CounterField(s, k)));
         le::Put16(&h[96 + 2 * k], *SizeField(s, k));
     }
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
         le::PutDouble(&h[8 + 8 * k], *RealField(s, k));
     }
     le::PutDouble(&h[88], s.m_dScale);
@@ -97,12 +97,12 @@ HeaderBytes EncodeHeader(const QuiltState& s) {
 
 SessionFields DecodeHeader(const HeaderBytes& h) {
     SessionFields f{};
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         f.flags[k] = static_cast<std::int16_t>(le::Get16(&h[2 * k]));
         f.counters[k] = static_cast<std::int32_t>(le::Get32(&h[72 + 4 * k]));
         f.sizes[k] = le::Get16(&h[96 + 2 * k]);
     }
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
         f.reals[k] = le::GetDouble(&h[8 + 8 * k]);
     }
     f.scale = le::GetDouble(&h[88]);
@@ -130,7 +130,7 @@ std::string Validate(const SessionFields& f) {
             return why;
         }
     }
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
         if (!std::isfinite(f.reals[k])) {
             return std::string(kRealNames[k]) + " is not a finite number";
         }
@@ -144,12 +144,12 @@ std::string Validate(const SessionFields& f) {
 // `nameRead`: the file reaches into the name field. A file that ends before it leaves the whole
 // name as it was, however long (an image save can leave up to 79 bytes).
 void ApplyHeader(const SessionFields& f, bool nameRead, QuiltState& s) {
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         *FlagField(s, k) = f.flags[k];
         *CounterField(s, k) = f.counters[k];
         *SizeField(s, k) = f.sizes[k];
     }
-    for (int k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 8; ++k) {
         *RealField(s, k) = f.reals[k];
     }
     s.m_dScale = f.scale;
@@ -191,7 +191,7 @@ std::vector<std::uint8_t> EncodeCounts(const QuiltState& s, std::uint16_t low) {
     for (std::uint16_t y = 0; y < n; ++y) {
         for (std::uint16_t x = 0; x < n; ++x, p += 2) {
             const std::int32_t index = GridIndex(s, y, x);
-            const std::uint16_t count = index < 0 ? 0 : s.m_hGrid[index];
+            const std::uint16_t count = index < 0 ? 0 : s.m_hGrid[static_cast<std::size_t>(index)];
             const bool normalised = index >= 0 && index < inUse;
             le::Put16(p, static_cast<std::uint16_t>(normalised ? count - low : count));
         }

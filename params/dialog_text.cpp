@@ -55,7 +55,7 @@ std::string FixedForm(double value, int exponent) {
     char buf[64];
     const int decimals = kSignificantDigits - 1 - exponent;
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return StripFractionZeros(std::string_view(buf, r.ptr - buf));
+    return StripFractionZeros(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
 // Typed exponents are capped here so that an absurd one cannot overflow; anything this far out
@@ -154,8 +154,8 @@ std::optional<FieldFailure> ReadWholeField(int nControlId, std::string_view text
 
 std::string FormatPlainReal(double value) {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general,
-                                 kSignificantDigits);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, kSignificantDigits);
     return std::string(buf, r.ptr);
 }
 
@@ -171,7 +171,7 @@ std::string FormatReal(double value) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific,
                                  kSignificantDigits - 1);
-    const std::string_view sci(buf, r.ptr - buf);
+    const std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
     const auto e = sci.find('e');
     const int exponent = value == 0.0 ? 0 : std::atoi(std::string(sci.substr(e + 1)).c_str());
     if (exponent < -1 || exponent >= kSignificantDigits) {

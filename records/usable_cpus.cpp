@@ -192,11 +192,11 @@ unsigned AffinityCpus() {
     // Masks grow with the machine: ask again with room for twice as many CPUs while the
     // system says the mask will not fit.
     for (int cpus = 1024; cpus <= (1 << 22); cpus *= 2) {
-        cpu_set_t* mask = CPU_ALLOC(cpus);
+        cpu_set_t* mask = CPU_ALLOC(static_cast<std::size_t>(cpus));
         if (mask == nullptr) {
             break;
         }
-        const std::size_t bytes = CPU_ALLOC_SIZE(cpus);
+        const std::size_t bytes = CPU_ALLOC_SIZE(static_cast<std::size_t>(cpus));
         CPU_ZERO_S(bytes, mask);
         const int got = sched_getaffinity(0, bytes, mask);
         const int error = errno;

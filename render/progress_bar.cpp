@@ -151,8 +151,8 @@ void ProgressBar::Draw(std::uint64_t done, std::uint64_t total, Clock::time_poin
     m_lineOpen = true;
 }
 
-ProgressMessages::ProgressMessages(std::ostream& out, ProgressBar& bar)
-    : std::ostream(nullptr), m_buffer(out.rdbuf(), bar) {
+ProgressMessages::ProgressMessages(std::ostream& target, ProgressBar& bar)
+    : std::ostream(nullptr), m_buffer(target.rdbuf(), bar) {
     rdbuf(&m_buffer);
 }
 

@@ -75,11 +75,11 @@ class ProgressBar {
     bool m_lineOpen = false;  // a line has been drawn and not ended
 };
 
-// A stream onto `out` for the messages printed while `bar` may hold a line: whatever is written
+// A stream onto `target` for the messages printed while `bar` may hold a line: whatever is written
 // to it ends that line first, so that a message never runs on from the progress.
 class ProgressMessages : public std::ostream {
   public:
-    ProgressMessages(std::ostream& out, ProgressBar& bar);
+    ProgressMessages(std::ostream& target, ProgressBar& bar);
 
   private:
     class Buffer : public std::streambuf {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/quilt_state.h"
 #include "commands/render_options.h"
+#include "engine/quilt_state.h"
 
 namespace mosaikon {
 

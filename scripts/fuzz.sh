@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of tests/fuzz with clang (optimised), libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-fuzz/, and runs every target side by side for the given
-# seconds (default 60). Exits non-zero when a target finds a crash, a leak, a sanitizer report,
-# a hang or a broken check; the input is then in build-fuzz/findings/<target>/, to be fixed and
-# kept in tests/fuzz/<target>/ as a regression case.
+# UndefinedBehaviorSanitizer into build-fuzz/ (the fuzz preset, every warning an error), and runs
+# every target side by side for the given seconds (default 60). Exits non-zero when a target
+# finds a crash, a leak, a sanitizer report, a hang or a broken check; the input is then in
+# build-fuzz/findings/<target>/, to be fixed and kept in tests/fuzz/<target>/ as a regression case.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
 build="$root/build-fuzz"
 
 "$root/scripts/setup.sh" clang libclang-rt-dev
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DMOSAIKON_BUILD_FUZZ=ON >/dev/null
+cmake -S "$root" --preset fuzz -B "$build" -DMOSAIKON_WERROR=ON >/dev/null
 cmake --build "$build" --parallel 8
 
 targets=()

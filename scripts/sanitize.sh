@@ -4,15 +4,14 @@
 # deep renderer's tests, where the threads share the grid, the commands' tests, whose deep
 # picture task is followed from another thread, and the renderer's tests, which hold the deep
 # run's progress loop, its cancel and the interrupts (the renderer they start is built so too),
-# and the io tests, whose PNG encoder deflates its bands on worker threads.
+# and the io tests, whose PNG encoder deflates its bands on worker threads. Both builds come from
+# the presets of the same names, every warning an error.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DMOSAIKON_SANITIZE=ON \
-  -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
+"$root/scripts/build.sh" --preset sanitize "$root/build-sanitize" -DMOSAIKON_WERROR=ON
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)"
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMOSAIKON_SANITIZE_THREAD=ON -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
+cmake -S "$root" --preset tsan -B "$root/build-tsan" -DMOSAIKON_WERROR=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests commands_tests render_tests render_deep_interrupt_test \
   io_tests explore_tests render_sheet_test
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/io/io_tests"

@@ -9,6 +9,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libgif-dev
           librsvg2-bin
           util-linux
+          clang-format-14
           "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -6,7 +6,7 @@ namespace mosaikon {
 namespace {
 
 class HitGridTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         AllocGrid(s, kGridCapacity);
         s.m_nGridSize = 100;

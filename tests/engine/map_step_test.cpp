@@ -61,10 +61,10 @@ TEST(MapStep, LinearTermsAndWrapCases) {
         double wantX, wantY;
         int wholeX, wholeY;
     } cases[] = {
-        {1, 0, 0, 0.25, 0.6, 0.25, 0.6, 0, 0},     // nothing moves
-        {2, 0.5, 0, 0.75, 0.5, 0.0, 0.5, 2, 1},    // 2.0 and 1.5 fold to 0.0 and 0.5
-        {-1, 0, 0, 1.0, 0.5, 1.0, 0.5, 2, 1},      // -1.0 and -0.5 fold to 1.0 and 0.5
-        {1, 0, 0, 1.0, 0.5, 1.0, 0.5, 0, 0},       // 1.0 is not above 1
+        {1, 0, 0, 0.25, 0.6, 0.25, 0.6, 0, 0},       // nothing moves
+        {2, 0.5, 0, 0.75, 0.5, 0.0, 0.5, 2, 1},      // 2.0 and 1.5 fold to 0.0 and 0.5
+        {-1, 0, 0, 1.0, 0.5, 1.0, 0.5, 2, 1},        // -1.0 and -0.5 fold to 1.0 and 0.5
+        {1, 0, 0, 1.0, 0.5, 1.0, 0.5, 0, 0},         // 1.0 is not above 1
         {1, 0, 0.01, 0.25, 0.25, 0.24, 0.24, 0, 0},  // the y formula reads the old x
     };
     for (const auto& c : cases) {
@@ -82,7 +82,7 @@ TEST(WrapCoordinate, FoldsIntoOnePeriod) {
     const struct {
         double v, want;
         int whole;
-    } cases[] = {{-0.3, 0.7, 1}, {2.7, 0.7, 2}, {1.0, 1.0, 0}, {0.0, 0.0, 0},
+    } cases[] = {{-0.3, 0.7, 1}, {2.7, 0.7, 2},  {1.0, 1.0, 0},    {0.0, 0.0, 0},
                  {3.0, 0.0, 3},  {-2.0, 1.0, 3}, {-1e-300, 1.0, 1}};
     for (const auto& c : cases) {
         std::int16_t whole = 0;

@@ -204,9 +204,8 @@ const char* const kTo = "0.9 0.6 0.4";
 // A first segment of no width at 0, of the blending given, then a linear one to the end.
 std::string NoWidthFirst(int blending, int colouring = 0, const char* from = kFrom,
                          const char* to = kTo) {
-    return Gradient("0 0 0 " + std::string(from) + " 1 " + to + " 1 " +
-                        std::to_string(blending) + " " + std::to_string(colouring) +
-                        "\n0 0.5 1 0 0 0 1 1 1 1 1 0 0\n",
+    return Gradient("0 0 0 " + std::string(from) + " 1 " + to + " 1 " + std::to_string(blending) +
+                        " " + std::to_string(colouring) + "\n0 0.5 1 0 0 0 1 1 1 1 1 0 0\n",
                     2);
 }
 
@@ -266,18 +265,16 @@ TEST(ColourMapFileTest, EveryShapeBlendsTheSameInHsvWhereOnlyTheValueChanges) {
         for (const char* middle : {"0", "0.3", "1", ""}) {
             // "": a first segment of no width.
             const auto text = [&](int colouring) {
-                return *middle == '\0'
-                           ? NoWidthFirst(blending, colouring, dark, light)
-                           : Gradient(Whole(dark, light, blending, colouring, middle));
+                return *middle == '\0' ? NoWidthFirst(blending, colouring, dark, light)
+                                       : Gradient(Whole(dark, light, blending, colouring, middle));
             };
             const ColourMapRead rgb = ReadGimpGradient(text(0));
             ASSERT_TRUE(rgb.colours) << rgb.error;
             for (int colouring = 1; colouring <= 2; ++colouring) {
                 const ColourMapRead hsv = ReadGimpGradient(text(colouring));
                 ASSERT_TRUE(hsv.colours) << hsv.error;
-                EXPECT_EQ(*hsv.colours, *rgb.colours)
-                    << "blending " << blending << ", middle '" << middle << "', colouring "
-                    << colouring;
+                EXPECT_EQ(*hsv.colours, *rgb.colours) << "blending " << blending << ", middle '"
+                                                      << middle << "', colouring " << colouring;
             }
         }
     }
@@ -287,10 +284,11 @@ TEST(ColourMapFileTest, EveryShapeBlendsTheSameInHsvWhereOnlyTheValueChanges) {
 // and at 0.6 = 153 / 255 here, the entry is that segment's right end and the next segment
 // starts with the entry after: a hard edge moves by no entry.
 TEST(ColourMapFileTest, AHardEdgeOnAnEntryGivesThatEntryTheSegmentEndingThere) {
-    const std::string text = Gradient("0 0.1 0.2 0 0 0 1 0 0 0 1 0 0\n"
-                                      "0.2 0.4 0.6 1 1 1 1 1 1 1 1 0 0\n"
-                                      "0.6 0.8 1 1 0 0 1 1 0 0 1 0 0\n",
-                                      3);
+    const std::string text = Gradient(
+        "0 0.1 0.2 0 0 0 1 0 0 0 1 0 0\n"
+        "0.2 0.4 0.6 1 1 1 1 1 1 1 1 0 0\n"
+        "0.6 0.8 1 1 0 0 1 1 0 0 1 0 0\n",
+        3);
     const ColourMapRead read = ReadGimpGradient(text);
     ASSERT_TRUE(read.colours) << read.error;
     for (int k = 0; k < 256; ++k) {

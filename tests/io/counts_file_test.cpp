@@ -22,18 +22,18 @@ class CountsFileTest : public ::testing::Test {
 
     // Writes counts that sum to the recorded steps of trajectories [first, last) of the job,
     // spread over every cell, to `name`.
-    CountsPart WritePart(DeepJob job, std::uint64_t first, std::uint64_t last,
+    CountsPart WritePart(DeepJob part, std::uint64_t first, std::uint64_t last,
                          const std::string& name) {
-        job.first = first;
-        job.last = last;
-        DeepCounts counts(job.cells);
-        const std::uint64_t recorded = RecordedSteps(job);
+        part.first = first;
+        part.last = last;
+        DeepCounts counts(part.cells);
+        const std::uint64_t recorded = RecordedSteps(part);
         for (std::uint64_t k = 0; k < counts.size(); ++k) {
             counts.data()[k] = recorded / counts.size() + (k < recorded % counts.size() ? 1 : 0);
         }
-        const CountsFileOutcome written = WriteCountsFiles(In(name), counts, job);
+        const CountsFileOutcome written = WriteCountsFiles(In(name), counts, part);
         EXPECT_TRUE(written.ok()) << written.refusal;
-        return CountsPart{In(name), job};
+        return CountsPart{In(name), part};
     }
 
     testing::ScratchDir scratch{"mosaikon_counts_"};
