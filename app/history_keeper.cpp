@@ -143,7 +143,9 @@ bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
         // if the quilt is still the one it was composed for.
         const HistoryEntry* current = m_history.Current();
         if (current != nullptr) {
-            const HistoryEntry shown{current->quilt, current->size};
+            HistoryEntry shown;
+            shown.quilt = current->quilt;
+            shown.size = current->size;
             QMetaObject::invokeMethod(
                 this,
                 [this, shown] {

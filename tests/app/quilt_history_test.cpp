@@ -32,10 +32,17 @@ QuiltFormValues FormOf(const CMoskApp& app) {
     return *HistoryValuesOf(app);
 }
 
+// An entry of nothing but the quilt Set Quilt's values make and their grid size.
+HistoryEntry EntryOfForm(const QuiltFormValues& v) {
+    HistoryEntry e;
+    e.quilt = QuiltOfForm(v);
+    e.size = v.m_size;
+    return e;
+}
+
 // The same quilt as the history tells it, of two quilts as Set Quilt takes them.
 bool SameQuilt(const QuiltFormValues& a, const QuiltFormValues& b) {
-    return mosaikon::SameQuilt(HistoryEntry{QuiltOfForm(a), a.m_size},
-                               HistoryEntry{QuiltOfForm(b), b.m_size});
+    return mosaikon::SameQuilt(EntryOfForm(a), EntryOfForm(b));
 }
 
 HistoryEntry MadeEntry(int k, bool favourite) {
