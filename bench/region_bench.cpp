@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "deep/deep_grow.h"
-#include "engine/quilt_state.h"
 #include "deep/deep_region.h"
 #include "engine/hit_grid.h"
+#include "engine/quilt_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
 

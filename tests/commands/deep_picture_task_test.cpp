@@ -19,11 +19,11 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
-#include "engine/quilt_state.h"
 #include "deep/deep_region.h"
 #include "deep/fault_points.h"
 #include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
+#include "engine/quilt_state.h"
 #include "io/memory_sink.h"
 #include "io/png_session_chunk.h"
 #include "io/session_file.h"

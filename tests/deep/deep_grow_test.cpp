@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/quilt_state.h"
 #include "engine/map_step.h"
+#include "engine/quilt_state.h"
 #include "support/deep_fixture.h"
 
 namespace mosaikon {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "engine/quilt_state.h"
 #include "display/image_composition.h"
 #include "engine/hit_grid.h"
+#include "engine/quilt_state.h"
 #include "engine/step_quilt.h"
 #include "support/deep_fixture.h"
 

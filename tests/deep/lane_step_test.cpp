@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "deep/deep_grow.h"
-#include "engine/quilt_state.h"
 #include "engine/map_step.h"
+#include "engine/quilt_state.h"
 #include "support/deep_fixture.h"
 
 namespace mosaikon {
