@@ -307,7 +307,12 @@ void CMainFrame::UpdateCommandStates() {
 
 void CMainFrame::Dispatch(int id) {
     const CommandEntry* entry = FindCommand(id);
-    if (entry == nullptr || !CommandAvailable(*entry)) {
+    if (entry == nullptr) {
+        return;
+    }
+    if (!CommandAvailable(*entry)) {
+        // A check mark its item's click moved goes back to what is so.
+        UpdateCommandStates();
         return;
     }
     try {
