@@ -3,10 +3,10 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QStatusBar>
 #include <QString>
-#include <algorithm>
+#include <QToolBar>
 #include <array>
-#include <iterator>
 
 #include "app/command_ids.h"
 #include "app/history_keeper.h"
@@ -88,7 +88,6 @@ void ToggleBar(const CommandContext& c) {
 }
 void LivePictureOnOff(const CommandContext& c) {
     c.app.SetLivePicture(!c.app.IsLivePicture());
-    c.frame.Action(c.id)->setChecked(c.app.IsLivePicture());
 }
 void DeepViewOnOff(const CommandContext& c) {
     // Turned off, Deep View's picture goes: the quilt's history entry keeps it.
@@ -100,7 +99,6 @@ void About(const CommandContext& c) {
 }
 void CycleColoursOnOff(const CommandContext& c) {
     c.app.SetColourCycling(!c.app.IsColourCycling());
-    c.frame.Action(c.id)->setChecked(c.app.IsColourCycling());
 }
 void CycleSpeed(const CommandContext& c) {
     c.app.AskCycleSpeed();
@@ -127,94 +125,279 @@ void FavouriteQuilt(const CommandContext& c) {
     c.app.ToggleFavouriteQuilt();
 }
 
+// Enable rules.
+bool HasRecentFile(const CommandState& s) {
+    return s.app.RecentFiles().Entries().size() > s.id - kFileMru1;
+}
+// Copy Picture needs a picture on the screen.
+bool ShowsPicture(const CommandState& s) {
+    return !s.frame.ShownPicture().isNull();
+}
+bool CanGoBack(const CommandState& s) {
+    return s.app.History().History().CanGoBack();
+}
+bool CanGoForward(const CommandState& s) {
+    return s.app.History().History().CanGoForward();
+}
+bool HasCurrentQuilt(const CommandState& s) {
+    return s.app.History().History().Current() != nullptr;
+}
+
+// Check rules.
+bool ToolbarShown(const CommandState& s) {
+    return !s.frame.ToolBar()->isHidden();
+}
+bool StatusBarShown(const CommandState& s) {
+    return !s.frame.statusBar()->isHidden();
+}
+bool LivePictureOn(const CommandState& s) {
+    return s.app.IsLivePicture();
+}
+bool DeepViewOn(const CommandState& s) {
+    return s.app.IsDeepView();
+}
+bool CyclingOn(const CommandState& s) {
+    return s.app.IsColourCycling();
+}
+bool CurrentIsFavourite(const CommandState& s) {
+    return s.app.CurrentIsFavourite();
+}
+
+constexpr CommandEntry RecentFileEntry(int id, const char* name) {
+    return {.id = id,
+            .name = name,
+            .menuText = "Recent File",
+            .prompt = "Open this document",
+            .handler = RecentFile,
+            .enabledWhen = HasRecentFile};
+}
+
+// Commands that nobody handles: present, and disabled.
+constexpr CommandEntry Unhandled(int id, const char* name, const char* keys, int toolbar) {
+    return {.id = id, .name = name, .keys = keys, .toolbarPosition = toolbar};
+}
+
 constexpr std::array kCommands = {
-    CommandEntry{kFileNew, "New", "&New\tCtrl+N", "Ctrl+N", 1, "Create a new document", FileNew,
-                 false},
-    CommandEntry{kFileOpen, "Open", "&Open...\tCtrl+O", "Ctrl+O", 2, "Open an existing session",
-                 FileOpen, false},
-    CommandEntry{kFileSave, "Save", "&Save\tCtrl+S", "Ctrl+S", 3, "Save the active session",
-                 FileSave, false},
-    CommandEntry{kFileSaveAs, "Save As", "Save &As...", nullptr, 0,
-                 "Save the active document with a new name", FileSaveAs, false},
-    CommandEntry{kFileMru1, "Recent File 1", "Recent File", nullptr, 0, "Open this document",
-                 RecentFile, false},
-    CommandEntry{kFileMru1 + 1, "Recent File 2", "Recent File", nullptr, 0, "Open this document",
-                 RecentFile, false},
-    CommandEntry{kFileMru1 + 2, "Recent File 3", "Recent File", nullptr, 0, "Open this document",
-                 RecentFile, false},
-    CommandEntry{kFileMru4, "Recent File 4", "Recent File", nullptr, 0, "Open this document",
-                 RecentFile, false},
-    // Ctrl+Q as desktops have it; the menu shows it beside the item's own text.
-    CommandEntry{kAppExit, "Exit", "E&xit", "Ctrl+Q", 0,
-                 "Quit the application; prompts to save documents", AppExit, false},
-    CommandEntry{kRandomNewQuilt, "Random New Quilt", "&Random New Quilt", nullptr, 0,
-                 "Set random new Quilt Fractal for the current Quilt", RandomNew, false},
-    CommandEntry{kChooseQuilt, "Choose Quilt Fractal", "Choose Quilt &Fractal", nullptr, 0,
-                 "To Reset and start over", Choose, false},
-    CommandEntry{kRebuildAndView, "Rebuild and View Quilt", "Rebuild and &View Quilt", nullptr, 13,
-                 "Display Quilt being Built", Rebuild, false},
-    CommandEntry{kSetViewPeriod, "Set Quilt View Period", "Set Quilt View Period", nullptr, 15,
-                 "How many periods are shown of quilt", ViewPeriod, false},
-    CommandEntry{kRandomResetPalette, "Random Reset Palette", "Random Reset &Palette", nullptr, 0,
-                 nullptr, ResetPalette, false},
-    CommandEntry{kDualChoice, "Dual Choice Palette", "Dual Choice Palette", nullptr, 0,
-                 "Build a Palette that cycles between two colors", DualChoice, false},
-    CommandEntry{kBlackToChoice, "Black to Choice Palette", "Black to Choice Palette", nullptr, 0,
-                 "Build a Palette that cycles between black and a choosen color", BlackToChoice,
-                 false},
-    CommandEntry{kSelectPaletteColors, "Select Palette Colors", "Select Palette Colors", nullptr, 0,
-                 "Choose Colors in the current Palette", SelectColors, false},
-    CommandEntry{kSaveImagePcx, "Save Image as PCX", "Save Image as PCX", nullptr, 11,
-                 "Write Quilt as PCX file", SavePcx, false},
-    CommandEntry{kSaveImageBmp, "Save Image as BMP", "Save Image as BMP", nullptr, 12,
-                 "Write Quilt as BMP file", SaveBmp, false},
-    CommandEntry{kSaveImagePng, "Save Image as PNG", "Save Image as PNG", nullptr, 0,
-                 "Write Quilt as PNG file", SavePng, false},
-    CommandEntry{kDeepPicture, "Deep Picture", "Deep Picture...", nullptr, 0,
-                 "Grow the current Quilt on every core and save a large picture", DeepPicture,
-                 false},
-    CommandEntry{kExplore, "Explore", "&Explore...", nullptr, 0,
-                 "Grow a sheet of random quilts at once, vary one, and make one the Quilt", Explore,
-                 false},
-    CommandEntry{kIterationStatus, "Iteration Status", "&Iteration Status", nullptr, 14,
-                 "Shows Iteration Status, allows maximum iterations to be changed.", Status, false},
-    CommandEntry{kViewToolbar, "Toolbar", "&Toolbar", nullptr, 0, "Show or hide the toolbar",
-                 ToggleBar, true},
-    CommandEntry{kViewStatusBar, "Status Bar", "&Status Bar", nullptr, 0,
-                 "Show or hide the status bar", ToggleBar, true},
-    CommandEntry{kLivePicture, "Live Picture", "Live Picture", nullptr, 0,
-                 "Rebuild the picture as the quilt grows", LivePictureOnOff, true},
-    CommandEntry{kCopyPicture, "Copy Picture", "&Copy Picture\tCtrl+Shift+C", "Ctrl+Shift+C", 0,
-                 "Copy the picture shown to the clipboard", CopyPicture, false},
-    CommandEntry{kDeepView, "Deep View", "Deep View", nullptr, 0,
-                 "Show the current Quilt grown on every core, filling the window", DeepViewOnOff,
-                 true},
-    CommandEntry{kAppAbout, "About", "&About MOSK...", nullptr, 10,
-                 "Display program information, version number and copyright", About, false},
-    CommandEntry{kCycleColours, "Cycle Colours", "Cycle Colours", nullptr, 0,
-                 "Turn the palette's colours through the picture", CycleColoursOnOff, true},
-    CommandEntry{kCycleSpeed, "Cycle Speed", "Cycle Speed...", nullptr, 0,
-                 "Set how many steps a second the colours turn", CycleSpeed, false},
-    CommandEntry{kSaveColourLoop, "Save Colour Loop", "Save Colour Loop...", nullptr, 0,
-                 "Write one full turn of the palette as an animated GIF file", SaveLoop, false},
-    CommandEntry{kQuiltBack, "Back", "&Back\tAlt+Left", "Alt+Left", 0,
-                 "Go back to the quilt before this one in the history", QuiltBack, false},
-    CommandEntry{kQuiltForward, "Forward", "F&orward\tAlt+Right", "Alt+Right", 0,
-                 "Go forward again to the next quilt in the history", QuiltForward, false},
-    CommandEntry{kQuiltHistory, "History", "&History...", nullptr, 0,
-                 "Show the quilts you have had, mark favourites and open one", QuiltHistory, false},
-    CommandEntry{kFavouriteQuilt, "Favourite", "Fa&vourite", nullptr, 0,
-                 "Mark the current quilt as a favourite, kept when the history is trimmed",
-                 FavouriteQuilt, true},
-    // Commands that nobody handles: present, and disabled.
-    CommandEntry{kEditUndo, "Undo", nullptr, "Ctrl+Z; Alt+Backspace", 0, nullptr, nullptr, false},
-    CommandEntry{kEditCut, "Cut", nullptr, "Ctrl+X; Shift+Del", 5, nullptr, nullptr, false},
-    CommandEntry{kEditCopy, "Copy", nullptr, "Ctrl+C; Ctrl+Ins", 6, nullptr, nullptr, false},
-    CommandEntry{kEditPaste, "Paste", nullptr, "Ctrl+V; Shift+Ins", 7, nullptr, nullptr, false},
-    CommandEntry{kFilePrint, "Print", nullptr, nullptr, 9, nullptr, nullptr, false},
+    CommandEntry{.id = kFileNew,
+                 .name = "New",
+                 .menuText = "&New",
+                 .keys = "Ctrl+N",
+                 .keyInMenuText = true,
+                 .toolbarPosition = 1,
+                 .prompt = "Create a new document",
+                 .handler = FileNew},
+    CommandEntry{.id = kFileOpen,
+                 .name = "Open",
+                 .menuText = "&Open...",
+                 .keys = "Ctrl+O",
+                 .keyInMenuText = true,
+                 .toolbarPosition = 2,
+                 .prompt = "Open an existing session",
+                 .handler = FileOpen},
+    CommandEntry{.id = kFileSave,
+                 .name = "Save",
+                 .menuText = "&Save",
+                 .keys = "Ctrl+S",
+                 .keyInMenuText = true,
+                 .toolbarPosition = 3,
+                 .prompt = "Save the active session",
+                 .handler = FileSave},
+    CommandEntry{.id = kFileSaveAs,
+                 .name = "Save As",
+                 .menuText = "Save &As...",
+                 .prompt = "Save the active document with a new name",
+                 .handler = FileSaveAs},
+    RecentFileEntry(kFileMru1, "Recent File 1"),
+    RecentFileEntry(kFileMru1 + 1, "Recent File 2"),
+    RecentFileEntry(kFileMru1 + 2, "Recent File 3"),
+    RecentFileEntry(kFileMru4, "Recent File 4"),
+    // Ctrl+Q as desktops have it: from any of the program's windows (Explore, a deep picture's
+    // progress), as from the main one; a modal dialog still holds it back. The menu shows it
+    // beside the item's own text.
+    CommandEntry{.id = kAppExit,
+                 .name = "Exit",
+                 .menuText = "E&xit",
+                 .keys = "Ctrl+Q",
+                 .keysInEveryWindow = true,
+                 .prompt = "Quit the application; prompts to save documents",
+                 .handler = AppExit,
+                 .besideDeepPicture = true},
+    CommandEntry{.id = kRandomNewQuilt,
+                 .name = "Random New Quilt",
+                 .menuText = "&Random New Quilt",
+                 .prompt = "Set random new Quilt Fractal for the current Quilt",
+                 .handler = RandomNew},
+    CommandEntry{.id = kChooseQuilt,
+                 .name = "Choose Quilt Fractal",
+                 .menuText = "Choose Quilt &Fractal",
+                 .prompt = "To Reset and start over",
+                 .handler = Choose},
+    CommandEntry{.id = kRebuildAndView,
+                 .name = "Rebuild and View Quilt",
+                 .menuText = "Rebuild and &View Quilt",
+                 .toolbarPosition = 13,
+                 .prompt = "Display Quilt being Built",
+                 .handler = Rebuild,
+                 .besideDeepPicture = true},
+    CommandEntry{.id = kSetViewPeriod,
+                 .name = "Set Quilt View Period",
+                 .menuText = "Set Quilt View Period",
+                 .toolbarPosition = 15,
+                 .prompt = "How many periods are shown of quilt",
+                 .handler = ViewPeriod,
+                 .besideDeepPicture = true},
+    CommandEntry{.id = kRandomResetPalette,
+                 .name = "Random Reset Palette",
+                 .menuText = "Random Reset &Palette",
+                 .handler = ResetPalette},
+    CommandEntry{.id = kDualChoice,
+                 .name = "Dual Choice Palette",
+                 .menuText = "Dual Choice Palette",
+                 .prompt = "Build a Palette that cycles between two colors",
+                 .handler = DualChoice},
+    CommandEntry{.id = kBlackToChoice,
+                 .name = "Black to Choice Palette",
+                 .menuText = "Black to Choice Palette",
+                 .prompt = "Build a Palette that cycles between black and a choosen color",
+                 .handler = BlackToChoice},
+    CommandEntry{.id = kSelectPaletteColors,
+                 .name = "Select Palette Colors",
+                 .menuText = "Select Palette Colors",
+                 .prompt = "Choose Colors in the current Palette",
+                 .handler = SelectColors},
+    CommandEntry{.id = kSaveImagePcx,
+                 .name = "Save Image as PCX",
+                 .menuText = "Save Image as PCX",
+                 .toolbarPosition = 11,
+                 .prompt = "Write Quilt as PCX file",
+                 .handler = SavePcx},
+    CommandEntry{.id = kSaveImageBmp,
+                 .name = "Save Image as BMP",
+                 .menuText = "Save Image as BMP",
+                 .toolbarPosition = 12,
+                 .prompt = "Write Quilt as BMP file",
+                 .handler = SaveBmp},
+    CommandEntry{.id = kSaveImagePng,
+                 .name = "Save Image as PNG",
+                 .menuText = "Save Image as PNG",
+                 .prompt = "Write Quilt as PNG file",
+                 .handler = SavePng},
+    CommandEntry{.id = kDeepPicture,
+                 .name = "Deep Picture",
+                 .menuText = "Deep Picture...",
+                 .prompt = "Grow the current Quilt on every core and save a large picture",
+                 .handler = DeepPicture},
+    CommandEntry{
+        .id = kExplore,
+        .name = "Explore",
+        .menuText = "&Explore...",
+        .prompt = "Grow a sheet of random quilts at once, vary one, and make one the Quilt",
+        .handler = Explore},
+    CommandEntry{.id = kIterationStatus,
+                 .name = "Iteration Status",
+                 .menuText = "&Iteration Status",
+                 .toolbarPosition = 14,
+                 .prompt = "Shows Iteration Status, allows maximum iterations to be changed.",
+                 .handler = Status},
+    CommandEntry{.id = kViewToolbar,
+                 .name = "Toolbar",
+                 .menuText = "&Toolbar",
+                 .prompt = "Show or hide the toolbar",
+                 .handler = ToggleBar,
+                 .besideDeepPicture = true,
+                 .checkedWhen = ToolbarShown},
+    CommandEntry{.id = kViewStatusBar,
+                 .name = "Status Bar",
+                 .menuText = "&Status Bar",
+                 .prompt = "Show or hide the status bar",
+                 .handler = ToggleBar,
+                 .besideDeepPicture = true,
+                 .checkedWhen = StatusBarShown},
+    CommandEntry{.id = kLivePicture,
+                 .name = "Live Picture",
+                 .menuText = "Live Picture",
+                 .prompt = "Rebuild the picture as the quilt grows",
+                 .handler = LivePictureOnOff,
+                 .besideDeepPicture = true,
+                 .checkedWhen = LivePictureOn},
+    CommandEntry{.id = kCopyPicture,
+                 .name = "Copy Picture",
+                 .menuText = "&Copy Picture",
+                 .keys = "Ctrl+Shift+C",
+                 .keyInMenuText = true,
+                 .prompt = "Copy the picture shown to the clipboard",
+                 .handler = CopyPicture,
+                 .besideDeepPicture = true,
+                 .enabledWhen = ShowsPicture},
+    CommandEntry{.id = kDeepView,
+                 .name = "Deep View",
+                 .menuText = "Deep View",
+                 .prompt = "Show the current Quilt grown on every core, filling the window",
+                 .handler = DeepViewOnOff,
+                 .besideDeepPicture = true,
+                 .checkedWhen = DeepViewOn},
+    CommandEntry{.id = kAppAbout,
+                 .name = "About",
+                 .menuText = "&About MOSK...",
+                 .toolbarPosition = 10,
+                 .prompt = "Display program information, version number and copyright",
+                 .handler = About,
+                 .besideDeepPicture = true},
+    CommandEntry{.id = kCycleColours,
+                 .name = "Cycle Colours",
+                 .menuText = "Cycle Colours",
+                 .prompt = "Turn the palette's colours through the picture",
+                 .handler = CycleColoursOnOff,
+                 .besideDeepPicture = true,
+                 .checkedWhen = CyclingOn},
+    CommandEntry{.id = kCycleSpeed,
+                 .name = "Cycle Speed",
+                 .menuText = "Cycle Speed...",
+                 .prompt = "Set how many steps a second the colours turn",
+                 .handler = CycleSpeed,
+                 .besideDeepPicture = true},
+    CommandEntry{.id = kSaveColourLoop,
+                 .name = "Save Colour Loop",
+                 .menuText = "Save Colour Loop...",
+                 .prompt = "Write one full turn of the palette as an animated GIF file",
+                 .handler = SaveLoop},
+    CommandEntry{.id = kQuiltBack,
+                 .name = "Back",
+                 .menuText = "&Back",
+                 .keys = "Alt+Left",
+                 .keyInMenuText = true,
+                 .prompt = "Go back to the quilt before this one in the history",
+                 .handler = QuiltBack,
+                 .enabledWhen = CanGoBack},
+    CommandEntry{.id = kQuiltForward,
+                 .name = "Forward",
+                 .menuText = "F&orward",
+                 .keys = "Alt+Right",
+                 .keyInMenuText = true,
+                 .prompt = "Go forward again to the next quilt in the history",
+                 .handler = QuiltForward,
+                 .enabledWhen = CanGoForward},
+    CommandEntry{.id = kQuiltHistory,
+                 .name = "History",
+                 .menuText = "&History...",
+                 .prompt = "Show the quilts you have had, mark favourites and open one",
+                 .handler = QuiltHistory},
+    CommandEntry{
+        .id = kFavouriteQuilt,
+        .name = "Favourite",
+        .menuText = "Fa&vourite",
+        .prompt = "Mark the current quilt as a favourite, kept when the history is trimmed",
+        .handler = FavouriteQuilt,
+        .enabledWhen = HasCurrentQuilt,
+        .checkedWhen = CurrentIsFavourite},
+    Unhandled(kEditUndo, "Undo", "Ctrl+Z; Alt+Backspace", 0),
+    Unhandled(kEditCut, "Cut", "Ctrl+X; Shift+Del", 5),
+    Unhandled(kEditCopy, "Copy", "Ctrl+C; Ctrl+Ins", 6),
+    Unhandled(kEditPaste, "Paste", "Ctrl+V; Shift+Ins", 7),
+    Unhandled(kFilePrint, "Print", nullptr, 9),
     // The program has no split window, so there is never a pane to move to.
-    CommandEntry{kNextPane, "Next Pane", nullptr, "F6", 0, nullptr, nullptr, false},
-    CommandEntry{kPrevPane, "Previous Pane", nullptr, "Shift+F6", 0, nullptr, nullptr, false},
+    Unhandled(kNextPane, "Next Pane", "F6", 0),
+    Unhandled(kPrevPane, "Previous Pane", "Shift+F6", 0),
 };
 
 constexpr int kFileItems[] = {kFileNew, kFileOpen, kFileSave, kFileSaveAs,
@@ -261,13 +444,6 @@ std::span<const CommandEntry> CommandTable() {
     return kCommands;
 }
 
-bool RunsBesideDeepPicture(int id) {
-    static constexpr int kBeside[] = {
-        kAppExit,  kRebuildAndView, kSetViewPeriod, kViewToolbar, kViewStatusBar, kLivePicture,
-        kAppAbout, kCycleColours,   kCycleSpeed,    kCopyPicture, kDeepView};
-    return std::find(std::begin(kBeside), std::end(kBeside), id) != std::end(kBeside);
-}
-
 const CommandEntry* FindCommand(int id) {
     for (const CommandEntry& entry : kCommands) {
         if (entry.id == id) {
@@ -275,6 +451,15 @@ const CommandEntry* FindCommand(int id) {
         }
     }
     return nullptr;
+}
+
+QString MenuText(const CommandEntry& entry) {
+    const QString text = QString::fromLatin1(entry.menuText);
+    if (!entry.keyInMenuText) {
+        return text;
+    }
+    return text + QLatin1Char('\t') +
+           QString::fromLatin1(entry.keys).section(QStringLiteral("; "), 0, 0);
 }
 
 std::span<const MenuEntry> MenuLayout() {

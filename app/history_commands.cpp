@@ -1,7 +1,6 @@
 // CMoskApp's history commands: Back, Forward, History... and Favourite, and the recording hook.
 #include <QDialog>
 
-#include "app/command_ids.h"
 #include "app/deep_view.h"
 #include "app/history_dlg.h"
 #include "app/history_keeper.h"
@@ -36,20 +35,6 @@ void CMoskApp::RecordQuilt() {
     m_pHistory->Record();
 }
 
-bool CMoskApp::HistoryAllows(int id) const {
-    const QuiltHistory& history = m_pHistory->History();
-    switch (id) {
-        case cmd::kQuiltBack:
-            return history.CanGoBack();
-        case cmd::kQuiltForward:
-            return history.CanGoForward();
-        case cmd::kFavouriteQuilt:
-            return history.Current() != nullptr;
-        default:
-            return true;
-    }
-}
-
 bool CMoskApp::CurrentIsFavourite() const {
     const HistoryEntry* current = m_pHistory->History().Current();
     return current != nullptr && current->favourite;
@@ -59,8 +44,8 @@ void CMoskApp::HistoryChanged() {
     if (!m_pFrame) {
         return;
     }
+    // Back, Forward and Favourite follow the history, as their entries' rules say.
     m_pFrame->UpdateCommandStates();
-    m_pFrame->Action(cmd::kFavouriteQuilt)->setChecked(CurrentIsFavourite());
 }
 
 void CMoskApp::QuiltOpenedFromHistory() {

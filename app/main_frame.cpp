@@ -108,10 +108,6 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     CreateMenus();
     CreateToolBar();
     CreateStatusBar();
-    UpdateRecentFileMenu();
-    Action(cmd::kLivePicture)->setChecked(app.IsLivePicture());
-    Action(cmd::kCycleColours)->setChecked(app.IsColourCycling());
-    Action(cmd::kFavouriteQuilt)->setChecked(app.CurrentIsFavourite());
     m_pDeepView = new CDeepView(app, *m_pView, this);
     connect(&app, &CMoskApp::QuiltMayHaveChanged, m_pDeepView, &CDeepView::Sync,
             Qt::QueuedConnection);
@@ -129,6 +125,7 @@ CMainFrame::CMainFrame(CMoskApp& app) : m_app(app) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         resize(screen->availableGeometry().size() * 3 / 4);
     }
+    UpdateCommandStates();
     qApp->installEventFilter(this);
 }
 
@@ -140,24 +137,21 @@ void CMainFrame::CreateActions() {
     for (const CommandEntry& entry : CommandTable()) {
         auto* action = new QAction(this);
         action->setObjectName(ObjectNameOf(entry.id));
-        action->setText(QString::fromLatin1(entry.menuText ? entry.menuText : entry.name));
+        action->setText(entry.menuText ? MenuText(entry) : QString::fromLatin1(entry.name));
         action->setToolTip(QString::fromLatin1(entry.name));
-        if (entry.accelerators) {
-            action->setShortcuts(QKeySequence::listFromString(
-                QString::fromLatin1(entry.accelerators), QKeySequence::PortableText));
+        if (entry.keys) {
+            action->setShortcuts(QKeySequence::listFromString(QString::fromLatin1(entry.keys),
+                                                              QKeySequence::PortableText));
         }
-        // Ctrl+Q ends the program from any of its windows (Explore, a deep picture's progress),
-        // as it would from the main one; a modal dialog still holds it back.
-        if (entry.id == cmd::kAppExit) {
+        if (entry.keysInEveryWindow) {
             action->setShortcutContext(Qt::ApplicationShortcut);
         }
         if (entry.prompt) {
             action->setStatusTip(QString::fromLatin1(entry.prompt));
         }
         action->setIconVisibleInMenu(false);
-        action->setCheckable(entry.checkable);
-        action->setChecked(entry.checkable);
-        action->setEnabled(CommandAvailable(entry));
+        // Its states come with the first UpdateCommandStates, once the bars exist.
+        action->setCheckable(entry.checkedWhen != nullptr);
         const int id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { Dispatch(id); });
         // Accelerators work whether or not a menu or the toolbar shows the command.
@@ -248,13 +242,12 @@ void CMainFrame::ToggleBar(int id) {
     QWidget* bar = id == cmd::kViewToolbar ? static_cast<QWidget*>(m_pToolBar)
                                            : static_cast<QWidget*>(statusBar());
     bar->setVisible(bar->isHidden());
-    Action(id)->setChecked(!bar->isHidden());
 }
 
 void CMainFrame::SetDeepView(bool on) {
     m_app.SetDeepView(on);
     m_pDeepView->SetEnabled(on);
-    Action(cmd::kDeepView)->setChecked(on);
+    UpdateCommandStates();
 }
 
 void CMainFrame::UpdateRecentFileMenu() {
@@ -266,13 +259,12 @@ void CMainFrame::UpdateRecentFileMenu() {
             action->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(
                 QDir::toNativeSeparators(files[k]).replace(QLatin1Char('&'), QLatin1String("&&"))));
             action->setVisible(true);
-            action->setEnabled(CommandAvailable(*entry));
         } else {
-            action->setText(QString::fromLatin1(entry->menuText));
+            action->setText(MenuText(*entry));
             // The place holder stays, grey, while the list is empty.
             action->setVisible(k == 0 && files.isEmpty());
-            action->setEnabled(false);
         }
+        action->setEnabled(CommandAvailable(*entry));
     }
 }
 
@@ -281,10 +273,17 @@ void CMainFrame::SetDocumentTitle(const QString& title) {
 }
 
 bool CMainFrame::CommandAvailable(const CommandEntry& entry) const {
-    return entry.handler != nullptr &&
-           (!m_app.DeepPictureRunning() || RunsBesideDeepPicture(entry.id)) &&
-           (entry.id != cmd::kCopyPicture || !ShownPicture().isNull()) &&
-           m_app.HistoryAllows(entry.id);
+    return entry.handler != nullptr && (!m_app.DeepPictureRunning() || entry.besideDeepPicture) &&
+           (entry.enabledWhen == nullptr ||
+            entry.enabledWhen(CommandState{m_app, *this, entry.id}));
+}
+
+bool CMainFrame::CommandChecked(const CommandEntry& entry) const {
+    return entry.checkedWhen != nullptr && entry.checkedWhen(CommandState{m_app, *this, entry.id});
+}
+
+bool CMainFrame::OpensFiles() const {
+    return CommandAvailable(*FindCommand(cmd::kFileOpen));
 }
 
 QImage CMainFrame::ShownPicture() const {
@@ -297,8 +296,10 @@ QImage CMainFrame::ShownPicture() const {
 
 void CMainFrame::UpdateCommandStates() {
     for (const CommandEntry& entry : CommandTable()) {
-        if (entry.id < cmd::kFileMru1 || entry.id > cmd::kFileMru4) {
-            Action(entry.id)->setEnabled(CommandAvailable(entry));
+        QAction* action = Action(entry.id);
+        action->setEnabled(CommandAvailable(entry));
+        if (entry.checkedWhen != nullptr) {
+            action->setChecked(CommandChecked(entry));
         }
     }
     UpdateRecentFileMenu();
@@ -306,7 +307,12 @@ void CMainFrame::UpdateCommandStates() {
 
 void CMainFrame::Dispatch(int id) {
     const CommandEntry* entry = FindCommand(id);
-    if (entry == nullptr || !CommandAvailable(*entry)) {
+    if (entry == nullptr) {
+        return;
+    }
+    if (!CommandAvailable(*entry)) {
+        // A check mark its item's click moved goes back to what is so.
+        UpdateCommandStates();
         return;
     }
     try {
@@ -315,6 +321,8 @@ void CMainFrame::Dispatch(int id) {
         // A failing command ends there; the program goes on.
         ShowAppMessage(this, QStringLiteral("Command failed."), QMessageBox::Critical);
     }
+    // What it changed may turn other commands on or off, or move a check mark.
+    UpdateCommandStates();
 }
 
 void CMainFrame::ShowPrompt(const QString& prompt) {
@@ -359,15 +367,15 @@ void CMainFrame::UpdateIndicators() {
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    // Opening is off while a deep picture grows, as File Open is.
-    if (!m_app.DeepPictureRunning() && !DraggedFile(event->mimeData()).isEmpty()) {
+    // Opening is off whenever File Open is (while a deep picture grows).
+    if (OpensFiles() && !DraggedFile(event->mimeData()).isEmpty()) {
         AcceptAsCopy(*event);
     }
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     const QString path = DraggedFile(event->mimeData());
-    if (path.isEmpty() || m_app.DeepPictureRunning() || !AcceptAsCopy(*event)) {
+    if (path.isEmpty() || !OpensFiles() || !AcceptAsCopy(*event)) {
         return;
     }
     // Opened from the event loop, not inside the drop: a message about the file must not
@@ -379,8 +387,7 @@ void CMainFrame::dropEvent(QDropEvent* event) {
 void CMainFrame::OpenDroppedFile() {
     // A restart of the quilt may have opened its dialogs since the drop: a session must not be
     // loaded under them, in the middle of a step, nor while a deep picture started since grows.
-    if (QApplication::activeModalWidget() != nullptr || m_app.m_bInStep == 1 ||
-        m_app.DeepPictureRunning()) {
+    if (QApplication::activeModalWidget() != nullptr || m_app.m_bInStep == 1 || !OpensFiles()) {
         QTimer::singleShot(kDropRetryMs, this, &CMainFrame::OpenDroppedFile);
         return;
     }

@@ -60,9 +60,12 @@ class CMainFrame : public QMainWindow {
 
     // Runs command `id` as its menu item, button or accelerator does, when it is available.
     void Dispatch(int id);
-    // Whether the command has a handler and may run now (a deep picture turns most off).
+    // Whether the command has a handler and may run now: its entry's rules say so, and a deep
+    // picture growing turns off those not marked to run beside it.
     bool CommandAvailable(const CommandEntry& entry) const;
-    // Turns the commands on and off as CommandAvailable says.
+    // Whether the command's check mark shows now, as its entry's rule says.
+    bool CommandChecked(const CommandEntry& entry) const;
+    // Turns the commands on and off and sets their check marks as the table's rules say.
     void UpdateCommandStates();
 
   protected:
@@ -80,6 +83,8 @@ class CMainFrame : public QMainWindow {
     void CreateStatusBar();
     void ShowPrompt(const QString& prompt);
     void OpenDroppedFile();
+    // Whether a session may be opened now, as File Open may.
+    bool OpensFiles() const;
 
     CMoskApp& m_app;
     CMoskView* m_pView = nullptr;

@@ -175,8 +175,6 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     void OnQuiltForward();
     void ShowHistory();
     void ToggleFavouriteQuilt();
-    // Whether a history command has anywhere to go now; true for every other command.
-    bool HistoryAllows(int id) const;
     bool CurrentIsFavourite() const;
     HistoryKeeper& History() { return *m_pHistory; }
     // Where the history is read and written; the user's data folder by default.
