@@ -1,0 +1,33 @@
+#include "deep/tone_places.h"
+
+namespace mosaikon {
+
+namespace {
+
+// Either counts: a whole grid's or a region's.
+template <typename Counts>
+std::vector<RampPlace> PlacesOf(const Counts& counts, const DeepTone& tone) {
+    const auto placeOf = [&tone](std::uint64_t count) { return tone.PlaceOf(count); };
+    // The log and linear tones place an empty cell apart; the program's rule starts at the
+    // lowest count.
+    const SmallCountTable<RampPlace> small(tone.indexed() ? counts.Lowest() : 0, counts.Highest(),
+                                           placeOf);
+    std::vector<RampPlace> places(counts.size());
+    const std::uint64_t* data = counts.data();
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        places[k] = small.Of(data[k], placeOf);
+    }
+    return places;
+}
+
+}  // namespace
+
+std::vector<RampPlace> TonePlaces(const DeepCounts& counts, const DeepTone& tone) {
+    return PlacesOf(counts, tone);
+}
+
+std::vector<RampPlace> TonePlaces(const RegionCounts& counts, const DeepTone& tone) {
+    return PlacesOf(counts, tone);
+}
+
+}  // namespace mosaikon
