@@ -104,12 +104,14 @@ std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycl
 }
 
 std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn, RampCycle cycle) {
-    const std::array<Rgb, 256> turned = TurnedRamp(tone.Colours(), turn, cycle);
-    std::vector<std::uint32_t> colours(65536, kOutsideColour);
-    colours[0] = tone.transparent() ? 0u : Argb(tone.ColourAt(0, turned));
-    for (std::uint32_t place = 1; place < kOutsidePlace; ++place) {
-        colours[place] = Argb(tone.ColourAt(place, turned));
+    const std::vector<Rgb> onRamp = tone.ColoursOfPlaces(TurnedRamp(tone.Colours(), turn, cycle));
+    // Past the last place, up to kOutsidePlace, the ramp's last entry.
+    std::vector<std::uint32_t> colours(65536, Argb(onRamp.back()));
+    colours[0] = tone.transparent() ? 0u : Argb(onRamp[0]);
+    for (std::uint32_t place = 1; place < onRamp.size(); ++place) {
+        colours[place] = Argb(onRamp[place]);
     }
+    colours[kOutsidePlace] = kOutsideColour;
     return colours;
 }
 

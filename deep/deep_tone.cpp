@@ -223,6 +223,14 @@ void DeepTone::Put(std::uint64_t count, std::uint8_t* out) const {
     }
 }
 
+std::vector<Rgb> DeepTone::ColoursOfPlaces(const ToneRamp& ramp) const {
+    std::vector<Rgb> colours(std::size_t{kLastRampPlace} + 1);
+    for (std::uint32_t place = 0; place <= kLastRampPlace; ++place) {
+        colours[place] = ColourAt(place, ramp);
+    }
+    return colours;
+}
+
 std::vector<Rgb> DeepTone::Colours() const {
     return std::vector<Rgb>(m_palette.begin(), m_palette.end());
 }

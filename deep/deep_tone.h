@@ -133,6 +133,8 @@ class DeepTone {
     // mixed between two neighbouring entries as ColourOf mixes them, so that a place that is
     // a count's exact position has that count's colour.
     Rgb ColourAt(std::uint32_t place, const ToneRamp& ramp) const;
+    // ColourAt of every place from 0 to kLastRampPlace: a picture's colours from its places.
+    std::vector<Rgb> ColoursOfPlaces(const ToneRamp& ramp) const;
 
     // The ramp's 256 colours: the palette's, for an indexed picture's colour table.
     std::vector<Rgb> Colours() const;
