@@ -183,11 +183,11 @@ std::uint8_t DeepTone::ComputeIndex(std::uint64_t count) const {
 }
 
 Rgb DeepTone::ColourOf(std::uint64_t count) const {
-    return m_colourOfSmall.Of(count, [this](std::uint64_t c) { return ComputeColour(c); });
+    return m_colourOfSmall.Above(count, [this, count] { return ComputeColour(count); });
 }
 
 std::uint8_t DeepTone::IndexOf(std::uint64_t count) const {
-    return m_indexOfSmall.Of(count, [this](std::uint64_t c) { return ComputeIndex(c); });
+    return m_indexOfSmall.Above(count - m_lowest, [this, count] { return ComputeIndex(count); });
 }
 
 RampPlace DeepTone::PlaceOf(std::uint64_t count) const {

@@ -48,13 +48,13 @@ using RampPlace = std::uint16_t;
 inline constexpr RampPlace kLastRampPlace = 255 * 256;
 
 // The values of the small counts, which nearly every cell of a deep picture holds, computed
-// once: those of counts `first` to `last`, at most 65536 of them.
+// once: those of counts `first` to `last`, at most 65536 of them, looked up by how far a count
+// lies above `first` (which the caller keeps: the picture's loop over its cells knows it).
 template <typename Value>
 class SmallCountTable {
   public:
     template <typename Compute>
-    SmallCountTable(std::uint64_t first, std::uint64_t last, const Compute& compute)
-        : m_first(first) {
+    SmallCountTable(std::uint64_t first, std::uint64_t last, const Compute& compute) {
         const std::uint64_t size = std::min<std::uint64_t>(last - first + 1, kSmallCounts);
         m_values.reserve(size);
         for (std::uint64_t c = 0; c < size; ++c) {
@@ -63,16 +63,14 @@ class SmallCountTable {
     }
     SmallCountTable() = default;
 
-    // The value of `count` (never below `first`): from the table, or computed.
+    // The value of the count `above` the first: from the table, or `compute()` for a larger one.
     template <typename Compute>
-    Value Of(std::uint64_t count, const Compute& compute) const {
-        const std::uint64_t above = count - m_first;
-        return above < m_values.size() ? m_values[above] : compute(count);
+    Value Above(std::uint64_t above, const Compute& compute) const {
+        return above < m_values.size() ? m_values[above] : compute();
     }
 
   private:
     static constexpr std::uint64_t kSmallCounts = 65536;
-    std::uint64_t m_first = 0;
     std::vector<Value> m_values;
 };
 
