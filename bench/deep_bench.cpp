@@ -1,7 +1,8 @@
 // Recorded steps per second of the deep renderer on one thread and on every core, beside
 // StepQuilt's steps per second, measured in the same run so that their ratios hold; and the
 // growth into a grid that fits the caches beside one of a print's size, far past them; and the
-// writing of a print's picture from its counts.
+// writing of a print's picture from its counts; and the tone of a window's grid, as Deep View keeps
+// its places and colours them and as the renderer colours its counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/tone_places.h"
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
 #include "engine/step_quilt.h"
@@ -207,6 +209,54 @@ void BM_DeepPictureWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The tones the benchmarks of the tone take: log, log at a gamma (the power on every small
+// count) and the program's rule.
+ToneSettings BenchTone(std::int64_t k) {
+    return k == 0   ? ToneSettings(Tone::Log, 1.0)
+           : k == 1 ? ToneSettings(Tone::Log, 2.2)
+                    : ToneSettings(Tone::ProgramRule, 1.0);
+}
+
+// A window's grid of 2048 cells toned as Deep View tones it: the tone made, every cell's place
+// kept, and the colour of every place on the ramp.
+void BM_TonePlaces(benchmark::State& state) {
+    const DeepCounts counts = PrintLikeCounts(2048);
+    const ToneSettings settings = BenchTone(state.range(0));
+    for (auto _ : state) {
+        const DeepTone tone(counts, settings, PaletteTable{});
+        const std::vector<RampPlace> places = TonePlaces(counts, tone);
+        const std::vector<Rgb> colours = tone.ColoursOfPlaces(tone.Ramp());
+        benchmark::DoNotOptimize(places.data());
+        benchmark::DoNotOptimize(colours.data());
+    }
+}
+
+BENCHMARK(BM_TonePlaces)
+    ->ArgName("tone")
+    ->DenseRange(0, 2)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+
+// The same grid toned as the renderer tones it: the tone made and every cell's pixel written.
+void BM_ToneColours(benchmark::State& state) {
+    const DeepCounts counts = PrintLikeCounts(2048);
+    const ToneSettings settings = BenchTone(state.range(0));
+    std::vector<std::uint8_t> out(counts.size() * 3);
+    for (auto _ : state) {
+        const DeepTone tone(counts, settings, PaletteTable{});
+        for (std::uint64_t k = 0; k < counts.size(); ++k) {
+            tone.Put(counts.data()[k], out.data() + 3 * k);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+BENCHMARK(BM_ToneColours)
+    ->ArgName("tone")
+    ->DenseRange(0, 2)
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mosaikon

@@ -1,32 +1,11 @@
 #include "commands/deep_view_picture.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-
-#include "deep/tone_math.h"
 
 namespace mosaikon {
 
 namespace {
-
-// Counts below this share a table of places, as the deep tone keeps its small counts' colours.
-constexpr std::uint64_t kSmallCounts = 65536;
-
-RampPlace LogLinearPlace(std::uint64_t count, const ToneSettings& settings, double logHighest,
-                         double highest) {
-    if (count == 0) {
-        return 0;
-    }
-    const double c = static_cast<double>(count);
-    const double share = settings.tone == Tone::Log ? LogOnePlus(c) / logHighest : c / highest;
-    const double v = settings.gamma == 1.0 ? share : PowerOf(share, 1.0 / settings.gamma);
-    return static_cast<RampPlace>(std::lround(256.0 * (1.0 + 254.0 * std::clamp(v, 0.0, 1.0))));
-}
-
-std::uint8_t Mix(std::uint8_t from, std::uint8_t to, double f) {
-    return static_cast<std::uint8_t>(std::lround(from + (to - from) * f));
-}
 
 // The largest difference of the three channels.
 int ColourStep(const Rgb& a, const Rgb& b) {
@@ -38,42 +17,16 @@ std::uint32_t Argb(const Rgb& c, std::uint32_t alpha = 255) {
     return alpha << 24 | std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
 }
 
-// Either counts: a whole grid's or a region's.
-template <typename Counts>
-std::vector<RampPlace> PlacesOf(const Counts& counts, const DeepTone& tone,
-                                const ToneSettings& settings) {
-    const std::uint64_t highest = counts.Highest();
-    const double logHighest = LogOnePlus(static_cast<double>(highest));
-    auto placeOf = [&](std::uint64_t count) -> RampPlace {
-        if (tone.indexed()) {
-            return static_cast<RampPlace>(256 * tone.IndexOf(count));
-        }
-        return LogLinearPlace(count, settings, logHighest, static_cast<double>(highest));
-    };
-    const std::uint64_t lowest = tone.indexed() ? counts.Lowest() : 0;
-    std::vector<RampPlace> small(std::min(highest - lowest + 1, kSmallCounts));
-    for (std::uint64_t c = 0; c < small.size(); ++c) {
-        small[c] = placeOf(lowest + c);
-    }
-    std::vector<RampPlace> places(counts.size());
-    const std::uint64_t* data = counts.data();
-    for (std::uint64_t k = 0; k < counts.size(); ++k) {
-        const std::uint64_t above = data[k] - lowest;
-        places[k] = above < small.size() ? small[above] : placeOf(data[k]);
-    }
-    return places;
-}
-
 }  // namespace
 
 std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
-                                  const ToneSettings& settings) {
-    return PlacesOf(counts, tone, settings);
+                                  const ToneSettings&) {
+    return TonePlaces(counts, tone);
 }
 
 std::vector<RampPlace> CellPlaces(const RegionCounts& counts, const DeepTone& tone,
-                                  const ToneSettings& settings) {
-    return PlacesOf(counts, tone, settings);
+                                  const ToneSettings&) {
+    return TonePlaces(counts, tone);
 }
 
 std::vector<RampPlace> RegionPixelPlaces(const std::vector<RampPlace>& counters,
@@ -151,23 +104,14 @@ std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycl
 }
 
 std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn, RampCycle cycle) {
-    const std::array<Rgb, 256> turned = TurnedRamp(tone.Colours(), turn, cycle);
-    std::vector<std::uint32_t> colours(65536, kOutsideColour);
-    colours[0] = tone.indexed()       ? Argb(turned[0])
-                 : tone.transparent() ? 0u
-                                      : Argb(tone.ColourOf(0));
-    for (std::uint32_t place = 1; place < kOutsidePlace; ++place) {
-        const std::uint32_t below = std::min<std::uint32_t>(place / 256, 255);
-        if (below >= 255) {
-            colours[place] = Argb(turned[255]);
-            continue;
-        }
-        const double f = (place % 256) / 256.0;
-        const Rgb& a = turned[below];
-        const Rgb& b = turned[below + 1];
-        colours[place] =
-            Argb(Rgb{Mix(a.red, b.red, f), Mix(a.green, b.green, f), Mix(a.blue, b.blue, f)});
+    const std::vector<Rgb> onRamp = tone.ColoursOfPlaces(TurnedRamp(tone.Colours(), turn, cycle));
+    // Past the last place, up to kOutsidePlace, the ramp's last entry.
+    std::vector<std::uint32_t> colours(65536, Argb(onRamp.back()));
+    colours[0] = tone.transparent() ? 0u : Argb(onRamp[0]);
+    for (std::uint32_t place = 1; place < onRamp.size(); ++place) {
+        colours[place] = Argb(onRamp[place]);
     }
+    colours[kOutsidePlace] = kOutsideColour;
     return colours;
 }
 

@@ -9,20 +9,19 @@
 #include "commands/deep_view_plan.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "deep/tone_places.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {
 
-// A place on the ramp in 1/256 of an entry: 256 (1 + 254 v) rounded for a log or linear count
-// of share v, 256 times the palette index for the program's tone. 0 is an empty cell (the
-// background, or the palette's entry 0), kOutsidePlace a pixel past the tiled picture.
-using RampPlace = std::uint16_t;
+// A pixel past the tiled picture: beyond every place on the ramp.
 inline constexpr RampPlace kOutsidePlace = 0xffff;
+static_assert(kOutsidePlace > kLastRampPlace);
 // The colour of a pixel past the picture: the program's view is white there.
 inline constexpr std::uint32_t kOutsideColour = 0xffffffff;
 
-// The place of every cell, x index first as the counts, in the tone: the counts the tone was
-// made from.
+// The place of every cell, x index first as the counts: the deep tone's own (TonePlaces), the
+// settings being the tone's.
 std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
                                   const ToneSettings& settings);
 // The same for a region's counters, in their order.
@@ -55,7 +54,7 @@ std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycl
 
 // Colours as 0xAARRGGBB for every place. The ramp's entries are turned by `turn` as TurnedRamp
 // says, entry 0 and the background stay; between two entries the colour is mixed as the deep
-// tone mixes it. Transparent backgrounds give alpha 0 to the empty cells.
+// tone mixes it (DeepTone::ColourAt). Transparent backgrounds give alpha 0 to the empty cells.
 std::vector<std::uint32_t> PlaceColours(const DeepTone& tone, int turn = 0,
                                         RampCycle cycle = RampCycle::Round);
 

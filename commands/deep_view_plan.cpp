@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "deep/lane_block.h"
+#include "deep/deep_grow.h"
 
 namespace mosaikon {
 
@@ -26,7 +26,7 @@ std::uint32_t DeepViewCells(DeviceSize window, std::uint32_t period) {
 DeepViewPlan PlanDeepView(const Quilt& quilt, std::uint32_t cells, unsigned threads,
                           std::uint64_t mostSteps) {
     // GrowDeep hands trajectories to its threads a block at a time.
-    const std::uint64_t lanes = deep_detail::kBlockLanes;
+    const std::uint64_t lanes = DeepBlockTrajectories();
     const std::uint64_t first = lanes * std::max(threads, 1u);
     const std::uint64_t area = std::uint64_t{cells} * cells;
     const std::uint64_t wanted =

@@ -170,6 +170,10 @@ BlocksRunner RunnerFor(DeepKernel kernel, bool region) {
 
 }  // namespace
 
+std::uint64_t DeepBlockTrajectories() {
+    return kBlockLanes;
+}
+
 unsigned DefaultDeepThreads() {
     return std::clamp(UsableCpuCount(), 1u, kDeepMaxThreads);
 }

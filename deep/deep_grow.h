@@ -56,6 +56,10 @@ DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& 
 DeepOutcome GrowDeepRegion(const DeepJob& job, RegionCounts& counts,
                            const DeepControl& control = {});
 
+// GrowDeep hands trajectories to its threads in blocks of this many, side by side: a job whose
+// trajectories are a whole number of blocks for each thread keeps every thread busy.
+std::uint64_t DeepBlockTrajectories();
+
 // The threads GrowDeep takes by default: one per CPU this process may use (UsableCpus).
 unsigned DefaultDeepThreads();
 

@@ -14,11 +14,23 @@ namespace mosaikon {
 
 namespace {
 
-constexpr std::uint64_t kSmallCounts = 65536;
 constexpr std::uint64_t kIndexedHighest = 65535;
 
 std::uint8_t Channel(double from, double to, double f) {
     return static_cast<std::uint8_t>(std::lround(from + (to - from) * f));
+}
+
+// The colour at `position` (0 to 255) on the ramp: between its two neighbouring entries.
+Rgb ColourOnRamp(const ToneRamp& ramp, double position) {
+    const double clamped = std::clamp(position, 0.0, 255.0);
+    const int below = static_cast<int>(clamped);
+    if (below >= 255) {
+        return ramp[255];
+    }
+    const double f = clamped - below;
+    const Rgb& a = ramp[static_cast<std::size_t>(below)];
+    const Rgb& b = ramp[static_cast<std::size_t>(below) + 1];
+    return Rgb{Channel(a.red, b.red, f), Channel(a.green, b.green, f), Channel(a.blue, b.blue, f)};
 }
 
 // The colours' values as the common web colours have them.
@@ -139,13 +151,11 @@ DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings set
     const std::uint64_t span = m_highest - m_lowest;
     m_indexScale = CountToIndexScale(static_cast<std::uint16_t>(std::min(span, kIndexedHighest)));
     if (indexed()) {
-        for (std::uint64_t c = 0; c < std::min(span + 1, kSmallCounts); ++c) {
-            m_indexOfSmall.push_back(ComputeIndex(m_lowest + c));
-        }
+        m_indexOfSmall = SmallCountTable<std::uint8_t>(
+            m_lowest, m_highest, [this](std::uint64_t c) { return ComputeIndex(c); });
     } else {
-        for (std::uint64_t c = 0; c < std::min(m_highest + 1, kSmallCounts); ++c) {
-            m_colourOfSmall.push_back(ComputeColour(c));
-        }
+        m_colourOfSmall = SmallCountTable<Rgb>(
+            0, m_highest, [this](std::uint64_t c) { return ComputeColour(c); });
     }
 }
 
@@ -157,23 +167,11 @@ double DeepTone::ShareOf(std::uint64_t count) const {
     return m_settings.gamma == 1.0 ? share : PowerOf(share, 1.0 / m_settings.gamma);
 }
 
-Rgb DeepTone::Interpolate(double position) const {
-    const double clamped = std::clamp(position, 0.0, 255.0);
-    const int below = static_cast<int>(clamped);
-    if (below >= 255) {
-        return m_palette[255];
-    }
-    const double f = clamped - below;
-    const Rgb& a = m_palette[static_cast<std::size_t>(below)];
-    const Rgb& b = m_palette[static_cast<std::size_t>(below) + 1];
-    return Rgb{Channel(a.red, b.red, f), Channel(a.green, b.green, f), Channel(a.blue, b.blue, f)};
-}
-
 Rgb DeepTone::ComputeColour(std::uint64_t count) const {
     if (count == 0) {
         return m_empty;
     }
-    return Interpolate(1.0 + 254.0 * ShareOf(count));
+    return ColourOnRamp(m_palette, 1.0 + 254.0 * ShareOf(count));
 }
 
 std::uint8_t DeepTone::ComputeIndex(std::uint64_t count) const {
@@ -185,12 +183,30 @@ std::uint8_t DeepTone::ComputeIndex(std::uint64_t count) const {
 }
 
 Rgb DeepTone::ColourOf(std::uint64_t count) const {
-    return count < m_colourOfSmall.size() ? m_colourOfSmall[count] : ComputeColour(count);
+    return m_colourOfSmall.Above(count, [this, count] { return ComputeColour(count); });
 }
 
 std::uint8_t DeepTone::IndexOf(std::uint64_t count) const {
-    const std::uint64_t above = count - m_lowest;
-    return above < m_indexOfSmall.size() ? m_indexOfSmall[above] : ComputeIndex(count);
+    return m_indexOfSmall.Above(count - m_lowest, [this, count] { return ComputeIndex(count); });
+}
+
+RampPlace DeepTone::PlaceOf(std::uint64_t count) const {
+    if (indexed()) {
+        return static_cast<RampPlace>(256 * IndexOf(count));
+    }
+    if (count == 0) {
+        return 0;
+    }
+    const double position = 1.0 + 254.0 * std::clamp(ShareOf(count), 0.0, 1.0);
+    return static_cast<RampPlace>(std::lround(256.0 * position));
+}
+
+Rgb DeepTone::ColourAt(std::uint32_t place, const ToneRamp& ramp) const {
+    if (place == 0) {
+        return indexed() ? ramp[0] : m_empty;
+    }
+    // place / 256 is exact, so a place that is a count's position mixes as ColourOf does.
+    return ColourOnRamp(ramp, place / 256.0);
 }
 
 void DeepTone::Put(std::uint64_t count, std::uint8_t* out) const {
@@ -205,6 +221,14 @@ void DeepTone::Put(std::uint64_t count, std::uint8_t* out) const {
     if (transparent()) {
         out[3] = count == 0 ? 0 : 255;
     }
+}
+
+std::vector<Rgb> DeepTone::ColoursOfPlaces(const ToneRamp& ramp) const {
+    std::vector<Rgb> colours(std::size_t{kLastRampPlace} + 1);
+    for (std::uint32_t place = 0; place <= kLastRampPlace; ++place) {
+        colours[place] = ColourAt(place, ramp);
+    }
+    return colours;
 }
 
 std::vector<Rgb> DeepTone::Colours() const {

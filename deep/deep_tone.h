@@ -1,6 +1,7 @@
 // DeepTone: how a deep picture turns its counts into colours.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -37,6 +38,41 @@ std::vector<std::string_view> BackgroundColourNames();
 
 // A ramp of 256 colours, from the lowest count to the highest.
 using ToneRamp = std::array<Rgb, 256>;
+
+// A place on the ramp in 1/256 of an entry: 256 (1 + 254 v) rounded for a log or linear count
+// of share v, 256 times the palette index for the program's tone, 0 for an empty cell. A
+// picture that keeps its pixels' places takes new colours on the same tone, or its ramp
+// turned, by one look-up per pixel, without its counts.
+using RampPlace = std::uint16_t;
+// The last place: the ramp's entry 255.
+inline constexpr RampPlace kLastRampPlace = 255 * 256;
+
+// The values of the small counts, which nearly every cell of a deep picture holds, computed
+// once: those of counts `first` to `last`, at most 65536 of them, looked up by how far a count
+// lies above `first` (which the caller keeps: the picture's loop over its cells knows it).
+template <typename Value>
+class SmallCountTable {
+  public:
+    template <typename Compute>
+    SmallCountTable(std::uint64_t first, std::uint64_t last, const Compute& compute) {
+        const std::uint64_t size = std::min<std::uint64_t>(last - first + 1, kSmallCounts);
+        m_values.reserve(size);
+        for (std::uint64_t c = 0; c < size; ++c) {
+            m_values.push_back(compute(first + c));
+        }
+    }
+    SmallCountTable() = default;
+
+    // The value of the count `above` the first: from the table, or `compute()` for a larger one.
+    template <typename Compute>
+    Value Above(std::uint64_t above, const Compute& compute) const {
+        return above < m_values.size() ? m_values[above] : compute();
+    }
+
+  private:
+    static constexpr std::uint64_t kSmallCounts = 65536;
+    std::vector<Value> m_values;
+};
 
 // How a picture turns counts into colours. The defaults make the pictures the program has
 // always made: the quilt's palette as the ramp, its entry 0 on the empty cells. The program's
@@ -86,12 +122,24 @@ class DeepTone {
     // else 255) or 1.
     void Put(std::uint64_t count, std::uint8_t* out) const;
 
+    // Where `count` lands on the ramp: ColourOf's position rounded to a place (log, linear), or
+    // 256 IndexOf (the program's rule); 0 for an empty cell of a log or linear picture. The
+    // count is one of the counts the tone was made from.
+    RampPlace PlaceOf(std::uint64_t count) const;
+    // The colour at `place` on `ramp`, the tone's own (Ramp()) or another such as it turned:
+    // the empty cells' colour at 0 of a log or linear picture (black when transparent), else
+    // mixed between two neighbouring entries as ColourOf mixes them, so that a place that is
+    // a count's exact position has that count's colour.
+    Rgb ColourAt(std::uint32_t place, const ToneRamp& ramp) const;
+    // ColourAt of every place from 0 to kLastRampPlace: a picture's colours from its places.
+    std::vector<Rgb> ColoursOfPlaces(const ToneRamp& ramp) const;
+
     // The ramp's 256 colours: the palette's, for an indexed picture's colour table.
     std::vector<Rgb> Colours() const;
+    const ToneRamp& Ramp() const { return m_palette; }
 
   private:
     double ShareOf(std::uint64_t count) const;
-    Rgb Interpolate(double position) const;
     Rgb ComputeColour(std::uint64_t count) const;
     std::uint8_t ComputeIndex(std::uint64_t count) const;
 
@@ -102,10 +150,10 @@ class DeepTone {
     std::uint64_t m_lowest = 0;
     double m_logHighest = 0.0;
     double m_indexScale = 1.0;
-    // The pixels of the small counts, which nearly every cell holds, computed once (indices
-    // by the count above the lowest).
-    std::vector<Rgb> m_colourOfSmall;
-    std::vector<std::uint8_t> m_indexOfSmall;
+    // The log and linear tones' colours of the small counts from 0, the program's indices
+    // from the lowest.
+    SmallCountTable<Rgb> m_colourOfSmall;
+    SmallCountTable<std::uint8_t> m_indexOfSmall;
 };
 
 }  // namespace mosaikon

@@ -15,6 +15,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/region_picture_rows.h"
+#include "deep/tone_math.h"
 #include "display/colour_maps.h"
 #include "engine/quilt_state.h"
 #include "support/quilt_fixture.h"
@@ -275,6 +276,141 @@ TEST(DeepViewPictureTest, ATransparentBackgroundLeavesTheEmptyCellsClear) {
     const std::vector<std::uint32_t> colours = PlaceColours(DeepTone(counts, s, PaletteTable()));
     EXPECT_EQ(colours[0], 0u);
     EXPECT_EQ(colours[256] >> 24, 255u);
+}
+
+// Counts of every kind a tone meets: empty cells (unless `lowest` is above 0), small counts its
+// table of small counts holds, and counts far past it, from `lowest` to `highest` exactly.
+DeepCounts MixedCounts(std::uint32_t cells, std::uint64_t lowest, std::uint64_t highest) {
+    DeepCounts counts(cells);
+    std::uint64_t noise = 0x9E3779B97F4A7C15u;
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        noise = noise * 6364136223846793005u + 1442695040888963407u;
+        const std::uint64_t span = highest - lowest;
+        const std::uint64_t pick[] = {0, 1 + k % 300, (noise >> 11) % (span + 1),
+                                      70'000 + (noise >> 20) % 1000};
+        counts.data()[k] = lowest + std::min(pick[k % 4], span);
+    }
+    counts.data()[1] = lowest;
+    counts.data()[2] = highest;
+    return counts;
+}
+
+// A palette whose neighbouring entries lie far apart, so that a colour mixed between two of
+// them shows any difference in where the mixing lands.
+PaletteTable SteepPalette() {
+    PaletteTable palette;
+    for (int e = 0; e < 256; ++e) {
+        palette.entries[e] = PaletteEntry{static_cast<std::uint8_t>(e * 97 % 256),
+                                          static_cast<std::uint8_t>(255 - e),
+                                          static_cast<std::uint8_t>(e % 2 ? 250 : 3), 0};
+    }
+    return palette;
+}
+
+// The colour Deep View has always shown a count in, worked out afresh: the count's place on the
+// ramp, 256 (1 + 254 v) rounded for a share v (the log or linear share raised to 1 / gamma), or
+// 256 times its index in the program's tone, mixed between the two entries around the place.
+std::uint32_t ShownColour(std::uint64_t count, const DeepCounts& counts, const DeepTone& tone,
+                          const ToneSettings& s) {
+    const std::vector<Rgb> ramp = tone.Colours();
+    const auto argb = [](const Rgb& c) {
+        return 0xff000000u | std::uint32_t{c.red} << 16 | std::uint32_t{c.green} << 8 | c.blue;
+    };
+    if (tone.indexed()) {
+        return argb(ramp[tone.IndexOf(count)]);
+    }
+    if (count == 0) {
+        switch (s.background.kind) {
+            case Background::Kind::Transparent:
+                return 0u;
+            case Background::Kind::Colour:
+                return argb(s.background.colour);
+            case Background::Kind::FirstEntry:
+                return argb(ramp[0]);
+        }
+    }
+    const double c = static_cast<double>(count);
+    const double h = static_cast<double>(counts.Highest());
+    const double share = s.tone == Tone::Log ? LogOnePlus(c) / LogOnePlus(h) : c / h;
+    const double v = s.gamma == 1.0 ? share : PowerOf(share, 1.0 / s.gamma);
+    const long place = std::lround(256.0 * (1.0 + 254.0 * std::clamp(v, 0.0, 1.0)));
+    const long below = place / 256;
+    if (below >= 255) {
+        return argb(ramp[255]);
+    }
+    const double f = static_cast<double>(place % 256) / 256.0;
+    const auto mix = [f](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>(std::lround(a + (b - a) * f));
+    };
+    const Rgb& a = ramp[below];
+    const Rgb& b = ramp[below + 1];
+    return argb(Rgb{mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)});
+}
+
+// Deep View's pixels are the deep tone's: for every tone, background and kind of count, each
+// pixel of the tiled window is the colour the deep tone gives its cell's place on the ramp, and
+// that is the colour Deep View has always shown it in.
+TEST(DeepViewPictureTest, PixelsAreTheDeepTonesColoursOfThePlaces) {
+    const auto onMap = [](Tone t, double gamma, const char* map, Background background) {
+        ToneSettings s(t, gamma);
+        s.ramp = FindColourMap(map)->colours;
+        s.background = background;
+        return s;
+    };
+    const Background colour{Background::Kind::Colour, Rgb{9, 8, 7}};
+    const Background clear{Background::Kind::Transparent, {}};
+    const Background first{};
+    const struct {
+        ToneSettings settings;
+        std::uint64_t lowest;
+        std::uint64_t highest;  // past 65535: counts beyond the table of small counts
+    } cases[] = {
+        {ToneSettings(Tone::Log, 1.0), 0, 50},
+        {ToneSettings(Tone::Log, 1.0), 0, 5'000'000'000},
+        {ToneSettings(Tone::Log, 2.2), 0, 900'000},
+        {ToneSettings(Tone::Linear, 1.0), 0, 300},
+        {ToneSettings(Tone::Linear, 0.45), 0, 3'000'000},
+        {onMap(Tone::Log, 1.0, "magma", colour), 0, 70'500},
+        {onMap(Tone::Log, 0.3, "viridis", clear), 0, 12'345'678},
+        {onMap(Tone::Linear, 4.0, "twilight", first), 0, 65'536},
+        {onMap(Tone::Linear, 1.0, "gray", clear), 0, 40},
+        {ToneSettings(Tone::ProgramRule, 1.0), 0, 280},
+        {ToneSettings(Tone::ProgramRule, 1.0), 17, 4'000'000},
+        {onMap(Tone::ProgramRule, 1.0, "magma", colour), 5, 70'000},
+    };
+    const PaletteTable palette = SteepPalette();
+    const std::uint32_t n = 24;
+    for (const auto& c : cases) {
+        const ToneSettings& s = c.settings;
+        const DeepCounts counts = MixedCounts(n, c.lowest, c.highest);
+        const DeepTone tone(counts, s, palette);
+        const DeviceSize window{static_cast<int>(2 * n), static_cast<int>(2 * n)};
+        const std::vector<RampPlace> places =
+            PixelPlaces(CellPlaces(counts, tone, s), counts.cells(), 1, window);
+        std::vector<std::uint32_t> pixels;
+        ColourPixels(places, PlaceColours(tone), pixels);
+        ASSERT_EQ(pixels.size(), std::size_t{4} * n * n);
+        for (std::uint32_t py = 0; py < 2 * n; ++py) {
+            for (std::uint32_t px = 0; px < 2 * n; ++px) {
+                // The tile shows the grid mirrored: its columns from the middle out either way,
+                // its rows down and back up again.
+                const std::uint32_t column = px >= n ? px - n : n - 1 - px;
+                const std::uint32_t row = py < n ? py : 2 * n - 1 - py;
+                const std::uint64_t count = counts.At(column, row);
+                const std::uint32_t got = pixels[std::size_t{py} * 2 * n + px];
+                ASSERT_EQ(got, ShownColour(count, counts, tone, s))
+                    << NameOfTone(s.tone) << " gamma " << s.gamma << " up to " << c.highest
+                    << ", count " << count << " at " << px << ", " << py;
+#ifndef MOSAIKON_OLD_TONE
+                const Rgb own = tone.ColourAt(tone.PlaceOf(count), tone.Ramp());
+                const std::uint32_t alpha = tone.transparent() && count == 0 ? 0 : 255;
+                ASSERT_EQ(got, alpha << 24 | std::uint32_t{own.red} << 16 |
+                                   std::uint32_t{own.green} << 8 | own.blue)
+                    << NameOfTone(s.tone) << " count " << count;
+#endif
+            }
+        }
+    }
 }
 
 // Waits for the growth's end by looking at its state.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deep/tone_places.h"
 #include "display/image_composition.h"
 
 namespace mosaikon {
@@ -213,6 +214,42 @@ TEST(RampTone, TheProgramRuleKeepsThePaletteAndItsIndices) {
         EXPECT_EQ(tone.Colours(), plain.Colours());
         for (const std::uint64_t c : {0, 1, 2, 3, 7, 48, 49}) {
             EXPECT_EQ(tone.IndexOf(c), plain.IndexOf(c)) << c;
+        }
+    }
+}
+
+// A count's place is where its colour lies on the ramp, rounded to 1/256 of an entry: the
+// colour of the place is within a rounding of the count's own colour, exactly the count's in
+// the program's tone, and exactly an entry at a whole entry's place. The places kept for a
+// grid, small counts from a table, are those of the counts one by one.
+TEST(TonePlaces, AreWhereTheCountsColoursLieOnTheRamp) {
+    DeepCounts counts(300);
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        counts.data()[k] = k % 3 == 0 ? k : k % 5 == 0 ? 0 : k * k;  // to about 8 * 10^9
+    }
+    ToneSettings onColour(Tone::Log, 1.0);
+    onColour.background = Background{Background::Kind::Colour, Rgb{1, 2, 3}};
+    const ToneSettings tones[] = {{Tone::Log, 1.0},         {Tone::Log, 2.5},
+                                  {Tone::Linear, 1.0},      {Tone::Linear, 0.4},
+                                  {Tone::ProgramRule, 1.0}, onColour};
+    for (const ToneSettings& s : tones) {
+        const DeepTone tone(counts, s, Ramp());
+        const std::vector<RampPlace> places = TonePlaces(counts, tone);
+        ASSERT_EQ(places.size(), counts.size());
+        for (std::uint64_t k = 0; k < counts.size(); ++k) {
+            const std::uint64_t count = counts.data()[k];
+            ASSERT_EQ(places[k], tone.PlaceOf(count)) << NameOfTone(s.tone) << " " << count;
+            ASSERT_LE(places[k], kLastRampPlace);
+            const Rgb at = tone.ColourAt(places[k], tone.Ramp());
+            const Rgb own =
+                tone.indexed() ? tone.Ramp()[tone.IndexOf(count)] : tone.ColourOf(count);
+            const int slack = tone.indexed() || count == 0 ? 0 : 1;
+            ASSERT_NEAR(at.red, own.red, slack) << NameOfTone(s.tone) << " " << count;
+            ASSERT_NEAR(at.green, own.green, slack) << NameOfTone(s.tone) << " " << count;
+            ASSERT_EQ(at.blue, own.blue) << NameOfTone(s.tone) << " " << count;
+        }
+        for (int e = 1; e < 256; ++e) {
+            ASSERT_EQ(tone.ColourAt(256 * e, tone.Ramp()), tone.Ramp()[e]) << e;
         }
     }
 }
