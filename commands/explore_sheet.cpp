@@ -8,7 +8,6 @@
 
 #include "commands/deep_colours.h"
 #include "commands/explore_check.h"
-#include "commands/render_options.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/deep_colours.h"
 #include "commands/render_options.h"
 #include "deep/deep_tone.h"
 #include "params/dialog_text.h"
@@ -21,9 +22,6 @@ std::string ReadWholeIn(const std::string& text, std::int64_t low, std::int64_t 
 std::string ReadOffset(const std::string& text, bool& value);
 std::string ReadTone(const std::string& text, Tone& value);
 std::string ReadToneGamma(const std::string& text, double& value);
-// "quilt", a built-in map's name, or a file's name ending in .ggr or .map.
-std::string ReadColours(const std::string& text, DeepColours& value);
-std::string ReadBackground(const std::string& text, Background& value);
 std::string ReadCountsName(const std::string& text, std::string& value);
 std::string ReadTrajectoriesRange(const std::string& text,
                                   std::pair<std::uint64_t, std::uint64_t>& value);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/deep_colours.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "records/quilt.h"
@@ -20,24 +21,10 @@ inline constexpr std::uint32_t kDefaultCells = 1024;
 inline constexpr std::uint64_t kDefaultTrajectories = 1024;
 inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 
-// The colours of a deep picture when --colours does not name them: a perceptual map, whose
-// neighbouring entries differ little and evenly, so a smooth density prints smooth.
-inline constexpr const char* kDefaultDeepColours = "magma";
-
 // The largest --seed, and the least: every whole number up to it is a double of its own.
 inline constexpr std::int64_t kRenderSeedLimit = std::int64_t{1} << 53;
 
 enum class OutputKind { Bmp, Pcx, Png, GifLoop };
-
-// --colours of a deep picture: the quilt's own palette, a built-in map, or a colour map file
-// (read once the command line is).
-struct DeepColours {
-    enum class Kind { Quilt, Map, File };
-    Kind kind = Kind::Quilt;
-    std::string name;  // the map's name, or the file's path
-
-    friend bool operator==(const DeepColours&, const DeepColours&) = default;
-};
 
 struct RenderOutput {
     std::string path;
