@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/quilt_state.h"
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 

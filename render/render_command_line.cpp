@@ -1,4 +1,4 @@
-#include "commands/render_command_line.h"
+#include "render/render_command_line.h"
 
 #include <cmath>
 #include <functional>
@@ -7,13 +7,13 @@
 
 #include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
-#include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
 #include "display/colour_maps.h"
 #include "io/gif_loop_writer.h"
 #include "records/deep_job.h"
+#include "render/render_option_values.h"
 
 namespace mosaikon {
 

@@ -7,7 +7,7 @@
 
 #include <CLI/App.hpp>
 
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 

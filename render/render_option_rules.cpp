@@ -1,4 +1,4 @@
-#include "commands/render_option_rules.h"
+#include "render/render_option_rules.h"
 
 #include "commands/deep_colours.h"
 

@@ -1,9 +1,9 @@
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 #include <memory>
 
 #include "commands/quilt_form.h"
-#include "commands/render_command_line.h"
+#include "render/render_command_line.h"
 
 namespace mosaikon {
 

@@ -6,8 +6,8 @@
 
 #include <CLI/App.hpp>
 
-#include "commands/render_option_rules.h"
-#include "commands/render_options.h"
+#include "render/render_option_rules.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 

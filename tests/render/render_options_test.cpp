@@ -1,4 +1,4 @@
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "commands/render_option_values.h"
+#include "render/render_option_values.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "commands/deep_colours.h"
-#include "commands/render_options.h"
 #include "deep/deep_tone.h"
 #include "params/dialog_text.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 
