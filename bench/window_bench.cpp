@@ -27,10 +27,10 @@
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
 #include "app/quilt_view.h"
-#include "commands/deep_view_growth.h"
 #include "deep/deep_grow.h"
-#include "engine/quilt_state.h"
+#include "deep_view/deep_view_growth.h"
 #include "engine/hit_grid.h"
+#include "engine/quilt_state.h"
 #include "params/random_new_quilt.h"
 #include "records/crt_rand.h"
 

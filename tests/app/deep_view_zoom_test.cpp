@@ -17,13 +17,13 @@
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
 #include "commands/deep_picture_form.h"
-#include "commands/deep_view_zoom.h"
 #include "deep/deep_grow.h"
-#include "engine/quilt_state.h"
 #include "deep/lane_block.h"
 #include "deep/region_picture_rows.h"
+#include "deep_view/deep_view_zoom.h"
 #include "deep_view_fixture.h"
 #include "display/view_tiling.h"
+#include "engine/quilt_state.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/deep_view_zoom.h"
+#include "deep_view/deep_view_zoom.h"
 
 namespace mosaikon {
 namespace {

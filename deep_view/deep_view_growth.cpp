@@ -1,4 +1,4 @@
-#include "commands/deep_view_growth.h"
+#include "deep_view/deep_view_growth.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "commands/deep_view_zoom.h"
+#include "deep_view/deep_view_zoom.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "commands/deep_view_picture.h"
+#include "deep_view/deep_view_picture.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/deep_view_growth.h"
-#include "commands/deep_view_picture.h"
-#include "commands/deep_view_plan.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
-#include "engine/quilt_state.h"
 #include "deep/region_picture_rows.h"
+#include "deep_view/deep_view_growth.h"
+#include "deep_view/deep_view_picture.h"
+#include "deep_view/deep_view_plan.h"
 #include "display/colour_maps.h"
+#include "engine/quilt_state.h"
 #include "support/quilt_fixture.h"
 
 namespace mosaikon {

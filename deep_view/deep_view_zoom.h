@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "commands/deep_view_plan.h"
 #include "deep/deep_region.h"
+#include "deep_view/deep_view_plan.h"
 
 namespace mosaikon {
 

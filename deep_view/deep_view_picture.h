@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "commands/deep_view_plan.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "deep_view/deep_view_plan.h"
 #include "records/deep_counts.h"
 
 namespace mosaikon {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "commands/deep_view_picture.h"
-#include "commands/deep_view_plan.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "deep_view/deep_view_picture.h"
+#include "deep_view/deep_view_plan.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {
