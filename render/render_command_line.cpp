@@ -5,12 +5,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
 #include "display/colour_maps.h"
+#include "explore/explore_sheet.h"
 #include "io/gif_loop_writer.h"
 #include "records/deep_job.h"
 #include "render/render_option_values.h"

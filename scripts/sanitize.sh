@@ -21,5 +21,5 @@ TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/commands/commands_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_deep_interrupt_test"
 # The Explore sheet's workers and the thread that follows them.
-TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/commands/explore_tests"
+TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/explore/explore_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_sheet_test"

@@ -1,4 +1,4 @@
-#include "commands/explore_draw.h"
+#include "explore/explore_draw.h"
 
 #include <gtest/gtest.h>
 

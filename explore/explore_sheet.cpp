@@ -1,4 +1,4 @@
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "commands/deep_colours.h"
-#include "commands/explore_check.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"
+#include "explore/explore_check.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {

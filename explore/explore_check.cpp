@@ -1,4 +1,4 @@
-#include "commands/explore_check.h"
+#include "explore/explore_check.h"
 
 #include "engine/hit_grid.h"
 #include "engine/restart_port.h"

@@ -1,15 +1,15 @@
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
-#include "commands/explore_check.h"
 #include "deep/deep_grow.h"
 #include "engine/hit_grid.h"
 #include "engine/restart_port.h"
 #include "engine/step_quilt.h"
+#include "explore/explore_check.h"
 #include "records/crt_rand.h"
 
 namespace mosaikon {
