@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
-#include "commands/quilt_history.h"
-#include "commands/quilt_history_file.h"
-#include "commands/quilt_history_writer.h"
 #include "engine/hit_grid.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_file.h"
+#include "history/quilt_history_writer.h"
 #include "params/random_new_quilt.h"
 #include "support/scratch_dir.h"
 

@@ -1,4 +1,4 @@
-#include "commands/quilt_history_file.h"
+#include "history/quilt_history_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

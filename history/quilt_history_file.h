@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/quilt_history.h"
+#include "history/quilt_history.h"
 #include "io/io_status.h"
 
 namespace mosaikon {

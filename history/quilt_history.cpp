@@ -1,4 +1,4 @@
-#include "commands/quilt_history.h"
+#include "history/quilt_history.h"
 
 #include <algorithm>
 #include <cmath>

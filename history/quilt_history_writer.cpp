@@ -1,8 +1,8 @@
-#include "commands/quilt_history_writer.h"
+#include "history/quilt_history_writer.h"
 
 #include <algorithm>
 
-#include "commands/quilt_history_file.h"
+#include "history/quilt_history_file.h"
 
 namespace mosaikon {
 

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "commands/quilt_history.h"
+#include "history/quilt_history.h"
 #include "io/io_status.h"
 
 namespace mosaikon {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/quilt_history.h"
-#include "commands/quilt_history_file.h"
-#include "commands/quilt_history_writer.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_file.h"
+#include "history/quilt_history_writer.h"
 #include "params/dialog_text.h"
 #include "support/scratch_dir.h"
 
