@@ -14,8 +14,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOSAIKON_SANITIZE_THREAD=ON -DMOSAIKON_BUILD_APP=OFF -DMOSAIKON_BUILD_BENCH=OFF
-cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests commands_tests deep_view_tests history_tests render_tests \
-  render_deep_interrupt_test io_tests explore_tests render_sheet_test
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests commands_tests \
+  deep_view_tests history_tests render_tests render_deep_interrupt_test io_tests explore_tests \
+  render_sheet_test
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/io/io_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/deep/deep_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/commands/commands_tests"
