@@ -11,10 +11,10 @@
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
 #include "commands/deep_picture_form.h"
-#include "commands/deep_view_picture.h"
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
 #include "deep/region_picture_rows.h"
+#include "deep_view/deep_view_picture.h"
 #include "display/view_tiling.h"
 #include "records/deep_job.h"
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "app/progress_pane.h"
-#include "commands/deep_view_growth.h"
-#include "commands/deep_view_picture.h"
-#include "commands/deep_view_zoom.h"
 #include "deep/deep_region.h"
+#include "deep_view/deep_view_growth.h"
+#include "deep_view/deep_view_picture.h"
+#include "deep_view/deep_view_zoom.h"
 
 class QPainter;
 

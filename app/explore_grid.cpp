@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 
 namespace mosaikon {
 

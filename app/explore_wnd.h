@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 
 class QComboBox;
 class QDoubleSpinBox;

@@ -7,7 +7,7 @@
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
 #include "app/quilt_view.h"
-#include "commands/quilt_history_file.h"
+#include "history/quilt_history_file.h"
 
 namespace mosaikon {
 

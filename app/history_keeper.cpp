@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "app/quilt_view.h"
-#include "commands/quilt_history_file.h"
+#include "history/quilt_history_file.h"
 
 namespace mosaikon {
 

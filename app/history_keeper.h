@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "commands/quilt_history.h"
-#include "commands/quilt_history_writer.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_writer.h"
 
 class QWidget;
 

@@ -29,7 +29,6 @@
 #include "commands/palette_command_run.h"
 #include "commands/progress_text.h"
 #include "commands/quilt_form.h"
-#include "commands/render_option_values.h"
 #include "commands/small_forms.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <string>
 
-#include "commands/quilt_history.h"
-#include "commands/quilt_history_file.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_file.h"
 
 namespace mosaikon {
 namespace {

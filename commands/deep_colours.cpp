@@ -49,6 +49,29 @@ std::string BackgroundText(const Background& background) {
     return {};
 }
 
+std::string ReadColours(const std::string& text, DeepColours& value) {
+    const std::optional<DeepColours> colours = DeepColoursNamed(text);
+    if (!colours) {
+        return DeepColoursChoices();
+    }
+    value = *colours;
+    return {};
+}
+
+std::string ReadBackground(const std::string& text, Background& value) {
+    const std::optional<Background> background = BackgroundNamed(text);
+    if (!background) {
+        std::string names;
+        for (std::string_view name : BackgroundColourNames()) {
+            names += std::string(name) + ", ";
+        }
+        return "the background is a colour's name (" + names.substr(0, names.size() - 2) +
+               "), #rrggbb in hexadecimal, or transparent";
+    }
+    value = *background;
+    return {};
+}
+
 DeepColoursFile ReadDeepColoursFile(const std::string& path) {
     const ColourMapFileRead file = ReadColourMapFile(path);
     DeepColoursFile read;

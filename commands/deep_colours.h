@@ -5,15 +5,34 @@
 #include <optional>
 #include <string>
 
-#include "commands/render_options.h"
 #include "deep/deep_tone.h"
 
 namespace mosaikon {
+
+// The colours of a deep picture when nothing names them: a perceptual map, whose
+// neighbouring entries differ little and evenly, so a smooth density prints smooth.
+inline constexpr const char* kDefaultDeepColours = "magma";
+
+// The colours of a deep picture: the quilt's own palette, a built-in map, or a colour map file
+// (read when it is named).
+struct DeepColours {
+    enum class Kind { Quilt, Map, File };
+    Kind kind = Kind::Quilt;
+    std::string name;  // the map's name, or the file's path
+
+    friend bool operator==(const DeepColours&, const DeepColours&) = default;
+};
 
 // "quilt", a built-in map's name, or a file's name ending in .ggr or .map; else nothing.
 std::optional<DeepColours> DeepColoursNamed(const std::string& text);
 // Why a name is none of those, as --colours says it.
 std::string DeepColoursChoices();
+
+// Each check returns why the text was refused, in the program's words, and leaves `value`
+// alone; or returns an empty text with `value` read.
+// "quilt", a built-in map's name, or a file's name ending in .ggr or .map.
+std::string ReadColours(const std::string& text, DeepColours& value);
+std::string ReadBackground(const std::string& text, Background& value);
 
 // What the renderer's --background takes for the background: "transparent" or "#rrggbb"; empty
 // for the ramp's entry 0, which the renderer gives the quilt's palette without --background.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/render_options.h"
+#include "commands/deep_colours.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
 #include "engine/quilt_state.h"

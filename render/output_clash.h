@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/render_options.h"
 #include "engine/quilt_state.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/render_options.h"
+#include "render/render_options.h"
 
 #include "io/file_replacement.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 #include "io/io_status.h"
 
 namespace mosaikon {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/explore_sheet.h"
 #include "display/rgb.h"
+#include "explore/explore_sheet.h"
 #include "io/io_status.h"
 
 namespace mosaikon {

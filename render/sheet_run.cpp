@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
+#include "explore/explore_sheet.h"
 #include "render/interrupt.h"
 #include "render/sheet_index.h"
 #include "render/sheet_picture.h"

@@ -1,7 +1,7 @@
 // mosaikon-render --sheet: grows an Explore sheet and writes its contact sheet and index.
 #pragma once
 
-#include "commands/render_options.h"
+#include "render/render_options.h"
 #include "render/render_run.h"
 
 namespace mosaikon {

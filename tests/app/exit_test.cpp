@@ -17,7 +17,7 @@
 #include "app/explore_wnd.h"
 #include "app/main_frame.h"
 #include "app/mosk_app.h"
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 #include "program_test.h"
 
 using namespace mosaikon;

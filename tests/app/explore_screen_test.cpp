@@ -11,7 +11,7 @@
 #include "app/explore_grid.h"
 #include "app/explore_wnd.h"
 #include "app/mosk_app.h"
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 #include "program_test.h"
 
 using namespace mosaikon;

@@ -15,7 +15,7 @@
 #include "app/explore_wnd.h"
 #include "app/history_keeper.h"
 #include "app/mosk_app.h"
-#include "commands/explore_sheet.h"
+#include "explore/explore_sheet.h"
 #include "program_test.h"
 
 using namespace mosaikon;

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/quilt_history.h"
-#include "commands/quilt_history_file.h"
 #include "fuzz_check.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace mosaikon;

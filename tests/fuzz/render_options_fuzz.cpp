@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands/quilt_form.h"
-#include "commands/render_options.h"
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
@@ -17,6 +16,7 @@
 #include "fuzz_check.h"
 #include "fuzz_state.h"
 #include "records/deep_job.h"
+#include "render/render_options.h"
 
 namespace mosaikon {
 namespace {

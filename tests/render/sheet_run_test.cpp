@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/explore_draw.h"
-#include "commands/explore_sheet.h"
 #include "commands/quilt_form.h"
+#include "explore/explore_draw.h"
+#include "explore/explore_sheet.h"
 #include "records/deep_job.h"
 #include "render/sheet_picture.h"
 #include "render_fixture.h"

@@ -1,0 +1,241 @@
+#include "render/render_option_rules.h"
+
+#include "commands/deep_colours.h"
+
+namespace mosaikon {
+
+namespace {
+
+enum class Relation { Excludes, Needs };
+
+// A rule between one option and others, told in one message.
+struct PairRule {
+    const char* option;
+    Relation relation;
+    std::vector<const char*> others;
+    const char* message;
+};
+
+// Before the merge rules the pictures' format is checked: a rule on the value of -o.
+constexpr std::size_t kOutputRuleBefore = 4;
+
+const std::vector<PairRule>& DeepRules() {
+    static const std::vector<PairRule> rules = {
+        {"--steps",
+         Relation::Excludes,
+         {"--deep"},
+         "--steps: a deep picture records --iterations steps in all"},
+        {"--use-random",
+         Relation::Excludes,
+         {"--deep"},
+         "--use-random: a deep picture never restarts its quilt"},
+        {"--save-session",
+         Relation::Excludes,
+         {"--deep"},
+         "--save-session: a session cannot hold a deep picture's counts; write them with "
+         "--counts"},
+        {"--size",
+         Relation::Excludes,
+         {"--deep"},
+         "--size: a deep picture's grid is set with --cells"},
+        {"--merge",
+         Relation::Excludes,
+         {"--cells", "--trajectories", "--iterations", "--trajectories-range", "--lambda",
+          "--alpha", "--beta", "--gamma", "--omega", "--emm", "--size", "--offset"},
+         "--merge takes the quilt, the seed, the cells, the trajectories and the iterations "
+         "from its files"},
+        {"--trajectories-range",
+         Relation::Needs,
+         {"--seed"},
+         "--trajectories-range needs --seed, so that every range starts its trajectories from "
+         "the same points"},
+        {"--loop",
+         Relation::Excludes,
+         {"--deep"},
+         "--loop: a colour loop turns the palette of the program's picture; a deep picture is "
+         "written as PNG"},
+        {"--region",
+         Relation::Excludes,
+         {"--period"},
+         "--region: a region is a part of one tile; its picture takes no --period"},
+        {"--region",
+         Relation::Excludes,
+         {"--counts", "--merge"},
+         "--region: a region's counts are not a whole grid's; they are neither written with "
+         "--counts nor merged with --merge"},
+    };
+    return rules;
+}
+
+bool Given(const CLI::App& app, const char* name) {
+    return app.get_option(name)->count() > 0;
+}
+
+bool Broken(const CLI::App& app, const PairRule& rule) {
+    if (!Given(app, rule.option)) {
+        return false;
+    }
+    for (const char* other : rule.others) {
+        if (Given(app, other) == (rule.relation == Relation::Excludes)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Png) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": deep pictures are written as PNG only", false};
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void DeclareOptionRules(CLI::App& app, const std::vector<CLI::Option*>& deepOptions,
+                        CLI::Option& deep) {
+    for (CLI::Option* option : deepOptions) {
+        // A contact sheet takes --threads too: BrokenOptionRule tells when it needs --deep.
+        if (option->get_name() != "--threads") {
+            option->needs(&deep);
+        }
+    }
+    for (const PairRule& rule : DeepRules()) {
+        CLI::Option* option = app.get_option(rule.option);
+        for (const char* other : rule.others) {
+            if (rule.relation == Relation::Excludes) {
+                option->excludes(app.get_option(other));
+            } else {
+                option->needs(app.get_option(other));
+            }
+        }
+    }
+}
+
+std::optional<CommandLineRefusal> BrokenOptionRule(const CLI::App& app,
+                                                   const std::vector<CLI::Option*>& deepOptions,
+                                                   const RenderOptions& o) {
+    if (!o.deep) {
+        for (const CLI::Option* option : deepOptions) {
+            if (option->count() > 0 && !(o.sheet && option->get_name() == "--threads")) {
+                return CommandLineRefusal{"option '" + option->get_name() + "' needs --deep"};
+            }
+        }
+        return std::nullopt;
+    }
+    const std::vector<PairRule>& rules = DeepRules();
+    for (std::size_t k = 0; k < rules.size(); ++k) {
+        if (k == kOutputRuleBefore) {
+            if (auto refusal = NonPngOutput(o)) {
+                return refusal;
+            }
+        }
+        if (Broken(app, rules[k])) {
+            return CommandLineRefusal{rules[k].message, false};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> LoopRefusal(const RenderOptions& o) {
+    bool loopFile = false;
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind == OutputKind::GifLoop && !o.loopFrames) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": a GIF file holds a colour loop: give --loop FRAMES",
+                false};
+        }
+        loopFile = loopFile || output.kind == OutputKind::GifLoop;
+    }
+    if (o.loopFrames && !loopFile && !o.deep) {
+        return CommandLineRefusal{"--loop needs -o FILE.gif, the file the loop is written to",
+                                  false};
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const RenderOptions& o) {
+    if (!o.sheet) {
+        for (const char* name : {"--sheet-index", "--vary"}) {
+            if (Given(app, name)) {
+                return CommandLineRefusal{std::string(name) + " needs --sheet", false};
+            }
+        }
+        return std::nullopt;
+    }
+    if (o.spread && !o.vary) {
+        return CommandLineRefusal{"--spread needs --vary", false};
+    }
+    static const char* const kQuiltOptions[] = {"--session", "--alpha",  "--beta",
+                                                "--gamma",   "--lambda", "--omega",
+                                                "--size",    "--emm",    "--offset"};
+    static const char* const kNotWithSheet[] = {"--deep",         "--use-random", "--steps",
+                                                "--iterations",   "--period",     "--palette-seed",
+                                                "--save-session", "--info",       "--progress"};
+    for (const char* name : kQuiltOptions) {
+        if (!o.vary && Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": a sheet draws its own quilts; with --vary it varies "
+                                          "the quilt this sets",
+                                      false};
+        }
+    }
+    for (const char* name : kNotWithSheet) {
+        if (Given(app, name)) {
+            return CommandLineRefusal{std::string(name) +
+                                          ": not with --sheet, which draws its own quilts and "
+                                          "grows each as a small deep picture",
+                                      false};
+        }
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Png) {
+            return CommandLineRefusal{
+                "-o " + output.path + ": a contact sheet is written as PNG only", false};
+        }
+    }
+    if (o.outputs.empty() && !o.sheetIndex) {
+        return CommandLineRefusal{
+            "--sheet needs -o FILE.png or --sheet-index FILE.json: without one the sheet would "
+            "be grown, then neither written nor shown",
+            false};
+    }
+    return std::nullopt;
+}
+
+std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
+                                                     const std::vector<std::string>& countsGiven) {
+    if (!o.deep) {
+        return std::nullopt;
+    }
+    if (countsGiven.size() > 1) {
+        return CommandLineRefusal{"--counts " + countsGiven[1] +
+                                      ": a deep picture writes one counts file, and --counts " +
+                                      countsGiven[0] + " was given before",
+                                  false};
+    }
+    if (o.tone == Tone::ProgramRule && o.toneGamma) {
+        return CommandLineRefusal{
+            "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)",
+            false};
+    }
+    if (o.tone == Tone::ProgramRule && o.colours && o.colours->kind != DeepColours::Kind::Quilt) {
+        return CommandLineRefusal{
+            "--colours " + o.colours->name + ": " + ProgramToneColoursReason(), false};
+    }
+    if (o.tone == Tone::ProgramRule && o.background) {
+        return CommandLineRefusal{"--background: " + ProgramToneBackgroundReason(), false};
+    }
+    if (o.outputs.empty() && !o.counts && !o.info) {
+        return CommandLineRefusal{
+            "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
+            "would be grown, then neither written nor shown",
+            false};
+    }
+    return std::nullopt;
+}
+
+}  // namespace mosaikon
