@@ -15,6 +15,7 @@
 #include "history/quilt_history_file.h"
 #include "history/quilt_history_writer.h"
 #include "params/dialog_text.h"
+#include "support/history_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -25,25 +26,8 @@ using testing::ScratchDir;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8);
 
-// Quilt k of a series: every k gives other parameters, all within Set Quilt's bounds.
-HistoryEntry Quilt(int k) {
-    HistoryEntry e;
-    e.quilt.alpha = 0.001 * (k % 400) - 0.2;
-    e.quilt.beta = -0.5 + 0.0001 * (k / 400);
-    e.quilt.gamma = 0.01;
-    e.quilt.lambda = 0.1;
-    e.quilt.omega = 0.001;
-    e.quilt.shift = k % 2 != 0 ? kQuiltOffset : 0.0;
-    e.size = 100;
-    e.quilt.emm = k % 5 - 2;
-    e.name = "Qs" + std::to_string(100000 + k);
-    e.number = 100000 + k;
-    e.when = 1700000000 + k;
-    return e;
-}
-
 std::string Name(int k) {
-    return Quilt(k).name;
+    return testing::SeriesQuilt(k).name;
 }
 
 std::vector<HistoryEntry> FileEntries(const std::string& path) {
@@ -85,7 +69,7 @@ struct Program {
         return sync.status.ok();
     }
     void Record(int k) {
-        history.Record(Quilt(k));
+        history.Record(testing::SeriesQuilt(k));
         EXPECT_TRUE(Write()) << k;
     }
     // Marks or unmarks quilt k, which the program must know.
@@ -163,7 +147,7 @@ TEST(SharedHistory, WhatOneDropsStaysDroppedUnlessTheOtherStarredIt) {
     a.Record(2);
     Program b(HistoryPath(dir));
     // Set Quilt's OK on quilt 2 without a change: the same entry, renamed.
-    HistoryEntry renamed = Quilt(2);
+    HistoryEntry renamed = testing::SeriesQuilt(2);
     renamed.name = "Qs999999";
     renamed.when += 100;
     a.history.Record(renamed);
@@ -175,7 +159,7 @@ TEST(SharedHistory, WhatOneDropsStaysDroppedUnlessTheOtherStarredIt) {
 
     // Enough new quilts for quilts 0 and 1 to be trimmed.
     for (int k = 10; k < 10 + static_cast<int>(QuiltHistory::kMaxEntries); ++k) {
-        a.history.Record(Quilt(k));
+        a.history.Record(testing::SeriesQuilt(k));
     }
     ASSERT_TRUE(a.Write());
     ASSERT_EQ(FileEntries(a.path).size(), QuiltHistory::kMaxEntries);
@@ -194,12 +178,12 @@ TEST(SharedHistory, StarsOfBothStayWithinTheBound) {
     Program a(HistoryPath(dir));
     Program b(HistoryPath(dir));
     for (int k = 0; k < 200; ++k) {
-        a.history.Record(Quilt(k));
+        a.history.Record(testing::SeriesQuilt(k));
         ASSERT_TRUE(a.history.ToggleFavourite(0));
     }
     ASSERT_TRUE(a.Write());
     for (int k = 1000; k < 1100; ++k) {
-        b.history.Record(Quilt(k));
+        b.history.Record(testing::SeriesQuilt(k));
         ASSERT_TRUE(b.history.ToggleFavourite(0));
     }
     ASSERT_TRUE(b.Write());
@@ -220,17 +204,17 @@ TEST(SharedHistory, AWriteHandedOverBeforeTheLastWasTakenInKeepsTheirsAndDropsOu
     const std::string path = HistoryPath(dir);
     HistoryWriter writer(path);
     QuiltHistory mine;
-    mine.Record(Quilt(1));
+    mine.Record(testing::SeriesQuilt(1));
     writer.Write(mine);
     writer.Flush();
     Program other(path);
     other.Record(5);
-    mine.Record(Quilt(2));
+    mine.Record(testing::SeriesQuilt(2));
     writer.Write(mine);
     writer.Flush();
     // Set Quilt's OK on quilt 2 again: the same entry, renamed; written before the window has
     // taken in the write that brought quilt 5.
-    HistoryEntry renamed = Quilt(2);
+    HistoryEntry renamed = testing::SeriesQuilt(2);
     renamed.name = "Qs999999";
     mine.Record(renamed);
     writer.Write(mine);
@@ -252,7 +236,7 @@ bool MakeQuilts(const std::string& path, int first, int count) {
     Program p(path);
     bool ok = true;
     for (int k = first; k < first + count; ++k) {
-        p.history.Record(Quilt(k));
+        p.history.Record(testing::SeriesQuilt(k));
         if (k % 3 == 0) {
             ok = p.history.ToggleFavourite(static_cast<std::size_t>(p.history.Cursor())) && ok;
         }
@@ -311,7 +295,7 @@ std::string EntryText(const HistoryEntry& e) {
 
 // A file of `entries` copies of quilt 1, the first `favourites` of them marked.
 std::string FileOf(std::size_t entries, std::size_t favourites) {
-    const std::string plain = EntryText(Quilt(1));
+    const std::string plain = EntryText(testing::SeriesQuilt(1));
     std::string marked = plain;
     const std::string off = "\"favourite\": false";
     marked.replace(marked.find(off), off.size(), "\"favourite\": true");
@@ -325,7 +309,7 @@ std::string FileOf(std::size_t entries, std::size_t favourites) {
 
 // Quilt 1's file with one field's value replaced.
 std::string FileWith(const std::string& field, const std::string& value) {
-    const std::string entry = EntryText(Quilt(1));
+    const std::string entry = EntryText(testing::SeriesQuilt(1));
     const std::string key = "\"" + field + "\": ";
     const std::size_t start = entry.find(key) + key.size();
     const std::size_t end = entry.find_first_of(",}", start);
@@ -442,7 +426,7 @@ TEST(QuiltHistoryFileBounds, TheFullestHistoryTheProgramMakesIsReadBackWhole) {
     for (const Case c : {Case{"small entries", false}, Case{"largest thumbnails", true}}) {
         QuiltHistory h;
         for (int k = 0; k < 2000; ++k) {
-            HistoryEntry e = Quilt(k);
+            HistoryEntry e = testing::SeriesQuilt(k);
             e.name = "Qs" + std::to_string(k) + std::string(kMaxHistoryNameBytes, 'n');
             e.name.resize(kMaxHistoryNameBytes);
             e.number = std::numeric_limits<std::int32_t>::min() + k;
@@ -467,7 +451,7 @@ TEST(QuiltHistoryFileBounds, TheFullestHistoryTheProgramMakesIsReadBackWhole) {
 // Set Quilt's OK without a change gives back the parameters as read from their 15-digit text:
 // the history knows the quilt, renames its entry and keeps the parameters the program now has.
 TEST(QuiltHistory, TheSameQuiltAsSetQuiltShowsItIsOneEntry) {
-    HistoryEntry shown = Quilt(7);
+    HistoryEntry shown = testing::SeriesQuilt(7);
     shown.quilt.alpha = 0.1234567890123456789;
     shown.quilt.omega = -0.0012345678901234567;
     HistoryEntry typed = shown;

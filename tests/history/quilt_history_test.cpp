@@ -13,6 +13,7 @@
 #include "history/quilt_history_file.h"
 #include "history/quilt_history_writer.h"
 #include "params/random_new_quilt.h"
+#include "support/history_fixture.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -22,24 +23,6 @@ using testing::FileContent;
 using testing::ScratchDir;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\x07');
-
-// Quilt k of a series: every k gives other parameters, all within Set Quilt's bounds.
-HistoryEntry Quilt(int k, bool favourite = false) {
-    HistoryEntry e;
-    e.quilt.alpha = 0.001 * (k % 400) - 0.2;
-    e.quilt.beta = -0.5 + 0.0001 * (k / 400);
-    e.quilt.gamma = 0.01;
-    e.quilt.lambda = 0.1;
-    e.quilt.omega = 0.001;
-    e.quilt.shift = k % 2 != 0 ? kQuiltOffset : 0.0;
-    e.size = 100;
-    e.quilt.emm = k % 5 - 2;
-    e.name = "Qs" + std::to_string(100000 + k);
-    e.number = 100000 + k;
-    e.when = 1700000000 + k;
-    e.favourite = favourite;
-    return e;
-}
 
 std::vector<std::string> Names(const QuiltHistory& h) {
     std::vector<std::string> names;
@@ -51,16 +34,16 @@ std::vector<std::string> Names(const QuiltHistory& h) {
 
 TEST(QuiltHistory, NewestFirstAndTheSameQuiltTwiceIsOneEntry) {
     QuiltHistory h;
-    h.Record(Quilt(1));
-    h.Record(Quilt(2));
-    HistoryEntry again = Quilt(2);
+    h.Record(testing::SeriesQuilt(1));
+    h.Record(testing::SeriesQuilt(2));
+    HistoryEntry again = testing::SeriesQuilt(2);
     again.name = "Qs777777";  // Set Quilt's OK renames even an unchanged quilt
     again.when = 1800000000;
     h.Record(again);
     EXPECT_EQ(Names(h), (std::vector<std::string>{"Qs777777", "Qs100001"}));
     EXPECT_EQ(h.Entries()[0].when, 1800000000);
     EXPECT_EQ(h.Cursor(), 0);
-    h.Record(Quilt(1));  // not in a row: a new entry
+    h.Record(testing::SeriesQuilt(1));  // not in a row: a new entry
     EXPECT_EQ(h.Entries().size(), 3u);
 }
 
@@ -69,7 +52,7 @@ TEST(QuiltHistory, BackAndForwardWalkTheEntriesAndStopAtTheEnds) {
     EXPECT_FALSE(h.CanGoBack());
     EXPECT_EQ(h.Back(), nullptr);
     for (int k = 1; k <= 3; ++k) {
-        h.Record(Quilt(k));
+        h.Record(testing::SeriesQuilt(k));
     }
     EXPECT_FALSE(h.CanGoForward());
     ASSERT_NE(h.Back(), nullptr);
@@ -87,17 +70,17 @@ TEST(QuiltHistory, BackAndForwardWalkTheEntriesAndStopAtTheEnds) {
 TEST(QuiltHistory, ANewQuiltAfterBackGoesOnTopAndDropsNothing) {
     QuiltHistory h;
     for (int k = 1; k <= 3; ++k) {
-        h.Record(Quilt(k));
+        h.Record(testing::SeriesQuilt(k));
     }
     h.Back();
     h.Back();
-    h.Record(Quilt(9));
+    h.Record(testing::SeriesQuilt(9));
     EXPECT_EQ(Names(h), (std::vector<std::string>{"Qs100009", "Qs100003", "Qs100002", "Qs100001"}));
     EXPECT_EQ(h.Cursor(), 0);
     EXPECT_FALSE(h.CanGoForward());
     // Recording the entry the cursor is on (Back, then that quilt again) adds nothing.
     h.Back();
-    h.Record(Quilt(3));
+    h.Record(testing::SeriesQuilt(3));
     EXPECT_EQ(h.Entries().size(), 4u);
     EXPECT_EQ(h.Cursor(), 1);
 }
@@ -105,8 +88,8 @@ TEST(QuiltHistory, ANewQuiltAfterBackGoesOnTopAndDropsNothing) {
 // With no current entry (a quilt the history cannot hold), Back goes to the newest.
 TEST(QuiltHistory, BackFromAQuiltOutsideTheHistoryGoesToTheNewest) {
     QuiltHistory h;
-    h.Record(Quilt(1));
-    h.Record(Quilt(2));
+    h.Record(testing::SeriesQuilt(1));
+    h.Record(testing::SeriesQuilt(2));
     h.Detach();
     EXPECT_FALSE(h.CanGoForward());
     EXPECT_EQ(h.Back()->name, "Qs100002");
@@ -114,11 +97,11 @@ TEST(QuiltHistory, BackFromAQuiltOutsideTheHistoryGoesToTheNewest) {
 
 TEST(QuiltHistory, TrimmingDropsTheOldestNonFavouritesAndKeepsEveryFavourite) {
     QuiltHistory h;
-    h.Record(Quilt(0));
+    h.Record(testing::SeriesQuilt(0));
     h.ToggleFavourite(0);
-    h.Record(Quilt(1));
+    h.Record(testing::SeriesQuilt(1));
     for (int k = 2; k < 700; ++k) {
-        h.Record(Quilt(k));
+        h.Record(testing::SeriesQuilt(k));
         if (k == 5 || k == 300) {
             h.ToggleFavourite(0);
         }
@@ -138,7 +121,7 @@ TEST(QuiltHistory, TheByteBoundTrimsToo) {
     QuiltHistory h;
     const std::string big = kPng + std::string(QuiltHistory::kMaxThumbnailBytes - kPng.size(), 'x');
     for (int k = 0; k < 400; ++k) {
-        h.Record(Quilt(k));
+        h.Record(testing::SeriesQuilt(k));
         ASSERT_TRUE(h.SetThumbnail(big));
     }
     EXPECT_LE(h.Bytes(), QuiltHistory::kMaxBytes);
@@ -149,7 +132,7 @@ TEST(QuiltHistory, TheByteBoundTrimsToo) {
 TEST(QuiltHistory, FavouritesHaveABoundOfTheirOwn) {
     QuiltHistory h;
     for (std::size_t k = 0; k < QuiltHistory::kMaxFavourites + 1; ++k) {
-        h.Record(Quilt(static_cast<int>(k)));
+        h.Record(testing::SeriesQuilt(static_cast<int>(k)));
         EXPECT_EQ(h.ToggleFavourite(0), k < QuiltHistory::kMaxFavourites);
     }
     EXPECT_EQ(h.Favourites(), QuiltHistory::kMaxFavourites);
@@ -213,7 +196,7 @@ TEST(QuiltHistory, AQuiltThatSetQuiltCouldNotMakeIsNoEntry) {
 TEST(QuiltHistoryFile, WhatIsWrittenReadsBackExactly) {
     QuiltHistory h;
     for (int k = 0; k < 5; ++k) {
-        HistoryEntry e = Quilt(k);
+        HistoryEntry e = testing::SeriesQuilt(k);
         e.quilt.alpha = 0.1 + 1e-17 * k;  // every bit of a double survives
         e.quilt.alpha += k * 0.0123456789012345;
         h.Record(e);
@@ -275,7 +258,7 @@ TEST(QuiltHistoryFile, WritesTheBytesItAlwaysWrote) {
 
 std::string OneEntryFile(const std::string& field, const std::string& value) {
     QuiltHistory h;
-    h.Record(Quilt(1));
+    h.Record(testing::SeriesQuilt(1));
     std::string text = FormatHistory(h);
     const std::string key = "\"" + field + "\": ";
     const std::size_t at = text.find(key);
@@ -344,8 +327,8 @@ TEST(QuiltHistoryFile, SavedIntoAFolderMadeForItAndLoadedAgain) {
     ScratchDir dir("history_");
     const std::string path = (dir.path / "deep/er/history.json").string();
     QuiltHistory h;
-    h.Record(Quilt(1));
-    h.Record(Quilt(2));
+    h.Record(testing::SeriesQuilt(1));
+    h.Record(testing::SeriesQuilt(2));
     ASSERT_TRUE(SaveHistory(path, h).ok());
     const HistoryLoad load = LoadHistory(path);
     EXPECT_FALSE(load.damaged);
@@ -401,13 +384,13 @@ TEST(HistoryWriter, TheNewestHistoryHandedOverReachesTheFile) {
     {
         HistoryWriter writer(path);
         for (int k = 1; k <= 20; ++k) {
-            h.Record(Quilt(k));
+            h.Record(testing::SeriesQuilt(k));
             writer.Write(h);
         }
         writer.Flush();
         EXPECT_TRUE(writer.LastStatus().ok());
         EXPECT_EQ(NamesInFile(path), Names(h));
-        h.Record(Quilt(21));
+        h.Record(testing::SeriesQuilt(21));
         writer.Write(h);
     }
     // Going, the writer still wrote what it was handed last.

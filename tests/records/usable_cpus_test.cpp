@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/allowed_cpus.h"
 #include "support/scratch_dir.h"
 
 namespace mosaikon {
@@ -188,23 +189,9 @@ TEST_F(CgroupTree, BothHierarchiesGiveTheSmallerQuota) {
     EXPECT_EQ(Quota(), 3u);
 }
 
-std::vector<int> AllowedCpus() {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &mask)) {
-                cpus.push_back(cpu);
-            }
-        }
-    }
-    return cpus;
-}
-
 TEST(UsableCpus, AreThoseOfTheMaskWithinTheQuota) {
     const CpuBudget budget = UsableCpus();
-    EXPECT_EQ(budget.affinity, AllowedCpus().size());
+    EXPECT_EQ(budget.affinity, testing::AllowedCpus().size());
     EXPECT_EQ(budget.quota, CpuQuotaUnder(""));
     EXPECT_GE(budget.cpus, 1u);
     EXPECT_LE(budget.cpus, budget.affinity);
@@ -215,7 +202,7 @@ TEST(UsableCpus, AreThoseOfTheMaskWithinTheQuota) {
 
 // In a child whose mask holds the first two CPUs it may use, or one where it may use one.
 [[noreturn]] void CountUnderTwoCpus(unsigned expected) {
-    const std::vector<int> allowed = AllowedCpus();
+    const std::vector<int> allowed = testing::AllowedCpus();
     cpu_set_t mask;
     CPU_ZERO(&mask);
     for (std::size_t k = 0; k < allowed.size() && k < 2; ++k) {
@@ -234,7 +221,8 @@ TEST(UsableCpus, AreThoseOfTheMaskWithinTheQuota) {
 TEST(UsableCpus, FollowTheAffinityMask) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::optional<unsigned> quota = CpuQuotaUnder("");
-    const unsigned mask = std::min<unsigned>(static_cast<unsigned>(AllowedCpus().size()), 2);
+    const unsigned mask =
+        std::min<unsigned>(static_cast<unsigned>(testing::AllowedCpus().size()), 2);
     const unsigned expected = quota ? std::min(*quota, mask) : mask;
     EXPECT_EXIT(CountUnderTwoCpus(expected), ::testing::ExitedWithCode(0), "");
 }

@@ -18,6 +18,7 @@
 #include "records/usable_cpus.h"
 #include "render/render_info.h"
 #include "render_fixture.h"
+#include "support/allowed_cpus.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
@@ -25,20 +26,6 @@ namespace mosaikon {
 namespace {
 
 using testing::Join;
-
-std::vector<int> AllowedCpus() {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &mask)) {
-                cpus.push_back(cpu);
-            }
-        }
-    }
-    return cpus;
-}
 
 // The threads line the renderer prints where it may use two CPUs, unless a quota of its group
 // allows it only one.
@@ -57,7 +44,7 @@ const std::vector<std::string> kDeep = {
 class UsableCpusRun : public ::testing::Test {
   protected:
     void SetUp() override {
-        allowed = AllowedCpus();
+        allowed = testing::AllowedCpus();
         if (allowed.size() < 2) {
             GTEST_SKIP() << "this process may use only one CPU";
         }
