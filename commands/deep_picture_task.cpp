@@ -4,7 +4,6 @@
 #include <cmath>
 #include <exception>
 #include <new>
-#include <system_error>
 
 #include "commands/progress_text.h"
 #include "deep/deep_grow.h"
@@ -70,10 +69,9 @@ DeepPictureTask::DeepPictureTask(DeepPictureOrder order, RegionCounts counts)
 
 void DeepPictureTask::Start() {
     try {
-        PassThreadStart();
-        m_thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-        FinishShort(false);
+        if (!m_worker.Start([this] { Run(); }, PassThreadStart)) {
+            FinishShort(false);
+        }
     } catch (const std::bad_alloc&) {
         FinishShort(true);
     }
@@ -92,15 +90,11 @@ std::vector<double> DeepPictureTask::StageWeights() const {
     return weights;
 }
 
-DeepPictureTask::~DeepPictureTask() {
-    Cancel();
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
+// The worker asks the work to stop and waits for it as it goes, before anything it reads.
+DeepPictureTask::~DeepPictureTask() = default;
 
 void DeepPictureTask::Cancel() {
-    m_cancel.store(true, std::memory_order_relaxed);
+    m_worker.Cancel();
 }
 
 bool DeepPictureTask::WaitForEnd(std::chrono::milliseconds most) {
@@ -109,9 +103,7 @@ bool DeepPictureTask::WaitForEnd(std::chrono::milliseconds most) {
 }
 
 const DeepTaskOutcome& DeepPictureTask::Outcome() {
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
+    m_worker.Join();
     return m_outcome;
 }
 
@@ -148,7 +140,7 @@ void DeepPictureTask::Finish(DeepTaskOutcome outcome) {
 // false when the work ended without them.
 bool DeepPictureTask::Grow() {
     const DeepControl control{
-        .threads = m_order.threads, .cancel = &m_cancel, .progress = &m_steps};
+        .threads = m_order.threads, .cancel = m_worker.CancelFlag(), .progress = &m_steps};
     DeepOutcome grown = DeepOutcome::Done;
     if (m_order.region) {
         if (!m_regionCounts) {
@@ -192,11 +184,12 @@ void DeepPictureTask::Run() {
         if (m_order.region) {
             const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);
             RegionPngRows rows(*m_regionCounts, tone);
-            written = WritePngRowsFile(m_order.path, rows, m_order.extras, &m_cancel, &m_rows);
+            written = WritePngRowsFile(m_order.path, rows, m_order.extras, m_worker.CancelFlag(),
+                                       &m_rows);
         } else {
             const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
             written = WriteDeepPngFile(m_order.path, *m_counts, tone, m_order.period,
-                                       m_order.extras, &m_cancel, &m_rows);
+                                       m_order.extras, m_worker.CancelFlag(), &m_rows);
         }
         if (written.ok()) {
             Finish(DeepTaskResult::Written);

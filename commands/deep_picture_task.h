@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "deep/deep_png.h"
@@ -20,6 +19,7 @@
 #include "records/deep_counts.h"
 #include "records/deep_job.h"
 #include "records/palette_table.h"
+#include "records/worker_thread.h"
 
 namespace mosaikon {
 
@@ -82,7 +82,7 @@ class DeepPictureTask {
 
     // Asks the work to stop; it ends as soon as its threads next look, with no file written.
     void Cancel();
-    bool CancelRequested() const { return m_cancel.load(std::memory_order_relaxed); }
+    bool CancelRequested() const { return m_worker.CancelRequested(); }
 
     DeepTaskPhase Phase() const { return m_phase.load(std::memory_order_acquire); }
     bool Ended() const { return Phase() == DeepTaskPhase::Ended; }
@@ -123,7 +123,6 @@ class DeepPictureTask {
     const std::uint64_t m_recordedTotal;
     const std::uint64_t m_rowsTotal;
     const std::uint64_t m_columnsTotal;
-    std::atomic<bool> m_cancel{false};
     std::atomic<std::uint64_t> m_steps{0};
     std::atomic<std::uint64_t> m_rows{0};
     std::atomic<DeepTaskPhase> m_phase{DeepTaskPhase::Growing};
@@ -132,7 +131,7 @@ class DeepPictureTask {
     std::optional<RegionCounts> m_regionCounts;
     std::mutex m_endMutex;
     std::condition_variable m_endSeen;
-    std::thread m_thread;  // last: it starts once everything above is in place
+    WorkerThread m_worker;  // last: it starts once everything above is in place
 };
 
 }  // namespace mosaikon

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <numeric>
-#include <system_error>
 #include <utility>
 
 #include "deep/deep_grow.h"
@@ -75,19 +74,13 @@ DeepViewGrowth::DeepViewGrowth(DeepViewOrder order)
       m_plan(PlanDeepView(m_order.quilt, DeepViewGridCells(m_order), m_order.threads,
                           m_order.mostSteps)),
       m_colours(m_order.colours) {
-    try {
-        m_thread = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
+    if (!m_worker.Start([this] { Run(); })) {
         m_ended.store(true, std::memory_order_release);
     }
 }
 
-DeepViewGrowth::~DeepViewGrowth() {
-    m_cancel.store(true, std::memory_order_relaxed);
-    if (m_thread.joinable()) {
-        m_thread.join();
-    }
-}
+// The worker stops the growing and waits for it as it goes, before anything it reads.
+DeepViewGrowth::~DeepViewGrowth() = default;
 
 void DeepViewGrowth::SetColours(const DeepViewColours& colours) {
     const std::lock_guard lock(m_mutex);
@@ -114,7 +107,7 @@ void DeepViewGrowth::GrowRounds(Counts& counts, Grow grow) {
     std::vector<std::uint32_t> shown;
     DeepControl control;
     control.threads = m_order.threads;
-    control.cancel = &m_cancel;
+    control.cancel = m_worker.CancelFlag();
     control.progress = &m_steps;
     std::uint64_t first = 0;
     for (std::size_t round = 0; round < m_plan.ends.size(); ++round) {

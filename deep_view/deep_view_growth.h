@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "deep/deep_region.h"
@@ -15,6 +14,7 @@
 #include "deep_view/deep_view_picture.h"
 #include "deep_view/deep_view_plan.h"
 #include "records/palette_table.h"
+#include "records/worker_thread.h"
 
 namespace mosaikon {
 
@@ -106,14 +106,13 @@ class DeepViewGrowth {
 
     DeepViewOrder m_order;
     DeepViewPlan m_plan;
-    std::atomic<bool> m_cancel{false};
     std::atomic<bool> m_ended{false};
     std::atomic<std::size_t> m_rounds{0};
     std::atomic<std::uint64_t> m_steps{0};
     std::mutex m_mutex;
     DeepViewColours m_colours;             // under m_mutex
     std::optional<DeepViewFrame> m_frame;  // under m_mutex
-    std::thread m_thread;                  // last: it starts once everything above is in place
+    WorkerThread m_worker;                 // last: it starts once everything above is in place
 };
 
 }  // namespace mosaikon

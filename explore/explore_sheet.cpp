@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 #include "commands/deep_colours.h"
 #include "deep/deep_grow.h"
@@ -114,9 +115,7 @@ ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order), m_palett
     m_working.store(threads);
     // The workers are started from a thread of their own: starting many threads can take the
     // caller's thread tens of milliseconds on a busy machine.
-    try {
-        m_launcher = std::jthread([this, threads] { Launch(threads); });
-    } catch (const std::system_error&) {
+    if (!m_launcher.Start([this, threads] { Launch(threads); })) {
         m_working.store(0);
         Work(m_scratch.front());  // with no thread to be had the caller's thread does the work
     }
@@ -144,12 +143,8 @@ void ExploreSheet::Launch(unsigned threads) {
     }
 }
 
-ExploreSheet::~ExploreSheet() {
-    m_stop.store(true);
-    if (m_launcher.joinable()) {
-        m_launcher.join();  // which joins the workers
-    }
-}
+// The launcher stops the work and waits for its thread, which joins the workers.
+ExploreSheet::~ExploreSheet() = default;
 
 void ExploreSheet::WaitDone() {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -162,7 +157,7 @@ bool ExploreSheet::WaitDoneFor(std::chrono::milliseconds most) {
 }
 
 void ExploreSheet::Work(QuiltState& scratch) {
-    while (!m_stop.load(std::memory_order_relaxed)) {
+    while (!m_launcher.CancelRequested()) {
         const std::uint32_t d = m_next.fetch_add(1);
         if (d >= m_draws.size()) {
             return;
@@ -183,7 +178,7 @@ void ExploreSheet::Judge(std::uint32_t d, QuiltState& scratch) {
     Candidate& c = *m_candidates[d];
     try {
         DeepCounts counts(kExploreCells);
-        const DeepControl control{.threads = 1, .cancel = &m_stop};
+        const DeepControl control{.threads = 1, .cancel = m_launcher.CancelFlag()};
         const DeepOutcome outcome = GrowDeep(job, counts, control);
         if (outcome == DeepOutcome::Cancelled) {
             return;  // only once the sheet no longer needs it
@@ -230,7 +225,7 @@ void ExploreSheet::Settle() {
     }
     m_ready.store(ready, std::memory_order_release);
     if (ready == Cells()) {
-        m_stop.store(true);
+        m_launcher.Cancel();
         m_doneSeen.notify_all();
     }
 }

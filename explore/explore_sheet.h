@@ -11,13 +11,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/quilt_state.h"
 #include "explore/explore_draw.h"
 #include "records/deep_counts.h"
 #include "records/palette_table.h"
+#include "records/worker_thread.h"
 
 namespace mosaikon {
 
@@ -84,7 +84,7 @@ class ExploreSheet {
     ~ExploreSheet();
     // Cancels the work without waiting: the workers end within a slice of their steps, and
     // once Stopped() holds the sheet goes without waiting for anything.
-    void Stop() { m_stop.store(true); }
+    void Stop() { m_launcher.Cancel(); }
     bool Stopped() const { return m_working.load(std::memory_order_acquire) == 0; }
     ExploreSheet(const ExploreSheet&) = delete;
     ExploreSheet& operator=(const ExploreSheet&) = delete;
@@ -118,12 +118,13 @@ class ExploreSheet {
     std::vector<ExploreCell> m_cells;
     std::atomic<std::uint32_t> m_next{0};
     std::atomic<std::uint32_t> m_ready{0};
-    std::atomic<bool> m_stop{false};
     std::atomic<unsigned> m_working{0};  // workers that have not yet ended
     std::mutex m_mutex;                  // guards the settling below and the wait for the end
     std::condition_variable m_doneSeen;
     std::uint32_t m_settled = 0;  // draws judged in order, from the first
-    std::jthread m_launcher;      // starts the workers and waits for them
+    // Starts the workers and waits for them; its cancel flag stops them. Last: it starts once
+    // everything above is in place.
+    WorkerThread m_launcher;
 };
 
 // The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them

@@ -13,9 +13,11 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build.sh" --preset sanitize "$root/build-sanitize" -DMOSAIKON_WERROR=ON
 ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)"
 cmake -S "$root" --preset tsan -B "$root/build-tsan" -DMOSAIKON_WERROR=ON
-cmake --build "$root/build-tsan" --parallel "$(nproc)" --target deep_tests commands_tests \
+cmake --build "$root/build-tsan" --parallel "$(nproc)" --target records_tests deep_tests commands_tests \
   deep_view_tests history_tests render_tests render_deep_interrupt_test io_tests explore_tests \
   render_sheet_test
+# The worker thread the deep picture task, Deep View and Explore start their work on.
+TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/records/records_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/io/io_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/deep/deep_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/commands/commands_tests"
