@@ -9,7 +9,8 @@ namespace mosaikon {
 // Where the growth takes what the system may run short of. Armed only by tests: a shortage of
 // threads or memory cannot be had on demand otherwise, and each must end the work cleanly.
 enum class FaultPoint {
-    ThreadStart,   // every thread started for the growth, the deep picture task's own included
+    ThreadStart,   // every thread started for the growth, the deep picture task's and the
+                   // history writer's own included
     SharedMemory,  // what the threads share, taken before they start: the exchange's queues
     ThreadMemory,  // what each grower thread takes for itself once it runs
 };

@@ -1,7 +1,9 @@
 #include "history/quilt_history_writer.h"
 
 #include <algorithm>
+#include <system_error>
 
+#include "deep/fault_points.h"
 #include "history/quilt_history_file.h"
 
 namespace mosaikon {
@@ -20,14 +22,20 @@ HistoryWriter::~HistoryWriter() {
 }
 
 void HistoryWriter::Write(QuiltHistory history, QuiltHistory base, std::uint64_t seen) {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_pending = Order{std::move(history), std::move(base), seen};
-        // The thread starts with the first write: a program that records nothing has none.
-        if (!m_thread.joinable()) {
+    std::unique_lock lock(m_mutex);
+    m_pending = Order{std::move(history), std::move(base), seen};
+    // The thread starts with the first write: a program that records nothing has none.
+    if (!m_thread.joinable()) {
+        try {
+            PassThreadStart();
             m_thread = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread can be had: this write is made here and now, the next tries again.
+            WritePending(lock);
+            return;
         }
     }
+    lock.unlock();
     m_wake.notify_all();
 }
 
@@ -72,30 +80,34 @@ void HistoryWriter::Run() {
         if (!m_pending) {
             return;
         }
-        Order order = std::move(*m_pending);
-        m_pending.reset();
-        m_bWriting = true;
-        // Orders come with what they have seen in the order they are handed over: no later
-        // one needs the writes this one has seen.
-        std::erase_if(m_written, [&order](const std::shared_ptr<const Written>& w) {
-            return w->number <= order.seen;
-        });
-        const WrittenList unseen = m_written;
-        lock.unlock();
-        TakeIn(unseen, order.ours, order.base, order.seen);
-        HistorySync sync = SyncHistory(m_path, order.base, order.ours);
-        lock.lock();
-        m_bWriting = false;
-        m_last = sync.status;
-        if (sync.status.ok()) {
-            auto done = std::make_shared<Written>();
-            done->ours = std::move(order.ours);
-            done->merged = std::move(sync.merged);
-            done->number = ++m_nWrites;
-            m_written.push_back(std::move(done));
-        }
-        m_idle.notify_all();
+        WritePending(lock);
     }
+}
+
+void HistoryWriter::WritePending(std::unique_lock<std::mutex>& lock) {
+    Order order = std::move(*m_pending);
+    m_pending.reset();
+    m_bWriting = true;
+    // Orders come with what they have seen in the order they are handed over: no later one
+    // needs the writes this one has seen.
+    std::erase_if(m_written, [&order](const std::shared_ptr<const Written>& w) {
+        return w->number <= order.seen;
+    });
+    const WrittenList unseen = m_written;
+    lock.unlock();
+    TakeIn(unseen, order.ours, order.base, order.seen);
+    HistorySync sync = SyncHistory(m_path, order.base, order.ours);
+    lock.lock();
+    m_bWriting = false;
+    m_last = sync.status;
+    if (sync.status.ok()) {
+        auto done = std::make_shared<Written>();
+        done->ours = std::move(order.ours);
+        done->merged = std::move(sync.merged);
+        done->number = ++m_nWrites;
+        m_written.push_back(std::move(done));
+    }
+    m_idle.notify_all();
 }
 
 }  // namespace mosaikon

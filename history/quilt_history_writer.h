@@ -39,6 +39,7 @@ class HistoryWriter {
     // that what they brought from other programs is not taken for entries this one dropped.
     // A copy that waits while an earlier one is written is replaced: only the newest needs to
     // reach the disk. With no base, whatever the file holds that `history` lacks is kept.
+    // Where no thread can be started, the write is made on the caller's thread.
     void Write(QuiltHistory history, QuiltHistory base = QuiltHistory(), std::uint64_t seen = 0);
     // Returns once everything handed over is written.
     void Flush();
@@ -61,6 +62,9 @@ class HistoryWriter {
         std::uint64_t seen = 0;
     };
     void Run();
+    // Writes the pending order, with `lock` held on entry and on return (it is let go while
+    // the file is written).
+    void WritePending(std::unique_lock<std::mutex>& lock);
 
     const std::string m_path;
     mutable std::mutex m_mutex;

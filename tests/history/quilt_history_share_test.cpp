@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/fault_points.h"
 #include "history/quilt_history.h"
 #include "history/quilt_history_file.h"
 #include "history/quilt_history_writer.h"
@@ -228,6 +229,30 @@ TEST(SharedHistory, AWriteHandedOverBeforeTheLastWasTakenInKeepsTheirsAndDropsOu
     ASSERT_EQ(mine.Entries().size(), 3u);
     EXPECT_EQ(mine.Current()->name, "Qs999999");
     EXPECT_EQ(mine.Entries()[0].name, Name(5));
+}
+
+// Where the system will not start the writer's thread, the write is made on the caller's
+// thread: nothing is lost, Flush returns, and a later write starts the thread after all.
+TEST(SharedHistory, AWriteWithoutAThreadIsMadeOnTheCallersThread) {
+    ScratchDir dir("history_share_nothread_");
+    const std::string path = HistoryPath(dir);
+    HistoryWriter writer(path);
+    QuiltHistory mine;
+    mine.Record(testing::SeriesQuilt(1));
+    {
+        const ScopedFault fault(FaultPoint::ThreadStart, 0);
+        writer.Write(mine);
+        EXPECT_TRUE(fault.Came());
+    }
+    EXPECT_TRUE(writer.LastStatus().ok());
+    EXPECT_EQ(NamesInFile(path), (std::vector<std::string>{Name(1)}));
+    writer.Flush();
+    mine.Record(testing::SeriesQuilt(2));
+    writer.Write(mine);
+    writer.Flush();
+    EXPECT_TRUE(writer.LastStatus().ok());
+    EXPECT_EQ(NamesInFile(path), (std::vector<std::string>{Name(2), Name(1)}));
+    EXPECT_EQ(writer.WrittenAfter(0).size(), 2u);
 }
 
 // One process's share of the stress test: quilts first to first + count, every third marked
