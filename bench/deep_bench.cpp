@@ -205,7 +205,7 @@ void BM_DeepPictureWrite(benchmark::State& state) {
     state.counters["rows in order s"] = inOrder;
     state.counters["rows composed by the bands s"] = composed;
     state.counters["in order / composed"] = inOrder / composed;
-    state.counters["MB"] = bytes / 1e6;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);

@@ -136,11 +136,12 @@ void BM_PngWriteBesideLibpng(benchmark::State& state) {
     state.counters["libpng none/1 s"] = plain;
     state.counters["libpng adaptive/6 s"] = adaptive;
     state.counters["all cores / libpng none/1"] = all / plain;
-    state.counters["encoder MB"] = size / 1e6;
-    state.counters["libpng none/1 MB"] = plainSize / 1e6;
-    state.counters["libpng adaptive/6 MB"] = adaptiveSize / 1e6;
-    state.counters["encoder / raw"] = size / raw;
-    state.counters["encoder / libpng none/1"] = static_cast<double>(size) / plainSize;
+    state.counters["encoder MB"] = static_cast<double>(size) / 1e6;
+    state.counters["libpng none/1 MB"] = static_cast<double>(plainSize) / 1e6;
+    state.counters["libpng adaptive/6 MB"] = static_cast<double>(adaptiveSize) / 1e6;
+    state.counters["encoder / raw"] = static_cast<double>(size) / raw;
+    state.counters["encoder / libpng none/1"] =
+        static_cast<double>(size) / static_cast<double>(plainSize);
 }
 
 BENCHMARK(BM_PngWriteBesideLibpng)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

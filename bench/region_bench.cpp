@@ -55,14 +55,14 @@ void BM_DeepRegionGrowth(benchmark::State& state) {
             DeepCounts counts(1024);
             const auto grown = Clock::now();
             outcome = GrowDeep(job, counts, {.threads = threads});
-            best = std::max(
-                best, job.iterations / std::chrono::duration<double>(Clock::now() - grown).count());
+            best = std::max(best, static_cast<double>(job.iterations) /
+                                      std::chrono::duration<double>(Clock::now() - grown).count());
         } else {
             RegionCounts counts(region);
             const auto grown = Clock::now();
             outcome = GrowDeepRegion(job, counts, {.threads = threads});
-            best = std::max(
-                best, job.iterations / std::chrono::duration<double>(Clock::now() - grown).count());
+            best = std::max(best, static_cast<double>(job.iterations) /
+                                      std::chrono::duration<double>(Clock::now() - grown).count());
         }
         if (outcome != DeepOutcome::Done) {
             state.SkipWithError("the growth did not end");

@@ -120,7 +120,8 @@ void BM_PaneRefresh(benchmark::State& state) {
         pane->Refresh();
         pane->repaint();
     }
-    state.counters["share %"] = FourASecond(clock.nsecsElapsed() * 1e-9, state.iterations());
+    state.counters["share %"] =
+        FourASecond(static_cast<double>(clock.nsecsElapsed()) * 1e-9, state.iterations());
 }
 
 // One live rebuild of the largest picture: the composition and the paint of the view, in a
@@ -137,7 +138,8 @@ void BM_LiveRebuild(benchmark::State& state) {
         view->RebuildAndView();
         view->repaint();
     }
-    state.counters["share %"] = FourASecond(clock.nsecsElapsed() * 1e-9, state.iterations());
+    state.counters["share %"] =
+        FourASecond(static_cast<double>(clock.nsecsElapsed()) * 1e-9, state.iterations());
     if (view->m_bRebuild != 0) {
         state.SkipWithError("the view did not paint");
     }

@@ -20,7 +20,7 @@ std::optional<IndexedPicture> StoredLoopPicture(const QuiltState& s) {
         std::copy_n(s.m_hImage.data() + l.pixelsOffset + l.stride * stored, l.width, out);
     };
     for (int k = 0; k < 256; ++k) {
-        picture.colours[k] = PictureColour(s, *layout, k);
+        picture.colours[static_cast<std::size_t>(k)] = PictureColour(s, *layout, k);
     }
     return picture;
 }

@@ -26,7 +26,9 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepV
     const std::vector<std::uint32_t> lookup = PlaceColours(tone);
     ColourPixels(frame.places, lookup, frame.pixels);
     frame.emptyColour = lookup[0];
-    frame.exposure = counts->size() ? static_cast<double>(counts->Total()) / counts->size() : 0.0;
+    frame.exposure =
+        counts->size() ? static_cast<double>(counts->Total()) / static_cast<double>(counts->size())
+                       : 0.0;
     frame.counts = std::move(counts);
     frame.window = order.window;
     frame.coloursNumber = colours.number;
@@ -43,7 +45,8 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const Dee
     frame.emptyColour = lookup[0];
     const std::uint64_t total =
         std::accumulate(counts->data(), counts->data() + counts->size(), std::uint64_t{0});
-    frame.exposure = counts->size() ? static_cast<double>(total) / counts->size() : 0.0;
+    frame.exposure =
+        counts->size() ? static_cast<double>(total) / static_cast<double>(counts->size()) : 0.0;
     frame.regionCounts = std::move(counts);
     frame.window = order.window;
     frame.coloursNumber = colours.number;

@@ -53,23 +53,23 @@ std::vector<RampPlace> PixelPlaces(const std::vector<RampPlace>& cells, std::uin
                                    std::uint32_t period, DeviceSize window) {
     const std::uint64_t n = cellCount;
     const std::uint64_t side = 2 * n * std::max<std::uint32_t>(period, 1);
-    const int width = std::max(window.width, 0);
-    const int height = std::max(window.height, 0);
+    const std::size_t width = static_cast<std::size_t>(std::max(window.width, 0));
+    const std::size_t height = static_cast<std::size_t>(std::max(window.height, 0));
     // The grid column of each pixel column: grid column x lands on tile columns N + x and
     // N - 1 - x.
-    std::vector<std::uint64_t> column(static_cast<std::size_t>(width));
-    for (int px = 0; px < width; ++px) {
-        const std::uint64_t t = static_cast<std::uint64_t>(px) % (2 * n);
+    std::vector<std::uint64_t> column(width);
+    for (std::size_t px = 0; px < width; ++px) {
+        const std::uint64_t t = px % (2 * n);
         column[px] = t >= n ? t - n : n - 1 - t;
     }
-    std::vector<RampPlace> places(static_cast<std::size_t>(width) * height, kOutsidePlace);
-    for (int py = 0; py < height && static_cast<std::uint64_t>(py) < side; ++py) {
+    std::vector<RampPlace> places(width * height, kOutsidePlace);
+    for (std::size_t py = 0; py < height && py < side; ++py) {
         // The tile's row r shows grid row r, or 2N - 1 - r in its lower half.
-        const std::uint64_t t = static_cast<std::uint64_t>(py) % (2 * n);
+        const std::uint64_t t = py % (2 * n);
         const std::uint64_t row = t < n ? t : 2 * n - 1 - t;
-        RampPlace* out = places.data() + static_cast<std::size_t>(py) * width;
-        const int inside = static_cast<int>(std::min<std::uint64_t>(width, side));
-        for (int px = 0; px < inside; ++px) {
+        RampPlace* out = places.data() + py * width;
+        const std::size_t inside = std::min<std::uint64_t>(width, side);
+        for (std::size_t px = 0; px < inside; ++px) {
             out[px] = cells[column[px] * n + row];
         }
     }
@@ -98,7 +98,8 @@ std::array<Rgb, 256> TurnedRamp(const std::vector<Rgb>& ramp, int turn, RampCycl
     turned[0] = ramp[0];
     for (int e = 1; e < 256; ++e) {
         const int at = (e - 1 + k) % turns;
-        turned[e] = ramp[at < 255 ? 1 + at : 510 - at];
+        turned[static_cast<std::size_t>(e)] =
+            ramp[static_cast<std::size_t>(at < 255 ? 1 + at : 510 - at)];
     }
     return turned;
 }

@@ -68,7 +68,7 @@ std::string ProgressBar::Line(std::uint64_t done, std::uint64_t total, double se
     }
     const Pace pace = PaceOf(done, total, seconds, "steps");
     constexpr int kWidth = 30;
-    const int filled = static_cast<int>(pace.share * kWidth);
+    const std::size_t filled = static_cast<std::size_t>(pace.share * kWidth);
     char text[160];
     std::snprintf(text, sizeof text, "[%s%s] %5.1f%%  %s", std::string(filled, '#').c_str(),
                   std::string(kWidth - filled, '-').c_str(), 100.0 * pace.share,

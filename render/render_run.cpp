@@ -181,12 +181,13 @@ std::int64_t Grow(QuiltState& s, const RenderOptions& o, const RenderStreams& st
         // A run that ends inside the batch made only the steps its counter shows; a run that
         // goes on made all of them (a restart at the batch's last step resets the counter).
         done += finished ? std::int64_t{s.m_lIteration} - before : batch;
-        bar.Update(done, total());
+        bar.Update(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total()));
         if (finished || port.converged() || InterruptRequested()) {
             break;
         }
     }
-    bar.Finish(done, total());
+    // Neither can be negative: the budget is at least 0 and each batch adds its steps.
+    bar.Finish(static_cast<std::uint64_t>(done), static_cast<std::uint64_t>(total()));
     return done;
 }
 

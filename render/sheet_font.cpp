@@ -62,7 +62,10 @@ void DrawSheetText(std::uint8_t* rgb, int width, int height, int x, int y, std::
                     px >= width || py >= height) {
                     continue;
                 }
-                std::uint8_t* pixel = rgb + (static_cast<std::size_t>(py) * width + px) * 3;
+                const std::size_t at =
+                    static_cast<std::size_t>(py) * static_cast<std::size_t>(width) +
+                    static_cast<std::size_t>(px);
+                std::uint8_t* pixel = rgb + at * 3;
                 pixel[0] = colour.red;
                 pixel[1] = colour.green;
                 pixel[2] = colour.blue;

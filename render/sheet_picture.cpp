@@ -16,8 +16,12 @@ constexpr int kThumb = static_cast<int>(kExploreThumbSide);
 void PutThumb(SheetPicture& p, int x, int y, const std::vector<std::uint8_t>& rgb) {
     const std::size_t rowBytes = std::size_t{kThumb} * 3;
     for (int row = 0; row < kThumb; ++row) {
-        std::memcpy(p.rgb.data() + (static_cast<std::size_t>(y + row) * p.width + x) * 3,
-                    rgb.data() + row * rowBytes, rowBytes);
+        // The thumbnail lies inside the sheet: none of these is negative.
+        const std::size_t at =
+            static_cast<std::size_t>(y + row) * static_cast<std::size_t>(p.width) +
+            static_cast<std::size_t>(x);
+        std::memcpy(p.rgb.data() + at * 3, rgb.data() + static_cast<std::size_t>(row) * rowBytes,
+                    rowBytes);
     }
 }
 
@@ -37,7 +41,7 @@ SheetPicture ComposeSheetPicture(const ExploreSheet& sheet) {
     SheetPicture p;
     p.width = SheetThumbX(columns);
     p.height = SheetThumbY(rows);
-    p.rgb.resize(static_cast<std::size_t>(p.width) * p.height * 3);
+    p.rgb.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height) * 3);
     for (std::size_t k = 0; k < p.rgb.size(); k += 3) {
         p.rgb[k] = kSheetPaper.red;
         p.rgb[k + 1] = kSheetPaper.green;
@@ -71,7 +75,9 @@ IoStatus WriteSheetPicture(const std::string& path, const SheetPicture& picture)
         }
         const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
         for (int y = 0; y < picture.height; ++y) {
-            if (IoStatus st = encoder.WriteRow(picture.rgb.data() + y * rowBytes); !st.ok()) {
+            if (IoStatus st =
+                    encoder.WriteRow(picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes);
+                !st.ok()) {
                 return st;
             }
         }
