@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -204,6 +205,32 @@ TEST_F(FileReplacementTest, BothWaysKeepPermissionsAndLinks) {
     }
 }
 
+// Runs `write` in a child process with named or unnamed temporaries; `write` calls its
+// argument once it has written what it should, and the child is killed there. The child's pid.
+pid_t KillWhileWriting(bool named, const std::function<void(const std::function<void()>&)>& write) {
+    int written[2];
+    EXPECT_EQ(::pipe(written), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        UseNamedTemporaries(named);
+        write([&] {
+            char done = 1;
+            (void)!::write(written[1], &done, 1);
+            ::pause();
+        });
+        ::_exit(1);
+    }
+    ::close(written[1]);
+    char done = 0;
+    EXPECT_EQ(::read(written[0], &done, 1), 1);
+    ::close(written[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    return child;
+}
+
 // A process killed once the new file's last byte is written: an unnamed temporary goes with
 // it, a named one stays until the next write of the file clears it. The old file stays whole
 // either way.
@@ -212,28 +239,13 @@ TEST_F(FileReplacementTest, AKilledSaveLeavesNoTemporaryWhereItHadNoName) {
     std::ofstream(path, std::ios::binary) << "old";
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
-        int written[2];
-        ASSERT_EQ(::pipe(written), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            UseNamedTemporaries(named);
+        KillWhileWriting(named, [&](const std::function<void()>& kill) {
             ReplaceFile(path.string(), [&](ByteSink& sink) {
                 const IoStatus status = WriteText(sink, "the whole new picture");
-                char done = 1;
-                (void)!::write(written[1], &done, 1);
-                ::pause();
+                kill();
                 return status;
             });
-            ::_exit(1);
-        }
-        ::close(written[1]);
-        char done = 0;
-        EXPECT_EQ(::read(written[0], &done, 1), 1);
-        ::close(written[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        });
         EXPECT_EQ(testing::FileContent(path), "old");
         EXPECT_EQ(Entries().size(), named ? 2u : 1u);
     }
@@ -303,29 +315,14 @@ TEST_F(FileReplacementTest, AKilledPairWriteLeavesNothingTheNextWriteKeeps) {
     const std::string target = (dir / "c.npy").string();
     for (const bool named : {false, true}) {
         SCOPED_TRACE(named ? "named temporaries" : "unnamed temporaries");
-        int written[2];
-        ASSERT_EQ(::pipe(written), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
-            UseNamedTemporaries(named);
+        const pid_t child = KillWhileWriting(named, [&](const std::function<void()>& kill) {
             const auto first = [](ByteSink& sink) { return WriteText(sink, "counts"); };
             ReplaceFiles({{target, first}, {target + ".json", [&](ByteSink& sink) {
                                                 const IoStatus status = WriteText(sink, "{}");
-                                                char done = 1;
-                                                (void)!::write(written[1], &done, 1);
-                                                ::pause();
+                                                kill();
                                                 return status;
                                             }}});
-            ::_exit(1);
-        }
-        ::close(written[1]);
-        char done = 0;
-        EXPECT_EQ(::read(written[0], &done, 1), 1);
-        ::close(written[0]);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status));
+        });
         const std::string pid = std::to_string(child);
         EXPECT_EQ(Entries(), named ? (std::vector<std::string>{"c.npy.json.tmp" + pid + "-0",
                                                                "c.npy.tmp" + pid + "-0"})
