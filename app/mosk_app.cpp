@@ -179,6 +179,8 @@ void CMoskApp::AskAllWorkToStop() {
         m_pExplore->StopGrowing();
     }
     if (CDeepView* deep = m_pFrame ? m_pFrame->DeepView() : nullptr) {
+        // Deep View's picture becomes the quilt's thumbnail before the view lets it go.
+        m_pHistory->KeepShownPicture();
         deep->SetEnabled(false);
     }
 }
@@ -201,7 +203,6 @@ int CMoskApp::ExitInstance(int exitCode) {
     m_pPalette.reset();
     FreeGrid(*this);
     SaveProfile();
-    m_pHistory->KeepShownPicture();
     m_pHistory->SaveIfChanged();
     m_pHistory->Flush();
     return exitCode;

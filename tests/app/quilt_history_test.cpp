@@ -365,6 +365,23 @@ class QuiltHistoryTest : public ProgramTest {
                  QStringLiteral("[(64, 64), (64, 64)]"));
     }
 
+    // Leaving the program with Deep View on keeps the picture it shows as the quilt's thumbnail.
+    void theProgramsEndKeepsDeepViewsPicture() {
+        Start(18.0);
+        m_app->Frame()->resize(QSize(360, 300));
+        m_app->Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
+        CDeepView* deep = m_app->Frame()->DeepView();
+        deep->SetMostSteps(200000);
+        Dispatch(cmd::kDeepView);
+        QTRY_VERIFY_WITH_TIMEOUT(!deep->Growing() && !deep->ShownPicture().isNull(), 60000);
+        const QImage shown = deep->ShownPicture();
+        QCOMPARE(m_app->ExitInstance(0), 0);
+        const std::vector<HistoryEntry> entries = FileEntries();
+        QCOMPARE(entries.size(), std::size_t{1});
+        QVERIFY(entries[0].thumbnail == ThumbnailPng(shown));
+    }
+
     // Two programs running at once on one history, each with its own quilt: what each writes
     // keeps what the other wrote since, and each comes to hold the other's quilts.
     void twoProgramsOnOneHistoryKeepEachOthersQuilts() {
