@@ -113,7 +113,6 @@ DeepViewOrder CDeepView::OrderNow() const {
     order.quilt = QuiltOf(m_app);
     order.period = static_cast<std::uint32_t>(ShownPeriod(m_app.m_nViewPeriod));
     order.window = WindowNow();
-    order.threads = DeepViewThreads(DefaultDeepThreads());
     order.colours = ColoursNow();
     order.mostSteps = m_nMostSteps;
     if (m_zoom) {
@@ -161,6 +160,9 @@ void CDeepView::Retone(const DeepViewColours& colours) {
 }
 
 void CDeepView::Restart(DeepViewOrder order) {
+    // Asked only when a growth starts: counting the usable CPUs reads the system's files, and
+    // the order is made on every paint.
+    order.threads = DeepViewThreads(DefaultDeepThreads());
     // The same quilt elsewhere, larger or at another period: the last picture stays, moved and
     // scaled over what is known of the tile, until a new one is as good.
     const bool keep =
@@ -279,8 +281,6 @@ void CDeepView::Poll() {
         }
         if (Replaces(*frame)) {
             Show(std::move(*frame));
-        } else {
-            ++m_nWithheld;
         }
     }
     if (ended) {
