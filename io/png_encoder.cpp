@@ -186,7 +186,8 @@ void PngEncoder::Impl::Plan() {
     bandRows = std::max<std::size_t>(1, kBandBytes / (rowBytes + 1));
     const std::size_t bands = (header.height + bandRows - 1) / bandRows;
     if (threads == 0) {
-        threads = UsableCpuCount();
+        // A picture of one band is deflated on one thread: the system need not be asked.
+        threads = bands > 1 ? UsableCpuCount() : 1;
     }
     const std::size_t used = std::min<std::size_t>(threads, bands);
     maxInFlight =
