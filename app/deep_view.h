@@ -80,9 +80,6 @@ class CDeepView : public QObject {
 
     // The growing and the zoom, for the status bar.
     DeepViewProgress Progress() const;
-    // Frames a growth has made that were not shown, since the picture shown was better: a
-    // zoom's or a pan's first rounds, sparser than the last picture moved and scaled.
-    std::size_t FramesWithheld() const { return m_nWithheld; }
 
     // Cycle Colours: the ramp's entries 1 to 255 shown turned `turn` steps (0: as they are) as
     // TurnedRamp turns them, the pixels looked up again from their places; nothing is grown
@@ -180,7 +177,6 @@ class CDeepView : public QObject {
     std::size_t m_nRounds = 0;
     std::size_t m_nRetones = 0;
     std::size_t m_nStarts = 0;
-    std::size_t m_nWithheld = 0;
     // The growing's clock, and what the last growth grew once it ended by itself.
     QElapsedTimer m_growthClock;
     bool m_bGrowthEnded = false;

@@ -84,10 +84,6 @@ int CExploreGrid::FitThumbSide(QSize room, int rows, int columns, qreal dpr) {
     return std::max(side, kSmallestThumb);
 }
 
-int CExploreGrid::Gap() {
-    return kGap;
-}
-
 QRect CExploreGrid::CellRect(int k) const {
     if (m_columns == 0) {
         return {};

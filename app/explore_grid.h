@@ -38,8 +38,6 @@ class CExploreGrid : public QWidget {
     // The largest side that shows rows x columns thumbnails within `room` (pixels), at most
     // one device pixel per thumbnail pixel on a screen of `dpr` device pixels per pixel.
     static int FitThumbSide(QSize room, int rows, int columns, qreal dpr);
-    // The gap around the thumbnails.
-    static int Gap();
 
   signals:
     void Picked(int k);

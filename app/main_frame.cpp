@@ -247,7 +247,6 @@ void CMainFrame::ToggleBar(int id) {
 void CMainFrame::SetDeepView(bool on) {
     m_app.SetDeepView(on);
     m_pDeepView->SetEnabled(on);
-    UpdateCommandStates();
 }
 
 void CMainFrame::UpdateRecentFileMenu() {

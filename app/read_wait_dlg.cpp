@@ -18,17 +18,17 @@ CReadWaitDlg::CReadWaitDlg(SessionReadTask& task, const QString& path, QWidget* 
     setModal(true);
     setFont(DialogFont(QStringLiteral("MS Sans Serif"), 8));
     ApplyDialogGrey(*this);
-    m_pText = new QLabel(
+    auto* text = new QLabel(
         QStringLiteral("Reading %1...\nThe file is slow to answer; Cancel stops waiting for it.")
             .arg(QFileInfo(path).fileName()),
         this);
-    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(m_pCancel, &QPushButton::clicked, this, &CReadWaitDlg::reject);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    connect(cancel, &QPushButton::clicked, this, &CReadWaitDlg::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_pCancel);
+    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_pText);
+    layout->addWidget(text);
     layout->addLayout(buttons);
     connect(&m_timer, &QTimer::timeout, this, &CReadWaitDlg::Poll);
     m_timer.start(kPollMs);

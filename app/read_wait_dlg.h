@@ -7,9 +7,6 @@
 
 #include "commands/session_read_task.h"
 
-class QLabel;
-class QPushButton;
-
 namespace mosaikon {
 
 class CReadWaitDlg : public QDialog {
@@ -23,16 +20,11 @@ class CReadWaitDlg : public QDialog {
     // box reject it, and the read is given up.
     CReadWaitDlg(SessionReadTask& task, const QString& path, QWidget* parent = nullptr);
 
-    QLabel* TextLabel() const { return m_pText; }
-    QPushButton* CancelButton() const { return m_pCancel; }
-
   private:
     void Poll();
 
     SessionReadTask& m_task;
     QTimer m_timer;
-    QLabel* m_pText = nullptr;
-    QPushButton* m_pCancel = nullptr;
 };
 
 }  // namespace mosaikon
