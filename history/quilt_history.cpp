@@ -305,7 +305,6 @@ QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs
     const std::vector<std::string> ourKeys = KeysOf(ours);
     const auto inBase = IndexOf(baseKeys);
     const auto inTheirs = IndexOf(theirKeys);
-    const auto inOurs = IndexOf(ourKeys);
     const auto find = [](const auto& index, const QuiltHistory& h,
                          const std::string& key) -> const HistoryEntry* {
         const auto it = index.find(key);
@@ -341,7 +340,7 @@ QuiltHistory MergeHistories(const QuiltHistory& base, const QuiltHistory& theirs
     for (std::size_t k = theirKeys.size(); k-- > 0;) {
         if (const auto it = keptAt.find(theirKeys[k]); it != keptAt.end()) {
             anchor = it->second;
-        } else if (!inBase.contains(theirKeys[k]) && !inOurs.contains(theirKeys[k])) {
+        } else if (!inBase.contains(theirKeys[k])) {
             before[anchor].push_back(&theirs.Entries()[k]);
             favourites += theirs.Entries()[k].favourite;
         }

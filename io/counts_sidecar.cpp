@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "io/quilt_json.h"
+#include "params/shortest_real.h"
 
 namespace mosaikon {
 

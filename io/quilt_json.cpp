@@ -1,5 +1,7 @@
 #include "io/quilt_json.h"
 
+#include "params/shortest_real.h"
+
 #include <charconv>
 #include <cstdint>
 

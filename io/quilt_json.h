@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "params/shortest_real.h"
 #include "records/quilt.h"
 
 namespace mosaikon {
