@@ -135,11 +135,7 @@ class DeepPictureTest : public ProgramTest {
     void init() {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_profileDir.isValid());
-        StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
-        // A run that goes on stepping through the test, restarting by itself without dialogs.
-        m_app->m_bUseRandom = 1;
-        m_app->m_lMaxIterations = 1000000000;
-        m_app->WakeIdle();
+        StartSteppingProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
         std::strcpy(m_app->m_szQuiltName, "Qs424242");
     }
     void cleanup() { EndProgram(); }

@@ -118,13 +118,7 @@ class ExitTest : public ProgramTest {
     }
 
   private slots:
-    void init() {
-        StartProgram(7.0);
-        // A run that goes on stepping through the test, restarting by itself without dialogs.
-        m_app->m_bUseRandom = 1;
-        m_app->m_lMaxIterations = 1000000000;
-        m_app->WakeIdle();
-    }
+    void init() { StartSteppingProgram(7.0); }
     void cleanup() { EndProgram(); }
 
     void leavingEndsTheLoopTheWindowsAndTheWorkWhateverIsOpen_data() {

@@ -33,6 +33,13 @@ void ProgramTest::StartProgram(double seed, const QString& profile) {
     m_app->SetDialogPort(&m_fake);
 }
 
+void ProgramTest::StartSteppingProgram(double seed, const QString& profile) {
+    StartProgram(seed, profile);
+    m_app->m_bUseRandom = 1;
+    m_app->m_lMaxIterations = 1000000000;
+    m_app->WakeIdle();
+}
+
 void ProgramTest::EndProgram() {
     m_app.reset();
     QDir(m_dir.path()).removeRecursively();

@@ -39,6 +39,9 @@ class ProgramTest : public QObject {
     // Makes the program, starts it keeping its first random quilt (the Set Quilt dialog of
     // start-up cancelled), then puts the fake dialogs in place, emptied of earlier answers.
     void StartProgram(double seed, const QString& profile = QString());
+    // StartProgram with a run that goes on stepping through the test, restarting by itself
+    // without dialogs.
+    void StartSteppingProgram(double seed, const QString& profile = QString());
     // Ends the program and empties the test's folder for the next test.
     void EndProgram();
 
