@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "records/quilt.h"
 #include "render/render_info.h"
 
 namespace mosaikon {
@@ -12,7 +13,7 @@ std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts) {
 
 std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint64_t nonZero) {
     const InfoLine lines[] = {
-        {"seed", InfoReal(job.seed)},
+        {"seed", QuiltRealText(job.seed)},
         {"cells", std::to_string(job.cells)},
         {"trajectories", std::to_string(job.trajectories)},
         {"iterations", std::to_string(job.iterations)},

@@ -306,14 +306,20 @@ class ShownRows : public PngRowSource {
     ProgressBar& m_display;
 };
 
+// What the pictures are made with besides their counts: the quilt's palette, and the chunks
+// that go with them. Like every picture of a quilt, each carries the quilt's session: the
+// program opens it as that quilt, with its palette, on a fresh run.
+struct PictureMaking {
+    const PaletteTable& palette;
+    PngExtras extras;
+};
+
 // Writes each of the outputs from a fresh row source of `makeRows()`; the first interrupt or
 // the last failure is the status.
 template <class MakeRows>
-int WriteEachPicture(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
-                     ProgressBar& display, std::ostream& err, const MakeRows& makeRows) {
-    // Like every picture of a quilt, it carries the quilt's session: the program opens it as
-    // that quilt, with its palette, on a fresh run.
-    const PngExtras extras{plan.dpi, {SessionChunk(s)}};
+int WriteEachPicture(const RenderOptions& o, const PictureMaking& making, ProgressBar& display,
+                     std::ostream& err, const MakeRows& makeRows) {
+    const PngExtras& extras = making.extras;
     int status = 0;
     for (const RenderOutput& output : o.outputs) {
         auto rows = makeRows();
@@ -334,13 +340,13 @@ int WriteEachPicture(const RenderOptions& o, const DeepPlan& plan, const QuiltSt
     return status;
 }
 
-int WritePictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+int WritePictures(const RenderOptions& o, const DeepPlan& plan, const PictureMaking& making,
                   const DeepCounts& counts, ProgressBar& display, std::ostream& err) {
     if (o.outputs.empty()) {
         return 0;
     }
-    const DeepTone tone(counts, plan.tone, s.m_palette);
-    return WriteEachPicture(o, plan, s, display, err,
+    const DeepTone tone(counts, plan.tone, making.palette);
+    return WriteEachPicture(o, making, display, err,
                             [&] { return DeepPngRows(counts, tone, plan.period); });
 }
 
@@ -437,14 +443,14 @@ int GrowRegionCounts(const DeepPlan& plan, RegionCounts& counts, ProgressBar& di
     return followed;
 }
 
-int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const PictureMaking& making,
                         const RegionCounts& counts, ProgressBar& display, std::ostream& err) {
-    const DeepTone tone = RegionTone(counts, plan.tone, s.m_palette);
-    return WriteEachPicture(o, plan, s, display, err, [&] { return RegionPngRows(counts, tone); });
+    const DeepTone tone = RegionTone(counts, plan.tone, making.palette);
+    return WriteEachPicture(o, making, display, err, [&] { return RegionPngRows(counts, tone); });
 }
 
 // A region's counts and pictures: its cells only, in their own memory.
-int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState& s,
+int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const PictureMaking& making,
                  ProgressBar& display, const RenderStreams& streams) {
     std::optional<RegionCounts> counts;
     try {
@@ -461,7 +467,7 @@ int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const QuiltState&
         streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero())
                     << ThreadsInfo(plan, false) << std::flush;
     }
-    return WriteRegionPictures(o, plan, s, *counts, display, streams.err);
+    return WriteRegionPictures(o, plan, making, *counts, display, streams.err);
 }
 
 // The stages the progress line shows: the growing or the merge, then each file written.
@@ -508,8 +514,9 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
         crt::srand(*o.paletteSeed);
         RandomPalette(s.m_palette, 256);
     }
+    const PictureMaking making{s.m_palette, {plan.dpi, {SessionChunk(s)}}};
     if (plan.region) {
-        return RenderRegion(o, plan, s, display, streams);
+        return RenderRegion(o, plan, making, display, streams);
     }
     try {
         setup.counts.emplace(plan.job.cells);
@@ -536,7 +543,7 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
         }
         display.Finish(0, 0);
     }
-    return WritePictures(o, plan, s, counts, display, streams.err);
+    return WritePictures(o, plan, making, counts, display, streams.err);
 }
 
 }  // namespace mosaikon

@@ -4,10 +4,6 @@
 
 namespace mosaikon {
 
-std::string InfoReal(double v) {
-    return QuiltRealText(v);
-}
-
 std::string InfoText(std::span<const InfoLine> lines) {
     std::string text;
     for (const auto& [key, value] : lines) {
@@ -24,8 +20,8 @@ std::string FormatRenderInfo(const QuiltState& s) {
     const InfoLine name[] = {{"name", std::string(s.m_szQuiltName, nameLength)}};
     const InfoLine lines[] = {
         {"size", std::to_string(s.m_nGridSize)},
-        {"x", InfoReal(s.m_dX)},
-        {"y", InfoReal(s.m_dY)},
+        {"x", QuiltRealText(s.m_dX)},
+        {"y", QuiltRealText(s.m_dY)},
         {"iteration", std::to_string(s.m_lIteration)},
         {"max_iterations", std::to_string(s.m_lMaxIterations)},
         {"hit_cells", std::to_string(s.m_lHitCells)},

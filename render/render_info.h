@@ -13,8 +13,6 @@ namespace mosaikon {
 // One key and its value, a line of --info.
 using InfoLine = std::pair<const char*, std::string>;
 
-// A double with 17 significant digits, so it reads back exactly (as a quilt's text form writes it).
-std::string InfoReal(double v);
 // The lines as "key: value", each ended by a newline.
 std::string InfoText(std::span<const InfoLine> lines);
 
