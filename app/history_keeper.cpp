@@ -44,7 +44,7 @@ QImage ThumbnailImage(const std::string& png) {
     return reader.read();
 }
 
-HistoryKeeper::HistoryKeeper(QuiltState& state) : m_state(state) {}
+HistoryKeeper::HistoryKeeper(HistoryQuiltPort& program) : m_program(program) {}
 
 HistoryKeeper::~HistoryKeeper() {
     SaveIfChanged();
@@ -83,7 +83,7 @@ void HistoryKeeper::Changes(bool writeNow) {
 
 void HistoryKeeper::Record(bool writeNow) {
     KeepShownPicture();
-    std::optional<HistoryEntry> entry = HistoryEntryOf(m_state, std::time(nullptr));
+    std::optional<HistoryEntry> entry = m_program.ProgramEntry(std::time(nullptr));
     if (entry) {
         m_history.Record(std::move(*entry));
     } else {
@@ -98,7 +98,7 @@ bool HistoryKeeper::OpenEntry(const HistoryEntry* entry) {
     }
     // A copy: the entry lives in the history, and nothing may pull it away meanwhile.
     const HistoryEntry opened = *entry;
-    ApplyHistoryEntry(opened, m_state);
+    m_program.OpenProgramEntry(opened);
     Changes(true);
     return true;
 }
@@ -150,8 +150,10 @@ bool HistoryKeeper::eventFilter(QObject* watched, QEvent* event) {
                 this,
                 [this, shown] {
                     const HistoryEntry* now = m_history.Current();
-                    if (now != nullptr && SameQuilt(*now, shown) && m_state.m_bImageReady == 1) {
-                        TakeThumbnail(QuiltPicture(m_state));
+                    if (now != nullptr && SameQuilt(*now, shown)) {
+                        if (const QImage picture = m_program.ProgramPicture(); !picture.isNull()) {
+                            TakeThumbnail(picture);
+                        }
                     }
                 },
                 Qt::QueuedConnection);

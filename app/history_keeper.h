@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "history/quilt_history.h"
@@ -26,10 +27,24 @@ std::string ThumbnailPng(const QImage& picture);
 // A thumbnail read back for showing; null unless it is a PNG of at most kThumbnailSide square.
 QImage ThumbnailImage(const std::string& png);
 
+// What the keeper asks of the program's quilt.
+class HistoryQuiltPort {
+  public:
+    virtual ~HistoryQuiltPort() = default;
+    // The program's quilt as an entry taken at `when`, or nothing when no OK of Set Quilt could
+    // make it.
+    virtual std::optional<HistoryEntry> ProgramEntry(std::int64_t when) const = 0;
+    // The program's quilt becomes the entry's, as Set Quilt's OK with its values makes it, with
+    // the entry's name and number.
+    virtual void OpenProgramEntry(const HistoryEntry& entry) = 0;
+    // The picture the program has composed of its quilt, or a null image while it has none.
+    virtual QImage ProgramPicture() const = 0;
+};
+
 class HistoryKeeper : public QObject {
     Q_OBJECT
   public:
-    explicit HistoryKeeper(QuiltState& state);
+    explicit HistoryKeeper(HistoryQuiltPort& program);
     // The last change is written before the keeper goes.
     ~HistoryKeeper() override;
 
@@ -39,11 +54,11 @@ class HistoryKeeper : public QObject {
     const QuiltHistory& History() const { return m_history; }
     const QString& Path() const { return m_strPath; }
 
-    // The state's quilt is the program's quilt now. A quilt that no OK of Set Quilt could make
+    // The program's quilt is the one to record now. A quilt that no OK of Set Quilt could make
     // is not kept; Back then leads to the newest entry. With `writeNow` false the file waits
     // for the next change or the end: the automatic restarts of a collapsing run are many.
     void Record(bool writeNow = true);
-    // Each opens an entry into the state (ApplyHistoryEntry); false when there is none to open.
+    // Each opens an entry as the program's quilt; false when there is none to open.
     bool Back();
     bool Forward();
     bool Open(std::size_t index);
@@ -82,7 +97,7 @@ class HistoryKeeper : public QObject {
     // Merges what the last write found in the file into the history; true when it did.
     bool TakeInWritten();
 
-    QuiltState& m_state;
+    HistoryQuiltPort& m_program;
     QuiltHistory m_history;
     // What this program last knew the file to hold: the merge's base for the next write, as
     // the writer's write number m_nSeen left it.

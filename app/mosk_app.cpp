@@ -23,6 +23,7 @@
 #include "app/qt_dialog_port.h"
 #include "app/quilt_view.h"
 #include "app/set_quilt_dlg.h"
+#include "app/state_quilt_port.h"
 #include "app/status_dlg.h"
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_task.h"
@@ -92,7 +93,8 @@ CMoskApp::CMoskApp(QuiltState&& state)
             view->SetColourStep(step);
         }
     });
-    m_pHistory = std::make_unique<HistoryKeeper>(*this);
+    m_pHistoryPort = std::make_unique<StateQuiltPort>(*this);
+    m_pHistory = std::make_unique<HistoryKeeper>(*m_pHistoryPort);
     connect(m_pHistory.get(), &HistoryKeeper::Changed, this, &CMoskApp::HistoryChanged);
 }
 

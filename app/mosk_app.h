@@ -33,6 +33,7 @@ class CMoskDoc;
 class CMoskView;
 class DialogPort;
 class HistoryKeeper;
+class StateQuiltPort;
 class ImageFormat;
 class QtDialogPort;
 enum class PaletteCommand;
@@ -237,6 +238,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     SessionFileReader m_sessionReader;
     std::unique_ptr<CMoskDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<StateQuiltPort> m_pHistoryPort;
     std::unique_ptr<HistoryKeeper> m_pHistory;
     QString m_strHistoryPath;
     Clock m_clock = [] { return std::chrono::steady_clock::now(); };

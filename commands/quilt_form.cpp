@@ -1,9 +1,12 @@
 #include "commands/quilt_form.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "params/random_new_quilt.h"
+#include "records/crt_rand.h"
 
 namespace mosaikon {
 
@@ -137,6 +140,54 @@ std::optional<FieldFailure> SubmitQuiltForm(const QuiltFormText& text, QuiltStat
     }
     ApplyQuiltForm(v, s);
     return std::nullopt;
+}
+
+std::optional<QuiltFormValues> ReopenableForm(const QuiltState& s) {
+    const bool shiftsKnown =
+        s.m_dShiftX == s.m_dShiftY && (s.m_dShiftX == 0.0 || s.m_dShiftX == kQuiltOffset);
+    if (!shiftsKnown || !(s.m_dEmm >= kEmmMin && s.m_dEmm <= kEmmMax) ||
+        std::trunc(s.m_dEmm) != s.m_dEmm) {
+        return std::nullopt;
+    }
+    QuiltFormValues v = LoadQuiltForm(s);
+    v.m_useRandom = 0;
+    if (!QuiltValuesAccepted(v)) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+void ReopenQuiltForm(const QuiltFormValues& v, std::string_view name, std::int32_t number,
+                     QuiltState& s) {
+    const std::int16_t useRandom = s.m_bUseRandom;
+    QuiltFormValues typed = v;
+    typed.m_useRandom = 0;
+    ApplyQuiltForm(typed, s);
+    s.m_bUseRandom = useRandom;
+    s.m_lQuiltNumber = number;
+    const std::size_t length = std::min(name.size(), sizeof s.m_szQuiltName - 1);
+    std::memcpy(s.m_szQuiltName, name.data(), length);
+    s.m_szQuiltName[length] = '\0';
+}
+
+NamedQuilt StartingQuilt(double seed, const std::optional<Quilt>& typed) {
+    // Puts the program's rand back as it was, however the draw ends.
+    struct RandKept {
+        std::uint32_t state = crt::state();
+        ~RandKept() { crt::set_state(state); }
+    } const kept;
+    crt::srand(1);
+    QuiltState s(seed);
+    RandomNewQuilt(s);
+    if (typed) {
+        ApplyQuiltForm(FormOfQuilt(*typed, s.m_nGridSize), s);
+    }
+    NamedQuilt named;
+    named.quilt = QuiltOf(s);
+    named.size = s.m_nGridSize;
+    named.name.assign(s.m_szQuiltName, ::strnlen(s.m_szQuiltName, sizeof s.m_szQuiltName));
+    named.number = s.m_lQuiltNumber;
+    return named;
 }
 
 }  // namespace mosaikon

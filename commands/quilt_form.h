@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/quilt_state.h"
 #include "params/dialog_text.h"
@@ -87,5 +88,28 @@ bool QuiltValuesAccepted(const QuiltFormValues& v);
 
 // Validate and, only when every field passes, apply: what the dialog's OK does to the state.
 std::optional<FieldFailure> SubmitQuiltForm(const QuiltFormText& text, QuiltState& s);
+
+// The values an OK of the dialog takes to make the state's quilt again, Use Random off, or
+// nothing when no OK could: a parameter out of its bounds, shifts other than both 0 or both
+// 0.5, or an Emm that is not one of its whole numbers (a session file may hold any of these).
+std::optional<QuiltFormValues> ReopenableForm(const QuiltState& s);
+// A quilt made again from the values ReopenableForm gave: the dialog's OK with them, the Use
+// Random flag left as the user set it, then the quilt's own name (cut to what the name
+// buffer holds) and number in place of the ones the OK drew.
+void ReopenQuiltForm(const QuiltFormValues& v, std::string_view name, std::int32_t number,
+                     QuiltState& s);
+
+// A quilt as the program names it.
+struct NamedQuilt {
+    Quilt quilt;
+    std::uint16_t size = 0;
+    std::string name;
+    std::int32_t number = 0;
+};
+// The quilt a run started with seed `seed` begins with: rand as at program start, then the
+// state (whose palette table draws from rand) and its first random quilt; then, when `typed`
+// is given, the dialog's OK with that quilt typed over it, Use Random off and the grid size
+// kept, which names the quilt anew. The program's rand is left as it was.
+NamedQuilt StartingQuilt(double seed, const std::optional<Quilt>& typed = std::nullopt);
 
 }  // namespace mosaikon

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "commands/quilt_form.h"
-#include "engine/quilt_state.h"
+#include "engine/convergence_trial.h"
 
 namespace mosaikon {
 
@@ -21,10 +21,8 @@ std::int32_t LastDecidingCheck(std::uint16_t gridSize);
 // Whether `quilt`, as Set Quilt's values hand it to the program and run as the program runs
 // it in a grid of `gridSize`, passes every convergence check up to LastDecidingCheck (or until
 // it has hit a fifth of the grid, after which none can fail) from each of kExploreCheckStarts
-// start points drawn from `seed`. `scratch` is only worked in: its fields are overwritten and
-// its grid is allocated (a state is made where the program's rand may be drawn from; this runs
-// on any thread).
+// start points drawn from `seed`, tried in `trial` (one a thread).
 bool SurvivesConvergenceCheck(const Quilt& quilt, std::uint16_t gridSize, double seed,
-                              QuiltState& scratch);
+                              ConvergenceTrial& trial);
 
 }  // namespace mosaikon

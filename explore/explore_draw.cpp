@@ -2,26 +2,12 @@
 
 #include <algorithm>
 
-#include "params/random_new_quilt.h"
-#include "records/crt_rand.h"
 #include "records/deep_job.h"
 #include "records/random_source.h"
 
 namespace mosaikon {
 
 namespace {
-
-// Puts the program's rand back as it was, however the draw ends.
-class RandKept {
-  public:
-    RandKept() : m_state(crt::state()) {}
-    ~RandKept() { crt::set_state(m_state); }
-    RandKept(const RandKept&) = delete;
-    RandKept& operator=(const RandKept&) = delete;
-
-  private:
-    std::uint32_t m_state;
-};
 
 double Moved(double value, double low, double high, double spread, RandomSource& random) {
     const double unit = static_cast<double>(random.DrawUnit());
@@ -43,41 +29,30 @@ QuiltFormValues Varied(const ExploreBase& base, double seed) {
     return v;
 }
 
-std::string Exact(double value) {
-    return QuiltRealText(value);
-}
-
 }  // namespace
 
 ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& base) {
-    const RandKept kept;
-    // As the renderer starts: rand as at program start, then the state, whose palette table
-    // draws from rand, then the first random quilt.
-    crt::srand(1);
-    QuiltState s(seed);
-    RandomNewQuilt(s);
+    std::optional<Quilt> typed;
+    if (base) {
+        typed = QuiltOfForm(Varied(*base, seed));
+    }
+    const NamedQuilt drawn = StartingQuilt(seed, typed);
     ExploreQuilt q;
     q.seed = seed;
-    if (base) {
-        QuiltFormValues v = Varied(*base, seed);
-        v.m_size = s.m_nGridSize;
-        v.m_useRandom = 0;
-        ApplyQuiltForm(v, s);
-        q.varied = true;
-    }
-    q.quilt = QuiltOf(s);
-    q.name = s.m_szQuiltName;
+    q.quilt = drawn.quilt;
+    q.name = drawn.name;
+    q.varied = base.has_value();
     return q;
 }
 
 std::string ExploreRenderArguments(const ExploreQuilt& q) {
-    std::string args = "--deep --seed " + Exact(q.seed);
+    std::string args = "--deep --seed " + QuiltRealText(q.seed);
     if (q.varied) {
         const QuiltFormValues v = FormOfQuilt(q.quilt);
-        args += " --alpha " + Exact(v.m_alpha) + " --beta " + Exact(v.m_beta) + " --gamma " +
-                Exact(v.m_gamma) + " --lambda " + Exact(v.m_lambda) + " --omega " +
-                Exact(v.m_omega) + " --emm " + std::to_string(v.m_emm) + " --offset " +
-                std::to_string(v.m_offset);
+        args += " --alpha " + QuiltRealText(v.m_alpha) + " --beta " + QuiltRealText(v.m_beta) +
+                " --gamma " + QuiltRealText(v.m_gamma) + " --lambda " + QuiltRealText(v.m_lambda) +
+                " --omega " + QuiltRealText(v.m_omega) + " --emm " + std::to_string(v.m_emm) +
+                " --offset " + std::to_string(v.m_offset);
     }
     return args;
 }

@@ -32,14 +32,6 @@ PaletteTable QuietPalette() {
     return palette;
 }
 
-// States for the convergence check, the program's rand left as it was.
-std::vector<QuiltState> QuietStates(unsigned count) {
-    const std::uint32_t kept = crt::state();
-    std::vector<QuiltState> states(count);
-    crt::set_state(kept);
-    return states;
-}
-
 }  // namespace
 
 struct ExploreSheet::Candidate {
@@ -111,7 +103,7 @@ ExploreSheet::ExploreSheet(const ExploreOrder& order) : m_order(order), m_palett
     m_cells.resize(Cells());
     const unsigned threads =
         std::min<unsigned>(order.threads > 0 ? order.threads : DefaultDeepThreads(), draws);
-    m_scratch = QuietStates(std::max(threads, 1u));
+    m_scratch = std::vector<ConvergenceTrial>(std::max(threads, 1u));
     m_working.store(threads);
     // The workers are started from a thread of their own: starting many threads can take the
     // caller's thread tens of milliseconds on a busy machine.
@@ -156,7 +148,7 @@ bool ExploreSheet::WaitDoneFor(std::chrono::milliseconds most) {
     return m_doneSeen.wait_for(lock, most, [this] { return Done(); });
 }
 
-void ExploreSheet::Work(QuiltState& scratch) {
+void ExploreSheet::Work(ConvergenceTrial& scratch) {
     while (!m_launcher.CancelRequested()) {
         const std::uint32_t d = m_next.fetch_add(1);
         if (d >= m_draws.size()) {
@@ -166,7 +158,7 @@ void ExploreSheet::Work(QuiltState& scratch) {
     }
 }
 
-void ExploreSheet::Judge(std::uint32_t d, QuiltState& scratch) {
+void ExploreSheet::Judge(std::uint32_t d, ConvergenceTrial& scratch) {
     const ExploreQuilt& q = m_draws[d];
     const DeepJob job{.quilt = q.quilt,
                       .seed = q.seed,

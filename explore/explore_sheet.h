@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/quilt_state.h"
+#include "engine/convergence_trial.h"
 #include "explore/explore_draw.h"
 #include "records/deep_counts.h"
 #include "records/palette_table.h"
@@ -104,8 +104,8 @@ class ExploreSheet {
   private:
     struct Candidate;
     void Launch(unsigned threads);
-    void Work(QuiltState& scratch);
-    void Judge(std::uint32_t d, QuiltState& scratch);
+    void Work(ConvergenceTrial& scratch);
+    void Judge(std::uint32_t d, ConvergenceTrial& scratch);
     void Publish(std::uint32_t d);
     void Settle();
 
@@ -113,7 +113,7 @@ class ExploreSheet {
     std::vector<ExploreQuilt> m_draws;
     PaletteTable m_palette;  // made on the caller's thread: a table draws from rand
     // One state per worker for the convergence check, made there too.
-    std::vector<QuiltState> m_scratch;
+    std::vector<ConvergenceTrial> m_scratch;
     std::vector<std::unique_ptr<Candidate>> m_candidates;
     std::vector<ExploreCell> m_cells;
     std::atomic<std::uint32_t> m_next{0};

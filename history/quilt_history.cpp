@@ -1,8 +1,6 @@
 #include "history/quilt_history.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <map>
 #include <unordered_map>
 
@@ -11,10 +9,6 @@
 namespace mosaikon {
 
 namespace {
-
-bool Within(double value, double low, double high) {
-    return value >= low && value <= high;  // false for NaN
-}
 
 // The value a real takes when typed as Set Quilt shows it.
 double AsTyped(double value) {
@@ -65,20 +59,6 @@ constexpr std::size_t kEntryOverheadBytes = 320;
 
 }  // namespace
 
-std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s) {
-    const bool shiftsKnown =
-        s.m_dShiftX == s.m_dShiftY && (s.m_dShiftX == 0.0 || s.m_dShiftX == 0.5);
-    if (!shiftsKnown || !Within(s.m_dEmm, kEmmMin, kEmmMax) || std::trunc(s.m_dEmm) != s.m_dEmm) {
-        return std::nullopt;
-    }
-    QuiltFormValues v = LoadQuiltForm(s);
-    v.m_useRandom = 0;
-    if (!QuiltValuesAccepted(v)) {
-        return std::nullopt;
-    }
-    return v;
-}
-
 QuiltFormValues EntryForm(const HistoryEntry& e) {
     return FormOfQuilt(e.quilt, e.size);
 }
@@ -101,36 +81,20 @@ bool SameQuiltAsTyped(const HistoryEntry& a, const HistoryEntry& b) {
     return a.size == b.size;
 }
 
-std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when) {
-    const std::optional<QuiltFormValues> values = HistoryValuesOf(s);
-    if (!values) {
-        return std::nullopt;
-    }
+HistoryEntry HistoryEntryOf(const QuiltFormValues& values, std::string_view name,
+                            std::int32_t number, std::int64_t when) {
     HistoryEntry entry;
-    entry.quilt = QuiltOfForm(*values);
-    entry.size = values->m_size;
-    const std::size_t length =
-        ::strnlen(s.m_szQuiltName, std::min<std::size_t>(kNameBufferBytes, kMaxHistoryNameBytes));
-    entry.name.assign(s.m_szQuiltName, length);
+    entry.quilt = QuiltOfForm(values);
+    entry.size = values.m_size;
+    entry.name = name.substr(0, kMaxHistoryNameBytes);
     for (char& c : entry.name) {
         if (c < 0x20 || c > 0x7E) {
             c = '?';
         }
     }
-    entry.number = s.m_lQuiltNumber;
+    entry.number = number;
     entry.when = when;
     return entry;
-}
-
-void ApplyHistoryEntry(const HistoryEntry& entry, QuiltState& s) {
-    const QuiltFormValues values = EntryForm(entry);
-    const std::int16_t useRandom = s.m_bUseRandom;
-    ApplyQuiltForm(values, s);
-    s.m_bUseRandom = useRandom;
-    s.m_lQuiltNumber = entry.number;
-    const std::size_t length = std::min(entry.name.size(), kMaxHistoryNameBytes);
-    std::memcpy(s.m_szQuiltName, entry.name.data(), length);
-    s.m_szQuiltName[length] = '\0';
 }
 
 QuiltHistory::QuiltHistory(std::vector<HistoryEntry> entries) : m_entries(std::move(entries)) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/quilt_form.h"
-#include "engine/quilt_state.h"
 
 namespace mosaikon {
 
@@ -25,10 +25,6 @@ struct HistoryEntry {
 
 inline constexpr std::size_t kMaxHistoryNameBytes = 19;
 
-// The Set Quilt values that make the state's quilt again, or nothing when no OK of that dialog
-// could: a parameter out of its bounds, shifts other than both 0 or both 0.5, or an Emm that
-// is not one of its whole numbers (a session file may hold any of these).
-std::optional<QuiltFormValues> HistoryValuesOf(const QuiltState& s);
 // The Set Quilt values that make the entry's quilt again, Use Random off: an entry is one
 // quilt, not a draw.
 QuiltFormValues EntryForm(const HistoryEntry& e);
@@ -38,12 +34,11 @@ bool SameQuilt(const HistoryEntry& a, const HistoryEntry& b);
 // the dialog's fields. An OK without a change gives back the parameters as read from those
 // fields, which may differ from the ones shown in their last bits.
 bool SameQuiltAsTyped(const HistoryEntry& a, const HistoryEntry& b);
-// The state's quilt as an entry, or nothing (HistoryValuesOf). Bytes of the name that are not
-// printable ASCII become '?', so that the file stays text.
-std::optional<HistoryEntry> HistoryEntryOf(const QuiltState& s, std::int64_t when);
-// Opens the entry as Set Quilt's OK with its values would, then gives the quilt back its name
-// and number. The Use Random Settings flag is the user's and stays as it was.
-void ApplyHistoryEntry(const HistoryEntry& entry, QuiltState& s);
+// The quilt of Set Quilt's values (ReopenableForm's) as an entry taken at `when`. Bytes of the
+// name that are not printable ASCII become '?', so that the file stays text; it is cut to
+// kMaxHistoryNameBytes.
+HistoryEntry HistoryEntryOf(const QuiltFormValues& values, std::string_view name,
+                            std::int32_t number, std::int64_t when);
 
 // The cursor is the entry the program's quilt is, or -1 when it is none of them: Back goes to
 // the entry after the cursor (older), Forward to the one before it. A quilt recorded after Back

@@ -14,6 +14,7 @@
 #include "app/history_keeper.h"
 #include "app/main_frame.h"
 #include "app/quilt_view.h"
+#include "app/state_quilt_port.h"
 #include "app/template_dialog.h"
 #include "engine/hit_grid.h"
 #include "history/quilt_history_file.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The parameters of the program's quilt, as Set Quilt takes them.
 QuiltFormValues FormOf(const CMoskApp& app) {
-    return *HistoryValuesOf(app);
+    return *ReopenableForm(app);
 }
 
 // An entry of nothing but the quilt Set Quilt's values make and their grid size.
@@ -390,8 +391,10 @@ class QuiltHistoryTest : public ProgramTest {
         QuiltState secondState(22.0);
         AllocGrid(firstState, kGridCapacity);
         AllocGrid(secondState, kGridCapacity);
-        HistoryKeeper first(firstState);
-        HistoryKeeper second(secondState);
+        StateQuiltPort firstPort(firstState);
+        StateQuiltPort secondPort(secondState);
+        HistoryKeeper first(firstPort);
+        HistoryKeeper second(secondPort);
         QVERIFY(first.Load(path).isEmpty());
         QVERIFY(second.Load(path).isEmpty());
         std::vector<QuiltFormValues> made;
@@ -399,7 +402,7 @@ class QuiltHistoryTest : public ProgramTest {
             RandomNewQuilt(s);
             keeper.Record();
             keeper.Flush();
-            made.push_back(*HistoryValuesOf(s));
+            made.push_back(*ReopenableForm(s));
         };
         make(firstState, first);
         make(secondState, second);
@@ -425,7 +428,7 @@ class QuiltHistoryTest : public ProgramTest {
         QCOMPARE(first.History().Entries().size(), made.size());
         QCOMPARE(first.History().Cursor(), 1);
         QVERIFY(first.Back());
-        QVERIFY(SameQuilt(*HistoryValuesOf(firstState), made[1]));
+        QVERIFY(SameQuilt(*ReopenableForm(firstState), made[1]));
         QVERIFY(first.History().Current()->favourite);
     }
 

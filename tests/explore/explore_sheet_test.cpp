@@ -115,7 +115,7 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
         for (;; ++d, ++skipped) {
             const ExploreQuilt q = DrawExploreQuilt(order.seed + d, std::nullopt);
             const double share = HitShareOf(q);
-            QuiltState scratch;
+            ConvergenceTrial scratch;
             if (share >= kExploreMinHitShare &&
                 SurvivesConvergenceCheck(q.quilt, kDefaultGridSize, q.seed, scratch)) {
                 EXPECT_DOUBLE_EQ(sheet.Cell(k).hitShare, share);
@@ -165,7 +165,7 @@ TEST(ExploreSheet, TheConvergenceCheckIsTheProgramsOwn) {
     // Seed 4's quilt collapses onto a few points; seed 1's fills its grid.
     for (const double seed : {4.0, 1.0}) {
         const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
-        QuiltState scratch;
+        ConvergenceTrial scratch;
         const bool survives = SurvivesConvergenceCheck(q.quilt, kDefaultGridSize, q.seed, scratch);
         EXPECT_EQ(survives,
                   !ProgramRunCollapses(FormOfQuilt(q.quilt), kDefaultGridSize, 5.0, 3500000))

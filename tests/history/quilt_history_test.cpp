@@ -145,15 +145,17 @@ TEST(QuiltHistory, AnEntryOpensAsSetQuiltWouldAndKeepsItsName) {
     AllocGrid(s, kGridCapacity);
     RandomNewQuilt(s);
     s.m_bUseRandom = 1;
-    const std::optional<HistoryEntry> taken = HistoryEntryOf(s, 42);
-    ASSERT_TRUE(taken.has_value());
-    EXPECT_EQ(EntryForm(*taken).m_useRandom, 0);
-    EXPECT_EQ(taken->name, std::string(s.m_szQuiltName));
+    const std::optional<QuiltFormValues> values = ReopenableForm(s);
+    ASSERT_TRUE(values.has_value());
+    const HistoryEntry taken = HistoryEntryOf(*values, s.m_szQuiltName, s.m_lQuiltNumber, 42);
+    EXPECT_EQ(EntryForm(taken).m_useRandom, 0);
+    EXPECT_EQ(taken.name, std::string(s.m_szQuiltName));
     QuiltState other(8.0);
     AllocGrid(other, kGridCapacity);
     RandomNewQuilt(other);
     other.m_lIteration = 999;
-    ApplyHistoryEntry(*taken, other);
+    other.m_bUseRandom = 1;
+    ReopenQuiltForm(EntryForm(taken), taken.name, taken.number, other);
     EXPECT_EQ(other.m_dAlpha, s.m_dAlpha);
     EXPECT_EQ(other.m_dBeta, s.m_dBeta);
     EXPECT_EQ(other.m_dGamma, s.m_dGamma);
@@ -165,7 +167,7 @@ TEST(QuiltHistory, AnEntryOpensAsSetQuiltWouldAndKeepsItsName) {
     EXPECT_STREQ(other.m_szQuiltName, s.m_szQuiltName);
     EXPECT_EQ(other.m_lQuiltNumber, s.m_lQuiltNumber);
     EXPECT_EQ(other.m_lIteration, 0);  // a fresh run
-    EXPECT_EQ(other.m_bUseRandom, 0);  // the flag is the user's, not the entry's
+    EXPECT_EQ(other.m_bUseRandom, 1);  // the flag is the user's, not the entry's
 }
 
 // What a session file may hold but no OK of Set Quilt could make.
@@ -187,9 +189,9 @@ TEST(QuiltHistory, AQuiltThatSetQuiltCouldNotMakeIsNoEntry) {
         QuiltState s(3.0);
         RandomNewQuilt(s);
         s.m_dShiftX = s.m_dShiftY = 0.5;
-        ASSERT_TRUE(HistoryEntryOf(s, 0).has_value()) << c.what;
+        ASSERT_TRUE(ReopenableForm(s).has_value()) << c.what;
         c.change(s);
-        EXPECT_FALSE(HistoryEntryOf(s, 0).has_value()) << c.what;
+        EXPECT_FALSE(ReopenableForm(s).has_value()) << c.what;
     }
 }
 
