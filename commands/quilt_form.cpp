@@ -171,11 +171,7 @@ void ReopenQuiltForm(const QuiltFormValues& v, std::string_view name, std::int32
 }
 
 NamedQuilt StartingQuilt(double seed, const std::optional<Quilt>& typed) {
-    // Puts the program's rand back as it was, however the draw ends.
-    struct RandKept {
-        std::uint32_t state = crt::state();
-        ~RandKept() { crt::set_state(state); }
-    } const kept;
+    const crt::StateKept kept;
     crt::srand(1);
     QuiltState s(seed);
     RandomNewQuilt(s);

@@ -24,10 +24,8 @@ class CollapseSeen : public RestartPort {
 
 // A default state, made with the program's rand put back as it was.
 QuiltState QuietState() {
-    const std::uint32_t kept = crt::state();
-    QuiltState s;
-    crt::set_state(kept);
-    return s;
+    const crt::StateKept kept;
+    return QuiltState();
 }
 
 }  // namespace

@@ -26,10 +26,8 @@ void YieldToTheWindow() {
 
 // A palette table for a tone that takes none of its colours, the program's rand left as it was.
 PaletteTable QuietPalette() {
-    const std::uint32_t kept = crt::state();
-    PaletteTable palette;
-    crt::set_state(kept);
-    return palette;
+    const crt::StateKept kept;
+    return PaletteTable();
 }
 
 }  // namespace

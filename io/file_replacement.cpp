@@ -166,6 +166,15 @@ bool HoldTemporary(int fd) {
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
+// Whether `fd` is held (HoldTemporary) and still the file that `path` names: another writer
+// may have removed the name, or put another file under it, before the hold was had.
+bool HeldUnderName(int fd, const std::string& path) {
+    struct stat held;
+    struct stat named;
+    return HoldTemporary(fd) && ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
 // Removes the temporary `path` when no living writer holds it: a plain file (not a link),
 // still the file the name gives once its lock is had.
 void RemoveIfLeftOver(const std::string& path) {
@@ -177,10 +186,7 @@ void RemoveIfLeftOver(const std::string& path) {
         return;
     }
     struct stat held;
-    struct stat named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HoldTemporary(fd) &&
-        ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino) {
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && HeldUnderName(fd, path)) {
         ::unlink(path.c_str());
     }
     ::close(fd);
@@ -223,10 +229,7 @@ int CreateNamedTemporary(const std::string& target, std::string& name, IoStatus&
             continue;
         }
         // Another write of the target may have found it before it was held, and removed it.
-        struct stat held;
-        struct stat named;
-        if (HoldTemporary(fd) && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+        if (HeldUnderName(fd, name)) {
             status = {};
             return fd;
         }

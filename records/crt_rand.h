@@ -16,4 +16,16 @@ void srand(std::uint16_t seed);
 std::uint32_t state();
 void set_state(std::uint32_t value);
 
+// Puts the state back as it was when the keeper was made, however its scope ends.
+class StateKept {
+  public:
+    StateKept() : m_state(state()) {}
+    ~StateKept() { set_state(m_state); }
+    StateKept(const StateKept&) = delete;
+    StateKept& operator=(const StateKept&) = delete;
+
+  private:
+    std::uint32_t m_state;
+};
+
 }  // namespace mosaikon::crt
