@@ -31,6 +31,21 @@ inline constexpr double kOmegaMin = -0.01, kOmegaMax = 0.01;
 inline constexpr std::uint16_t kSizeMin = 20, kSizeMax = 299;
 inline constexpr std::int16_t kEmmMin = -2, kEmmMax = 2;
 
+// The five reals' bounds, on the quilt's members, in the order OK checks them.
+struct QuiltRealBounds {
+    const char* name;  // the member's name, as kQuiltMembers gives it
+    double Quilt::*field;
+    double low;
+    double high;
+};
+inline constexpr QuiltRealBounds kQuiltRealBounds[] = {
+    {"alpha", &Quilt::alpha, kAlphaMin, kAlphaMax},
+    {"beta", &Quilt::beta, kBetaMin, kBetaMax},
+    {"gamma", &Quilt::gamma, kGammaMin, kGammaMax},
+    {"lambda", &Quilt::lambda, kLambdaMin, kLambdaMax},
+    {"omega", &Quilt::omega, kOmegaMin, kOmegaMax},
+};
+
 // The members of CSetQuiltDlg, as the dialog holds them between load and apply.
 struct QuiltFormValues {
     double m_alpha = 0.0;

@@ -15,18 +15,16 @@ double Moved(double value, double low, double high, double spread, RandomSource&
     return std::clamp(moved, low, high);
 }
 
-QuiltFormValues Varied(const ExploreBase& base, double seed) {
+// The base quilt as Set Quilt takes it (Emm whole, the offset on or off), each real moved.
+Quilt Varied(const ExploreBase& base, double seed) {
     RandomSource random(seed);
-    QuiltFormValues v = FormOfQuilt(base.quilt);
+    Quilt q = QuiltOfForm(FormOfQuilt(base.quilt));
     const double spread = std::clamp(base.spread, kExploreMinSpread, kExploreMaxSpread);
-    v.m_alpha = Moved(v.m_alpha, kAlphaMin, kAlphaMax, spread, random);
-    v.m_beta = Moved(v.m_beta, kBetaMin, kBetaMax, spread, random);
-    v.m_gamma = Moved(v.m_gamma, kGammaMin, kGammaMax, spread, random);
-    v.m_lambda = Moved(v.m_lambda, kLambdaMin, kLambdaMax, spread, random);
-    v.m_omega = Moved(v.m_omega, kOmegaMin, kOmegaMax, spread, random);
-    v.m_emm = std::clamp(v.m_emm, kEmmMin, kEmmMax);
-    v.m_offset = v.m_offset != 0 ? 1 : 0;
-    return v;
+    for (const QuiltRealBounds& b : kQuiltRealBounds) {
+        q.*b.field = Moved(q.*b.field, b.low, b.high, spread, random);
+    }
+    q.emm = std::clamp(q.emm, double{kEmmMin}, double{kEmmMax});
+    return q;
 }
 
 }  // namespace
@@ -34,7 +32,7 @@ QuiltFormValues Varied(const ExploreBase& base, double seed) {
 ExploreQuilt DrawExploreQuilt(double seed, const std::optional<ExploreBase>& base) {
     std::optional<Quilt> typed;
     if (base) {
-        typed = QuiltOfForm(Varied(*base, seed));
+        typed = Varied(*base, seed);
     }
     const NamedQuilt drawn = StartingQuilt(seed, typed);
     ExploreQuilt q;
@@ -49,10 +47,10 @@ std::string ExploreRenderArguments(const ExploreQuilt& q) {
     std::string args = "--deep --seed " + QuiltRealText(q.seed);
     if (q.varied) {
         const QuiltFormValues v = FormOfQuilt(q.quilt);
-        args += " --alpha " + QuiltRealText(v.m_alpha) + " --beta " + QuiltRealText(v.m_beta) +
-                " --gamma " + QuiltRealText(v.m_gamma) + " --lambda " + QuiltRealText(v.m_lambda) +
-                " --omega " + QuiltRealText(v.m_omega) + " --emm " + std::to_string(v.m_emm) +
-                " --offset " + std::to_string(v.m_offset);
+        for (const QuiltRealBounds& b : kQuiltRealBounds) {
+            args += std::string(" --") + b.name + " " + QuiltRealText(q.quilt.*b.field);
+        }
+        args += " --emm " + std::to_string(v.m_emm) + " --offset " + std::to_string(v.m_offset);
     }
     return args;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -352,6 +354,25 @@ TEST(QuiltFormQuilt, ValuesAndTheirQuiltMapBothWays) {
     }
     EXPECT_EQ(FormOfQuilt(Quilt{0, 0, 0, 0, 0, 0, 0.25}).m_offset, 1);
     EXPECT_EQ(FormOfQuilt(Quilt{0, 0, 0, 0, 0, 0, -0.0}).m_offset, 0);
+}
+
+// The table of the reals' bounds is the one OK checks, and names each member as the quilt does.
+TEST(QuiltRealBounds, AreTheBoundsOkChecksUnderTheQuiltsNames) {
+    const QuiltFormValues middle = FormOfQuilt(Quilt{0, 0, -0.2, 0, 0, 1, 0}, 100);
+    ASSERT_TRUE(QuiltValuesAccepted(middle));
+    for (const QuiltRealBounds& b : kQuiltRealBounds) {
+        const auto named = std::find_if(std::begin(kQuiltMembers), std::end(kQuiltMembers),
+                                        [&](const QuiltMember& m) { return m.field == b.field; });
+        ASSERT_NE(named, std::end(kQuiltMembers));
+        EXPECT_STREQ(named->name, b.name);
+        for (const double edge : {b.low, b.high}) {
+            Quilt q = QuiltOfForm(middle);
+            q.*b.field = edge;
+            EXPECT_TRUE(QuiltValuesAccepted(FormOfQuilt(q, 100))) << b.name << ' ' << edge;
+            q.*b.field = std::nextafter(edge, edge == b.low ? -1.0 : 1.0);
+            EXPECT_FALSE(QuiltValuesAccepted(FormOfQuilt(q, 100))) << b.name << ' ' << edge;
+        }
+    }
 }
 
 }  // namespace
