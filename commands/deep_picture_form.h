@@ -69,13 +69,13 @@ struct DeepPictureText {
     std::string iterations;
     std::string period;
     Tone tone = Tone::Log;
+    unsigned depth = 8;  // chosen from lists, passed through
+    std::uint32_t supersample = 1;
     std::string gamma;
     std::string dpi;
     std::string file;
     DeepColourChoice colour;
     std::optional<TileRegion> region;  // the part of the tile chosen, passed through
-    unsigned depth = 8;                // chosen from a list, passed through
-    std::uint32_t supersample = 1;
 };
 
 DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v);

@@ -119,6 +119,15 @@ TEST_F(PrintRunTest, PillowReadsSixteenBitPicturesWithinOneOfTheEightBitOnes) {
     }
 }
 
+// numpy finds each supersampled pixel the mean light of the fine grid's pixels it covers.
+TEST_F(PrintRunTest, NumpyFindsEachPixelTheMeanLightOfItsCells) {
+    ASSERT_EQ(Render(Join(kSmall, {"--supersample", "3", "--counts", In("fine.npy")})).code, 0);
+    ASSERT_EQ(Render({"--merge", In("fine.npy"), "-o", In("fine.png")}).code, 0);
+    ASSERT_EQ(Render({"--merge", In("fine.npy"), "--supersample", "3", "-o", In("down.png")}).code,
+              0);
+    EXPECT_EQ(Python(MOSAIKON_SUPERSAMPLE_CHECK, In("fine.png") + " " + In("down.png") + " 3"), 0);
+}
+
 TEST_F(PrintRunTest, RefusesWhatCannotBePrinted) {
     const struct {
         std::vector<std::string> args;
