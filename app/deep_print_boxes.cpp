@@ -20,7 +20,7 @@ DeepPrintBoxes::DeepPrintBoxes(QWidget& dialog, const DialogUnits& units, int de
     m_pSamples->setObjectName(kDeepSupersampleBoxName);
     m_pSamples->addItem(QStringLiteral("1 sample"), 1);
     for (std::uint32_t s = 2; s <= kMaxSupersample; ++s) {
-        m_pSamples->addItem(QStringLiteral("%1 x %1 samples").arg(s), s);
+        m_pSamples->addItem(QStringLiteral("%1x%1 samples").arg(s), s);
     }
     m_pSamples->setToolTip(
         QStringLiteral("Each pixel of the file averaged from cells grown this much finer"));

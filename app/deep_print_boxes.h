@@ -16,7 +16,7 @@ class DialogUnits;
 inline const QString kDeepDepthBoxName = QStringLiteral("deepDepth");
 inline const QString kDeepSupersampleBoxName = QStringLiteral("deepSupersample");
 
-// Two lists on the dialog, "8 bits" and "16 bits", and "1 sample" to "4 x 4 samples", each at
+// Two lists on the dialog, "8 bits" and "16 bits", and "1 sample" to "4x4 samples", each at
 // its place in dialog units. They change the written file, never the preview.
 class DeepPrintBoxes {
   public:

@@ -794,7 +794,7 @@ class DeepPictureTest : public ProgramTest {
                 d.PrintBoxes().DepthBox()->setCurrentIndex(
                     d.PrintBoxes().DepthBox()->findText(QStringLiteral("16 bits")));
                 d.PrintBoxes().SupersampleBox()->setCurrentIndex(
-                    d.PrintBoxes().SupersampleBox()->findText(QStringLiteral("2 x 2 samples")));
+                    d.PrintBoxes().SupersampleBox()->findText(QStringLiteral("2x2 samples")));
                 size = d.SizeLabel()->text();
             },
             {"--period", "2", "--depth", "16", "--supersample", "2"}, "PNG 128 128 RGB 150");
@@ -819,7 +819,7 @@ class DeepPictureTest : public ProgramTest {
             "Cancel");
         Dispatch(cmd::kDeepPicture);
         QCOMPARE(depth, QStringLiteral("16 bits"));
-        QCOMPARE(samples, QStringLiteral("2 x 2 samples"));
+        QCOMPARE(samples, QStringLiteral("2x2 samples"));
         QVERIFY(!onForProgram);
         // The tests after this one start from the first choices.
         EndProgram();
