@@ -217,7 +217,10 @@ BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::
 // 8192 or 4096 pixels a side. The best of the runs, in seconds.
 void BM_DeepPrintWrite(benchmark::State& state) {
     const DeepCounts counts = PrintLikeCounts(8192);
-    const DeepTone tone(counts, {Tone::Log, 1.0}, PaletteTable{});
+    // A palette table draws its colours from rand: the same draws for every case.
+    crt::srand(1);
+    const PaletteTable palette;
+    const DeepTone tone(counts, {Tone::Log, 1.0}, palette);
     const PrintTone print(tone, static_cast<unsigned>(state.range(0)));
     const PrintCells cells(print, static_cast<std::uint32_t>(state.range(1)));
     double best = 1e9;

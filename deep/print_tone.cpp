@@ -72,6 +72,13 @@ PrintTone::PrintTone(const DeepTone& tone, unsigned depth)
             m_between[v] = LightUnits((v + 0.5) / top);
         }
     }
+    // Hint k: the half-steps below k parts of the light; the last parts hold the full light.
+    m_hints.resize((std::uint64_t{1} << (32 - kHintShift)) + 2);
+    for (std::size_t k = 0; k < m_hints.size(); ++k) {
+        const std::uint64_t start = std::uint64_t{k} << kHintShift;
+        m_hints[k] = static_cast<std::uint32_t>(
+            std::lower_bound(m_between.begin(), m_between.end(), start) - m_between.begin());
+    }
 }
 
 PngColour PrintTone::colour() const {
@@ -144,11 +151,15 @@ void PrintTone::AddLight(std::uint64_t count, LightSum& sum) const {
 }
 
 std::uint32_t PrintTone::ValueOfLight(std::uint64_t light, std::uint32_t cells) const {
-    // The values whose upper half-step the mean reaches: light / cells >= between, in whole
-    // numbers as light >= between * cells.
+    // The values whose upper half-step the mean reaches: between <= light / cells, which for
+    // whole numbers is between <= the quotient rounded down. It lies among the half-steps of
+    // its part of the light, which the hints bound.
+    const std::uint64_t mean = light / cells;
+    const std::uint64_t part = std::min<std::uint64_t>(mean >> kHintShift, m_hints.size() - 2);
+    const auto first = m_between.begin() + m_hints[part];
+    const auto last = m_between.begin() + m_hints[part + 1];
     const auto above = std::partition_point(
-        m_between.begin(), m_between.end(),
-        [light, cells](std::uint64_t between) { return between * cells <= light; });
+        first, last, [mean](std::uint64_t between) { return between <= mean; });
     return static_cast<std::uint32_t>(above - m_between.begin());
 }
 

@@ -80,6 +80,10 @@ class PrintTone {
     // where the sRGB curve rounds a light to v + 1.
     std::vector<std::uint64_t> m_light;
     std::vector<std::uint64_t> m_between;
+    // The light in parts of 2^kHintShift, and for each the first half-step not below it, so
+    // that a mean's value is looked for among a few half-steps, not all.
+    static constexpr unsigned kHintShift = 20;
+    std::vector<std::uint32_t> m_hints;
 };
 
 }  // namespace mosaikon
