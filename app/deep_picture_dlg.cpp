@@ -164,6 +164,11 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     m_pSize = AddLabel(QString(), QRect(kLabelX, y + 19, 236, 20));
     m_pSize->setObjectName(kDeepSizeLabelName);
     connect(Edit(kIdcDeepGamma), &QLineEdit::textChanged, this, &CDeepPictureDlg::UpdateColours);
+    // Beside the DPI and the gamma, the file's own choices.
+    m_pPrint =
+        std::make_unique<DeepPrintBoxes>(*this, Units(), 136, 7 + 16 * 7, 136, 7 + 16 * 4, 54);
+    connect(m_pPrint->SupersampleBox(), &QComboBox::currentIndexChanged, this,
+            &CDeepPictureDlg::UpdateSize);
     ShowFieldsOffAsOff();
     AddPreview();
 }
@@ -464,6 +469,7 @@ void CDeepPictureDlg::Load(const DeepPictureValues& values) {
     SetEditText(kIdcDeepFile, text.file);
     m_pTone->setCurrentIndex(m_pTone->findData(static_cast<int>(text.tone)));
     LoadColours(values.colour);
+    m_pPrint->Load(values.depth, values.supersample);
     // The values' own colours, whatever their tone: none replaced to come back.
     m_keptColours.reset();
     m_keptBackground.reset();
@@ -485,6 +491,8 @@ DeepPictureText CDeepPictureDlg::Text() const {
     if (RegionBox()->isChecked()) {
         t.region = m_offeredRegion;
     }
+    t.depth = m_pPrint->Depth();
+    t.supersample = m_pPrint->Supersample();
     return t;
 }
 
@@ -495,6 +503,7 @@ void CDeepPictureDlg::UpdateSize() {
 void CDeepPictureDlg::UpdateGamma() {
     // The palette's own rule has no gamma to lift the faint cells with.
     Edit(kIdcDeepGamma)->setEnabled(Text().tone != Tone::ProgramRule);
+    m_pPrint->SetEnabled(Text().tone != Tone::ProgramRule);
 }
 
 void CDeepPictureDlg::ShowFieldsOffAsOff() {
@@ -533,6 +542,7 @@ void CDeepPictureDlg::ToneChosen() {
     m_nColours = m_pColours->currentIndex();
     m_nBackground = m_pBackground->currentIndex();
     UpdateGamma();
+    UpdateSize();
     UpdateColours();
 }
 

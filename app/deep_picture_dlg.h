@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/deep_print_boxes.h"
 #include "app/template_dialog.h"
 #include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
@@ -57,6 +58,7 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* BackgroundBox() const { return m_pBackground; }
     QLabel* StripLabel() const { return m_pStrip; }
     QLabel* PreviewLabel() const { return m_pPreview; }
+    const DeepPrintBoxes& PrintBoxes() const { return *m_pPrint; }
     // The preview as composed, before it is scaled into its label: one period of the whole
     // tile, or with "Shown region only" ticked the region's picture. Null while it grows.
     const QImage& PreviewPicture() const { return m_previewPicture; }
@@ -98,6 +100,7 @@ class CDeepPictureDlg : public TemplateDialog {
     QComboBox* m_pBackground = nullptr;
     QLabel* m_pStrip = nullptr;
     QLabel* m_pPreview = nullptr;
+    std::unique_ptr<DeepPrintBoxes> m_pPrint;
     // The choices before the last one, for a file or colour dialog that is cancelled.
     int m_nColours = 0;
     int m_nBackground = 0;

@@ -31,6 +31,7 @@
 #include "commands/progress_text.h"
 #include "commands/quilt_form.h"
 #include "commands/small_forms.h"
+#include "deep/print_tone.h"
 #include "engine/hit_grid.h"
 #include "io/image_format.h"
 #include "io/png_writer.h"
@@ -51,6 +52,8 @@ const QString kDeepViewKey = QStringLiteral("DeepView");
 const QString kDeepSection = QStringLiteral("Deep Picture");
 const QString kDeepColoursKey = QStringLiteral("Colours");
 const QString kDeepBackgroundKey = QStringLiteral("Background");
+const QString kDeepDepthKey = QStringLiteral("Depth");
+const QString kDeepSupersampleKey = QStringLiteral("Supersample");
 
 }  // namespace
 
@@ -221,6 +224,7 @@ QString CMoskApp::LoadProfile() {
     m_bLivePictureInProfile = !profile.GetString(kSettingsSection, kLivePictureKey).isEmpty();
     m_live.SetEnabled(profile.GetInt(kSettingsSection, kLivePictureKey, 0) != 0);
     const QString coloursMessage = LoadDeepColours(profile);
+    LoadDeepPrint(profile);
     m_cycle.LoadProfile(profile);
     m_bDeepViewInProfile = !profile.GetString(kSettingsSection, kDeepViewKey).isEmpty();
     m_bDeepView = profile.GetInt(kSettingsSection, kDeepViewKey, 0) != 0;
@@ -260,6 +264,17 @@ QString CMoskApp::LoadDeepColours(const ProfileFile& profile) {
     return lost.empty() ? QString() : QString::fromStdString(LostDeepColoursMessage(lost));
 }
 
+void CMoskApp::LoadDeepPrint(const ProfileFile& profile) {
+    // What is no depth or supersampling of a file leaves the first start's.
+    const int depth = profile.GetInt(kDeepSection, kDeepDepthKey, kDeepDepth8);
+    const int samples = profile.GetInt(kDeepSection, kDeepSupersampleKey, 1);
+    m_bDeepPrintInProfile = !profile.GetString(kDeepSection, kDeepDepthKey).isEmpty();
+    m_deepPicture.TakePrint(depth == 16 ? kDeepDepth16 : kDeepDepth8,
+                            samples >= 1 && samples <= static_cast<int>(kMaxSupersample)
+                                ? static_cast<std::uint32_t>(samples)
+                                : 1);
+}
+
 void CMoskApp::SaveProfile() const {
     if (m_strProfilePath.isEmpty()) {
         return;
@@ -279,6 +294,13 @@ void CMoskApp::SaveProfile() const {
                             QString::fromStdString(deep.colours.name));
         profile.WriteString(kDeepSection, kDeepBackgroundKey,
                             QString::fromStdString(BackgroundText(deep.background)));
+    }
+    if (m_bDeepPrintInProfile || m_deepPicture.LastDepth() != kDeepDepth8 ||
+        m_deepPicture.LastSupersample() != 1) {
+        profile.WriteString(kDeepSection, kDeepDepthKey,
+                            QString::number(m_deepPicture.LastDepth()));
+        profile.WriteString(kDeepSection, kDeepSupersampleKey,
+                            QString::number(m_deepPicture.LastSupersample()));
     }
     if (IsLivePicture() || m_bLivePictureInProfile) {
         profile.WriteString(kSettingsSection, kLivePictureKey,

@@ -198,6 +198,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     QString LoadProfile();
     void SaveProfile() const;
     QString LoadDeepColours(const ProfileFile& profile);
+    void LoadDeepPrint(const ProfileFile& profile);
     void SaveImageAs(const ImageFormat& format);
     void RunPalette(PaletteCommand command);
     // Paints the stored picture again, as it is: no composition.
@@ -230,6 +231,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     // Whether the profile holds the live picture's key: only then is it written when off.
     bool m_bLivePictureInProfile = false;
     bool m_bDeepColoursInProfile = false;
+    bool m_bDeepPrintInProfile = false;
     bool m_bDeepView = false;
     bool m_bDeepViewInProfile = false;
     QString m_strProfilePath;

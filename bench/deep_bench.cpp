@@ -1,8 +1,9 @@
 // Recorded steps per second of the deep renderer on one thread and on every core, beside
 // StepQuilt's steps per second, measured in the same run so that their ratios hold; and the
 // growth into a grid that fits the caches beside one of a print's size, far past them; and the
-// writing of a print's picture from its counts; and the tone of a window's grid, as Deep View keeps
-// its places and colours them and as the renderer colours its counts.
+// writing of a print's picture from its counts, also at 16 bits and supersampled; and the tone of a
+// window's grid, as Deep View keeps its places and colours them and as the renderer colours its
+// counts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/print_rows.h"
 #include "deep/tone_places.h"
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
@@ -209,6 +211,38 @@ void BM_DeepPictureWrite(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Writing a print from the counts of 8192 cells on every core: at 8 and 16 bits a channel
+// (arg 0), one cell a pixel or averaged from 2 x 2 and 4 x 4 (arg 1), so a picture of 16384,
+// 8192 or 4096 pixels a side. The best of the runs, in seconds.
+void BM_DeepPrintWrite(benchmark::State& state) {
+    const DeepCounts counts = PrintLikeCounts(8192);
+    // A palette table draws its colours from rand: the same draws for every case.
+    crt::srand(1);
+    const PaletteTable palette;
+    const DeepTone tone(counts, {Tone::Log, 1.0}, palette);
+    const PrintTone print(tone, static_cast<unsigned>(state.range(0)));
+    const PrintCells cells(print, static_cast<std::uint32_t>(state.range(1)));
+    double best = 1e9;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        PrintPngRows rows(counts, print, cells, 1);
+        CountingSink sink;
+        WritePngRows(sink, rows, {});
+        best = std::min(best, Seconds(start));
+        bytes = sink.bytes;
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["s"] = best;
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+BENCHMARK(BM_DeepPrintWrite)
+    ->ArgsProduct({{8, 16}, {1, 2, 4}})
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // The tones the benchmarks of the tone take: log, log at a gamma (the power on every small
 // count) and the program's rule.

@@ -5,6 +5,7 @@
 
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/print_rows.h"
 #include "io/image_export.h"
 #include "io/png_session_chunk.h"
 
@@ -17,8 +18,10 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
     order.palette = s.m_palette;
     order.period = v.region ? 1 : v.period;
     if (v.region) {
-        order.region = DeepPictureRegion(*v.region, v.cells);
+        order.region = SupersampledRegion(DeepPictureRegion(*v.region, v.cells), v.supersample);
     }
+    order.depth = v.depth;
+    order.supersample = v.supersample;
     // The picture carries the quilt as it stands now: the stepping stays paused until the end.
     order.extras = PngExtras{v.dpi, {SessionChunk(s)}};
     order.path = v.file;
@@ -38,6 +41,8 @@ DeepPictureOrder DeepPreviewOrderOf(const Quilt& quilt, const PaletteTable& pale
                             .palette = palette,
                             .period = 1,
                             .region = {},
+                            .depth = 8,
+                            .supersample = 1,
                             .extras = {},
                             .path = {},
                             .threads = DefaultDeepThreads()};
@@ -52,8 +57,9 @@ DeepPictureOrder DeepRegionPreviewOrder(DeepPictureOrder whole, const TileRegion
 std::string DeepPictureOrderRefusal(const DeepPictureOrder& order) {
     std::string refusal = CheckDeepJob(order.job);
     if (refusal.empty()) {
-        refusal = order.region ? CheckDeepRegion(*order.region)
-                               : CheckDeepPicture(order.job.cells, order.period);
+        refusal = order.region
+                      ? CheckDeepRegion(*order.region)
+                      : CheckDeepPicture(order.job.cells / order.supersample, order.period);
     }
     return refusal.empty() ? refusal : "The deep picture cannot be made: " + refusal + ".";
 }

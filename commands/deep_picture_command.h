@@ -64,6 +64,13 @@ class DeepPictureCommand {
     // The last colours and background, which the profile keeps from one start to the next.
     const DeepColourChoice& LastColour() const { return m_values.colour; }
     void TakeColour(DeepColourChoice colour) { m_values.colour = std::move(colour); }
+    // The last file's bits a channel and supersampling, which the profile keeps too.
+    unsigned LastDepth() const { return m_values.depth; }
+    std::uint32_t LastSupersample() const { return m_values.supersample; }
+    void TakePrint(unsigned depth, std::uint32_t supersample) {
+        m_values.depth = depth;
+        m_values.supersample = supersample;
+    }
 
   private:
     DeepPictureValues m_values;

@@ -10,6 +10,7 @@
 #include "commands/deep_picture_task.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/print_rows.h"
 #include "engine/quilt_state.h"
 #include "io/file_replacement.h"
 #include "io/io_status.h"
@@ -65,6 +66,8 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.file = v.file;
     t.colour = v.colour;
     t.region = v.region;
+    t.depth = v.depth;
+    t.supersample = v.supersample;
     return t;
 }
 
@@ -83,12 +86,24 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
         return f;
     }
     v.cells = static_cast<std::uint32_t>(n);
+    // The program's tone writes palette indices, which take neither.
+    v.depth = text.tone == Tone::ProgramRule ? 8 : text.depth;
+    v.supersample = text.tone == Tone::ProgramRule ? 1 : text.supersample;
+    if (std::uint64_t{v.cells} * v.supersample > kDeepMaxCells) {
+        return Refusal(kIdcDeepCells, FieldFailureKind::kRange,
+                       "With " + std::to_string(v.supersample) + " x " +
+                           std::to_string(v.supersample) + " samples a pixel the counts grow in " +
+                           std::to_string(std::uint64_t{v.cells} * v.supersample) +
+                           " cells a side, more than 8192. Please enter at most " +
+                           std::to_string(kDeepMaxCells / v.supersample) + " cells.");
+    }
     if (auto f =
             ReadUInt64Field(kIdcDeepSteps, text.iterations, 1, kDeepMaxIterations, v.iterations)) {
         return f;
     }
     if (text.region) {
-        if (const std::string why = CheckDeepRegion(DeepPictureRegion(*text.region, v.cells));
+        if (const std::string why = CheckDeepRegion(
+                SupersampledRegion(DeepPictureRegion(*text.region, v.cells), v.supersample));
             !why.empty()) {
             return Refusal(kIdcDeepCells, FieldFailureKind::kRange,
                            "The shown region cannot be grown at " + text.cells + " cells: " + why +
@@ -213,24 +228,38 @@ std::string PixelsAndPrint(std::uint64_t width, std::uint64_t height, const std:
     return size;
 }
 
-std::string RegionSizeText(const TileRegion& tile, std::uint32_t cells, const std::string& dpi) {
+// "", or how a supersampled picture's counts grow.
+std::string SamplesText(std::uint32_t supersample) {
+    return supersample > 1 ? ", " + std::to_string(supersample) + " x " +
+                                 std::to_string(supersample) + " cells a pixel"
+                           : std::string();
+}
+
+std::string RegionSizeText(const TileRegion& tile, std::uint32_t cells, std::uint32_t supersample,
+                           const std::string& dpi) {
     const DeepRegion region = DeepPictureRegion(tile, cells);
     const std::string pixels =
         std::to_string(region.width) + " x " + std::to_string(region.height) + " pixels";
     if (const std::string why = CheckDeepRegion(region); !why.empty()) {
         return pixels + ": " + why;
     }
-    const std::uint64_t countBytes = RegionGrid(region).size() * sizeof(std::uint64_t);
+    const DeepRegion fine = SupersampledRegion(region, supersample);
+    if (const std::string why = CheckDeepRegion(fine); !why.empty()) {
+        return pixels + SamplesText(supersample) + ": " + why;
+    }
+    const std::uint64_t countBytes = RegionGrid(fine).size() * sizeof(std::uint64_t);
     return PixelsAndPrint(region.width, region.height, dpi) + "\nThe counts take " +
-           MemorySize(countBytes) + " of memory.";
+           MemorySize(countBytes) + " of memory" + SamplesText(supersample) + ".";
 }
 
 }  // namespace
 
 std::string DeepPictureSizeText(const DeepPictureText& text) {
     const auto cells = WholeIn(text.cells, kDeepMinCells, kDeepMaxCells);
+    const std::uint32_t supersample = text.tone == Tone::ProgramRule ? 1 : text.supersample;
     if (cells && text.region) {
-        return RegionSizeText(*text.region, static_cast<std::uint32_t>(*cells), text.dpi);
+        return RegionSizeText(*text.region, static_cast<std::uint32_t>(*cells), supersample,
+                              text.dpi);
     }
     const auto period = WholeIn(text.period, 1, kDeepMaxPictureSide);
     if (!cells || !period) {
@@ -242,9 +271,10 @@ std::string DeepPictureSizeText(const DeepPictureText& text) {
         return std::to_string(side) + " x " + std::to_string(side) +
                " pixels: more than 65535 a side";
     }
-    const std::uint64_t countBytes = *cells * *cells * sizeof(std::uint64_t);
+    const std::uint64_t fine = *cells * supersample;
+    const std::uint64_t countBytes = fine * fine * sizeof(std::uint64_t);
     return PixelsAndPrint(side, side, text.dpi) + "\nThe counts take " + MemorySize(countBytes) +
-           " of memory.";
+           " of memory" + SamplesText(supersample) + ".";
 }
 
 ToneSettings DeepPictureTone(const DeepPictureValues& v) {
@@ -262,7 +292,7 @@ DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v) {
     DeepJob job;
     job.quilt = quilt;
     job.seed = kDeepPictureSeed;
-    job.cells = v.cells;
+    job.cells = v.cells * v.supersample;
     job.trajectories = kDeepPictureTrajectories;
     job.iterations = v.iterations;
     job.first = 0;

@@ -26,6 +26,8 @@ inline constexpr int kIdcDeepFile = 156;
 inline constexpr int kIdcDeepColours = 157;
 inline constexpr int kIdcDeepBackground = 158;
 inline constexpr int kIdcDeepRegion = 159;
+inline constexpr int kIdcDeepDepth = 160;
+inline constexpr int kIdcDeepSupersample = 161;
 
 // Every deep picture of the program grows the renderer's default number of trajectories from
 // seed 0: the same quilt and values always give the same picture, the one that
@@ -56,6 +58,10 @@ struct DeepPictureValues {
     DeepColourChoice colour;
     // Only this part of the tile, its picture 2 cells pixels its longer side, at no period.
     std::optional<TileRegion> region;
+    // The file's bits a channel, and the cells a side each pixel is averaged from, grown in a
+    // grid that many times finer: the log and linear tones' (the program's takes 8 and 1).
+    unsigned depth = 8;
+    std::uint32_t supersample = 1;
 };
 
 struct DeepPictureText {
@@ -63,6 +69,8 @@ struct DeepPictureText {
     std::string iterations;
     std::string period;
     Tone tone = Tone::Log;
+    unsigned depth = 8;  // chosen from lists, passed through
+    std::uint32_t supersample = 1;
     std::string gamma;
     std::string dpi;
     std::string file;
@@ -82,8 +90,10 @@ DeepRegion DeepPictureRegion(const TileRegion& tile, std::uint32_t cells);
 // grid when a region is chosen), recorded steps (1 to 10^13), period (1 to MaxDeepPeriod of
 // the cells; not read for a region, which takes none), gamma (0.1 to 10, read only for the log and
 // linear tones, which use it), the colours and background (the program tone takes only the quilt's
-// palette and its entry 0), DPI (1 to 100000), file (not blank; ".png" added to a name without
-// an extension). The first failure is returned and `values` left as it was.
+// palette and its entry 0), the depth and supersampling (read only for the log and linear tones;
+// the cells times the supersampling at most 8192, checked with the cells), DPI (1 to 100000), file
+// (not blank; ".png" added to a name without an extension). The first failure is returned and
+// `values` left as it was.
 std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
                                                 DeepPictureValues& values);
 
@@ -117,7 +127,8 @@ std::string DeepPictureSizeText(const DeepPictureText& text);
 // --tone-gamma, --colours and --background.
 ToneSettings DeepPictureTone(const DeepPictureValues& v);
 
-// The job that the values order for the quilt: its map, seed 0, all trajectories.
+// The job that the values order for the quilt: its map, seed 0, all trajectories, in the grid
+// of the cells times the supersampling.
 DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v);
 
 // Why the quilt cannot be grown as a deep picture, as the message says it; empty when it can.

@@ -10,6 +10,7 @@
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "deep/fault_points.h"
+#include "deep/print_rows.h"
 #include "deep/region_picture_rows.h"
 #include "records/deep_counts.h"
 
@@ -19,11 +20,13 @@ namespace {
 
 // The picture's rows and columns: the region's, or the whole picture's at its period.
 std::uint64_t RowsOf(const DeepPictureOrder& order) {
-    return order.region ? order.region->height : DeepPictureSide(order.job.cells, order.period);
+    return order.region ? order.region->height / order.supersample
+                        : DeepPictureSide(order.job.cells / order.supersample, order.period);
 }
 
 std::uint64_t ColumnsOf(const DeepPictureOrder& order) {
-    return order.region ? order.region->width : DeepPictureSide(order.job.cells, order.period);
+    return order.region ? order.region->width / order.supersample
+                        : DeepPictureSide(order.job.cells / order.supersample, order.period);
 }
 
 // The shorter side of a picture whose longer side is `longer`, in the proportion `shorter`
@@ -169,6 +172,22 @@ bool DeepPictureTask::Grow() {
     return false;
 }
 
+PngWriteOutcome DeepPictureTask::WritePrint() {
+    const std::atomic<bool>* cancel = m_worker.CancelFlag();
+    if (m_order.region) {
+        const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);
+        const PrintTone print(tone, m_order.depth);
+        const PrintCells cells(print, m_order.supersample);
+        PrintRegionRows rows(*m_regionCounts, print, cells);
+        return WritePngRowsFile(m_order.path, rows, m_order.extras, cancel, &m_rows);
+    }
+    const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
+    const PrintTone print(tone, m_order.depth);
+    const PrintCells cells(print, m_order.supersample);
+    PrintPngRows rows(*m_counts, print, cells, m_order.period);
+    return WritePngRowsFile(m_order.path, rows, m_order.extras, cancel, &m_rows);
+}
+
 void DeepPictureTask::Run() {
     // Nothing may leave a thread's function: whatever goes wrong ends the work as a failure.
     try {
@@ -181,7 +200,9 @@ void DeepPictureTask::Run() {
         }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
         PngWriteOutcome written;
-        if (m_order.region) {
+        if (m_order.depth != 8 || m_order.supersample != 1) {
+            written = WritePrint();
+        } else if (m_order.region) {
             const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);
             RegionPngRows rows(*m_regionCounts, tone);
             written = WritePngRowsFile(m_order.path, rows, m_order.extras, m_worker.CancelFlag(),

@@ -32,6 +32,10 @@ struct DeepPictureOrder {
     // A part of the tile only, grown in its finer grid (its cells, not the job's): its
     // picture is the region's width x height pixels, at no period.
     std::optional<DeepRegion> region;
+    // The file's bits a channel, and how many times finer each way than the picture's grid the
+    // job's (and the region's) grid is: each pixel the mean of that many cells a side.
+    unsigned depth = 8;
+    std::uint32_t supersample = 1;
     PngExtras extras;      // the density, and the chunks such as the quilt's session
     std::string path;      // empty: no picture, the counts are grown for TakeCounts
     unsigned threads = 0;  // 0: one per usable CPU
@@ -117,6 +121,8 @@ class DeepPictureTask {
     void Finish(DeepTaskOutcome outcome);
     void Finish(DeepTaskResult result, IoStatus io = {}) { Finish(DeepTaskOutcome{result, io}); }
     void FinishShort(bool memory);
+    // The file at 16 bits or supersampled.
+    PngWriteOutcome WritePrint();
 
     const DeepPictureOrder m_order;
     const std::uint64_t m_stepsTotal;

@@ -190,6 +190,13 @@ std::uint8_t DeepTone::IndexOf(std::uint64_t count) const {
     return m_indexOfSmall.Above(count - m_lowest, [this, count] { return ComputeIndex(count); });
 }
 
+double DeepTone::RampPosition(std::uint64_t count) const {
+    if (indexed()) {
+        return IndexOf(count);
+    }
+    return count == 0 ? 0.0 : 1.0 + 254.0 * std::clamp(ShareOf(count), 0.0, 1.0);
+}
+
 RampPlace DeepTone::PlaceOf(std::uint64_t count) const {
     if (indexed()) {
         return static_cast<RampPlace>(256 * IndexOf(count));

@@ -122,6 +122,10 @@ class DeepTone {
     // else 255) or 1.
     void Put(std::uint64_t count, std::uint8_t* out) const;
 
+    // Where `count` lands on the ramp, exactly: 1 + 254 v for a count of share v (log, linear),
+    // 0 for an empty cell; the palette index for the program's rule. ColourOf mixes the two
+    // entries about it.
+    double RampPosition(std::uint64_t count) const;
     // Where `count` lands on the ramp: ColourOf's position rounded to a place (log, linear), or
     // 256 IndexOf (the program's rule); 0 for an empty cell of a log or linear picture. The
     // count is one of the counts the tone was made from.

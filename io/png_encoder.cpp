@@ -33,29 +33,24 @@ int LevelOf(PngColour colour) {
     return colour == PngColour::Indexed8 ? 6 : 1;
 }
 
-// IHDR's colour type and the bytes of one pixel.
+// IHDR's colour type.
 std::uint8_t ColourType(PngColour colour) {
     switch (colour) {
         case PngColour::Indexed8:
             return 3;
         case PngColour::Rgb8:
+        case PngColour::Rgb16:
             return 2;
         case PngColour::Rgba8:
+        case PngColour::Rgba16:
             break;
     }
     return 6;
 }
 
-std::size_t PixelBytes(PngColour colour) {
-    switch (colour) {
-        case PngColour::Indexed8:
-            return 1;
-        case PngColour::Rgb8:
-            return 3;
-        case PngColour::Rgba8:
-            break;
-    }
-    return 4;
+// IHDR's bits per sample.
+std::uint8_t BitDepth(PngColour colour) {
+    return colour == PngColour::Rgb16 || colour == PngColour::Rgba16 ? 16 : 8;
 }
 
 bool IsLower(char c) {
@@ -116,8 +111,8 @@ std::vector<std::uint8_t> HeaderBytes(const PngHeader& h) {
     PutU32(ihdr, h.width);
     PutU32(ihdr, h.height);
     const bool indexed = h.colour == PngColour::Indexed8;
-    // 8 bits, palette, RGB or RGBA, deflate, the adaptive filter method, no interlace.
-    ihdr.insert(ihdr.end(), {8, ColourType(h.colour), 0, 0, 0});
+    // 8 or 16 bits, palette, RGB or RGBA, deflate, the adaptive filter method, no interlace.
+    ihdr.insert(ihdr.end(), {BitDepth(h.colour), ColourType(h.colour), 0, 0, 0});
     PutChunk(out, "IHDR", ihdr.data(), ihdr.size());
     if (indexed) {
         std::vector<std::uint8_t> plte;
@@ -140,6 +135,22 @@ std::vector<std::uint8_t> HeaderBytes(const PngHeader& h) {
 }
 
 }  // namespace
+
+std::size_t PngPixelBytes(PngColour colour) {
+    switch (colour) {
+        case PngColour::Indexed8:
+            return 1;
+        case PngColour::Rgb8:
+            return 3;
+        case PngColour::Rgba8:
+            return 4;
+        case PngColour::Rgb16:
+            return 6;
+        case PngColour::Rgba16:
+            break;
+    }
+    return 8;
+}
 
 struct PngEncoder::Impl {
     enum class Stage { Fresh, Rows, Done };
@@ -181,7 +192,7 @@ struct PngEncoder::Impl {
 };
 
 void PngEncoder::Impl::Plan() {
-    rowBytes = std::size_t{header.width} * PixelBytes(header.colour);
+    rowBytes = std::size_t{header.width} * PngPixelBytes(header.colour);
     const std::size_t bandBytes = kBandBytes / (rowBytes + 1) * (rowBytes + 1);
     bandRows = std::max<std::size_t>(1, kBandBytes / (rowBytes + 1));
     const std::size_t bands = (header.height + bandRows - 1) / bandRows;

@@ -15,7 +15,11 @@
 
 namespace mosaikon {
 
-enum class PngColour { Indexed8, Rgb8, Rgba8 };
+// Rgb16 and Rgba16 hold 16 bits a sample, each sample's high byte first as PNG stores it.
+enum class PngColour { Indexed8, Rgb8, Rgba8, Rgb16, Rgba16 };
+
+// The bytes of one pixel of a row: 1, 3, 4, 6 or 8.
+std::size_t PngPixelBytes(PngColour colour);
 
 // A private ancillary chunk, written before the first IDAT. Its type must say so: first letter
 // lower case (ancillary), second lower case (private), third upper case (the reserved bit).
@@ -55,7 +59,7 @@ class PngEncoder {
     // written.
     IoStatus Begin();
     // The next row, top row first: width bytes (Indexed8), 3 x width (Rgb8, red green blue) or
-    // 4 x width (Rgba8, then alpha).
+    // 4 x width (Rgba8, then alpha); twice as many for Rgb16 and Rgba16.
     // A row beyond the height fails with EINVAL.
     IoStatus WriteRow(const std::uint8_t* row);
     // Every row instead, each band's composed on the thread that deflates it, by a composer of

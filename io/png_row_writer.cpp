@@ -68,9 +68,7 @@ IoStatus WritePngRows(ByteSink& sink, PngRowSource& rows, const PngExtras& extra
     if (IoStatus st = encoder.Begin(); !st.ok()) {
         return st;
     }
-    const std::size_t bytesPerPixel = header.colour == PngColour::Indexed8 ? 1
-                                      : header.colour == PngColour::Rgba8  ? 4
-                                                                           : 3;
+    const std::size_t bytesPerPixel = PngPixelBytes(header.colour);
     std::unique_ptr<PngRowComposer> first = rows.NewComposer();
     return first != nullptr
                ? WriteComposedRows(encoder, rows, std::move(first), cancel, rowsWritten)

@@ -36,7 +36,8 @@ class PngRowSource {
     // Indexed8: the colour table.
     virtual std::vector<Rgb> palette() const = 0;
     // Writes row y (0 to height - 1): width bytes of indices (Indexed8), 3 width of red,
-    // green and blue (Rgb8), or 4 width of red, green, blue and alpha (Rgba8).
+    // green and blue (Rgb8), or 4 width of red, green, blue and alpha (Rgba8); twice as many
+    // for Rgb16 and Rgba16, each sample's high byte first.
     virtual void ComposeRow(std::uint64_t y, std::uint8_t* out) = 0;
     // A composer of the same rows for another thread, so that many threads compose the
     // picture at once, each its own bands; null (as here) when every row must be composed by

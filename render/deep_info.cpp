@@ -25,4 +25,12 @@ std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint6
     return QuiltText(job.quilt) + InfoText(lines);
 }
 
+std::string FormatCountsMemoryInfo(std::uint32_t supersample, std::uint64_t countBytes) {
+    const InfoLine lines[] = {
+        {"supersample", std::to_string(supersample)},
+        {"counts_memory", std::to_string(countBytes)},
+    };
+    return InfoText(lines);
+}
+
 }  // namespace mosaikon

@@ -14,4 +14,8 @@ std::string FormatDeepInfo(const DeepJob& job, const DeepCounts& counts);
 // The same of counts whose highest and cells counted are known, such as a region's.
 std::string FormatDeepInfo(const DeepJob& job, std::uint64_t highest, std::uint64_t nonZero);
 
+// The lines "supersample: S" (the job's grid S times finer each way than the picture's, the
+// cells line telling the job's) and "counts_memory: B" (the bytes its counts take).
+std::string FormatCountsMemoryInfo(std::uint32_t supersample, std::uint64_t countBytes);
+
 }  // namespace mosaikon

@@ -13,6 +13,8 @@
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "deep/deep_region.h"
+#include "deep/print_rows.h"
+#include "deep/print_tone.h"
 #include "deep/region_picture_rows.h"
 #include "display/palette_builders.h"
 #include "engine/quilt_state.h"
@@ -42,7 +44,17 @@ struct DeepPlan {
     std::uint32_t period = 1;
     std::uint32_t dpi = 0;
     unsigned threads = 0;
-    std::optional<DeepRegion> region;  // --region's part of the tile, 2 N pixels its longer side
+    // --region's part of the tile, 2 N pixels its longer side, in the grid `supersample` times
+    // finer than the picture's.
+    std::optional<DeepRegion> region;
+    unsigned depth = kDeepDepth8;
+    // The job's grid (and a region's) is this many times finer each way than the picture's.
+    std::uint32_t supersample = 1;
+
+    // The cells of the picture's grid: the job's, or a merge's files', over the supersampling.
+    std::uint32_t PictureCells() const { return job.cells / supersample; }
+    // Whether the picture is the one the tone's own rows make.
+    bool Plain() const { return depth == kDeepDepth8 && supersample == 1; }
 };
 
 int Fail(std::ostream& err, int code, const std::string& message) {
@@ -56,7 +68,9 @@ int Interrupted(std::ostream& err) {
 
 // The plan's sizes and tone from the options (the quilt and seed come later).
 void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
-    plan.job.cells = o.cells.value_or(kDefaultCells);
+    plan.depth = o.depth.value_or(kDeepDepth8);
+    plan.supersample = o.supersample.value_or(1);
+    plan.job.cells = o.cells.value_or(kDefaultCells) * plan.supersample;
     plan.job.trajectories = o.trajectories.value_or(kDefaultTrajectories);
     plan.job.iterations = o.deepIterations.value_or(kDefaultDeepIterations);
     plan.period = o.deepPeriod.value_or(1);
@@ -66,7 +80,8 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
     if (o.region) {
-        plan.region = DeepRegionOfPicture(*o.region, 2 * plan.job.cells);
+        plan.region = SupersampledRegion(DeepRegionOfPicture(*o.region, 2 * plan.PictureCells()),
+                                         plan.supersample);
     }
 }
 
@@ -126,6 +141,13 @@ int ReadMergeParts(const RenderOptions& o, DeepPlan& plan, std::vector<CountsPar
     plan.job = first;
     plan.job.first = 0;
     plan.job.last = first.trajectories;
+    if (first.cells % plan.supersample != 0) {
+        return Fail(err, 2,
+                    "--supersample " + std::to_string(plan.supersample) + ": the files' grid of " +
+                        std::to_string(first.cells) + " cells is no whole number of " +
+                        std::to_string(plan.supersample) + " x " +
+                        std::to_string(plan.supersample) + " cells");
+    }
     return 0;
 }
 
@@ -346,8 +368,14 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const PictureMak
         return 0;
     }
     const DeepTone tone(counts, plan.tone, making.palette);
+    if (plan.Plain()) {
+        return WriteEachPicture(o, making, display, err,
+                                [&] { return DeepPngRows(counts, tone, plan.period); });
+    }
+    const PrintTone print(tone, plan.depth);
+    const PrintCells cells(print, plan.supersample);
     return WriteEachPicture(o, making, display, err,
-                            [&] { return DeepPngRows(counts, tone, plan.period); });
+                            [&] { return PrintPngRows(counts, print, cells, plan.period); });
 }
 
 // Why a file the job writes at its end cannot be written now; empty when it can. Asked before
@@ -413,7 +441,8 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
         }
     }
     if (setup.exitCode == 0 && !o.outputs.empty()) {
-        if (std::string why = CheckDeepPicture(job.cells, setup.plan.period); !why.empty()) {
+        if (std::string why = CheckDeepPicture(setup.plan.PictureCells(), setup.plan.period);
+            !why.empty()) {
             setup.exitCode =
                 Fail(err, 2, "--period " + std::to_string(setup.plan.period) + ": " + why);
         }
@@ -446,7 +475,14 @@ int GrowRegionCounts(const DeepPlan& plan, RegionCounts& counts, ProgressBar& di
 int WriteRegionPictures(const RenderOptions& o, const DeepPlan& plan, const PictureMaking& making,
                         const RegionCounts& counts, ProgressBar& display, std::ostream& err) {
     const DeepTone tone = RegionTone(counts, plan.tone, making.palette);
-    return WriteEachPicture(o, making, display, err, [&] { return RegionPngRows(counts, tone); });
+    if (plan.Plain()) {
+        return WriteEachPicture(o, making, display, err,
+                                [&] { return RegionPngRows(counts, tone); });
+    }
+    const PrintTone print(tone, plan.depth);
+    const PrintCells cells(print, plan.supersample);
+    return WriteEachPicture(o, making, display, err,
+                            [&] { return PrintRegionRows(counts, print, cells); });
 }
 
 // A region's counts and pictures: its cells only, in their own memory.
@@ -465,6 +501,8 @@ int RenderRegion(const RenderOptions& o, const DeepPlan& plan, const PictureMaki
     if (o.info) {
         display.EndLine();
         streams.out << FormatDeepInfo(plan.job, counts->Highest(), counts->NonZero())
+                    << FormatCountsMemoryInfo(plan.supersample,
+                                              counts->size() * sizeof(std::uint64_t))
                     << ThreadsInfo(plan, false) << std::flush;
     }
     return WriteRegionPictures(o, plan, making, *counts, display, streams.err);
@@ -486,10 +524,12 @@ std::vector<double> StageWeights(const RenderOptions& o, const DeepSetup& setup)
     if (o.counts) {
         weights.push_back(cells);
     }
-    const double side = static_cast<double>(DeepPictureSide(job.cells, setup.plan.period));
+    const double side =
+        static_cast<double>(DeepPictureSide(setup.plan.PictureCells(), setup.plan.period));
     const std::optional<DeepRegion>& region = setup.plan.region;
-    const double pixels =
-        region ? static_cast<double>(region->width) * region->height : side * side;
+    // A supersampled pixel's cells are toned one by one.
+    const double pixels = region ? static_cast<double>(region->width) * region->height
+                                 : side * side * setup.plan.supersample * setup.plan.supersample;
     for (std::size_t k = 0; k < o.outputs.size(); ++k) {
         weights.push_back(pixels * kDeepStepsPerPixel);
     }
@@ -532,8 +572,10 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     if (o.info) {
         // On a line of its own, when the progress shares the terminal.
         display.EndLine();
-        streams.out << FormatDeepInfo(plan.job, counts) << ThreadsInfo(plan, !o.merge.empty())
-                    << std::flush;
+        streams.out << FormatDeepInfo(plan.job, counts)
+                    << FormatCountsMemoryInfo(plan.supersample,
+                                              counts.size() * sizeof(std::uint64_t))
+                    << ThreadsInfo(plan, !o.merge.empty()) << std::flush;
     }
     if (o.counts) {
         display.BeginStage("writing " + *o.counts);

@@ -9,6 +9,7 @@
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/print_tone.h"
 #include "display/colour_maps.h"
 #include "explore/explore_sheet.h"
 #include "io/gif_loop_writer.h"
@@ -319,6 +320,22 @@ void RenderCommandLine::AddDeepGroup() {
              m_options.background, Reader<Background>(ReadBackground));
     AddValue(m_app, "--dpi", "D", "the PNG's stored pixel density", m_options.dpi,
              WholeIn<std::uint32_t>(kDeepMinDpi, kDeepMaxDpi));
+    AddValue(m_app, "--depth", "BITS",
+             "bits a channel of the log and linear tones' PNG: 8 (default) or 16,\nthe ramp "
+             "mixed at each count's exact place",
+             m_options.depth, Reader<unsigned>([](const std::string& text, unsigned& v) {
+                 if (text != "8" && text != "16") {
+                     return std::string("a PNG's channels have 8 or 16 bits");
+                 }
+                 v = text == "8" ? kDeepDepth8 : kDeepDepth16;
+                 return std::string();
+             }));
+    AddValue(m_app, "--supersample", "S",
+             "grow the counts in a grid S times finer each way (1 to " + Whole(kMaxSupersample) +
+                 "; default 1)\nand average each pixel's S x S cells in linear light; "
+                 "--cells times S\nis at most " +
+                 Whole(kDeepMaxCells) + ", and --counts holds the finer grid",
+             m_options.supersample, WholeIn<std::uint32_t>(1, kMaxSupersample));
     AddValue(m_app, "--counts", "FILE.npy",
              "write the counts as a NumPy file, with FILE.npy.json beside it (once)",
              m_options.counts, Reader<std::string>([this](const std::string& text, std::string& v) {

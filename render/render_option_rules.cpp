@@ -1,6 +1,8 @@
 #include "render/render_option_rules.h"
 
 #include "commands/deep_colours.h"
+#include "deep/print_tone.h"
+#include "records/deep_job.h"
 
 namespace mosaikon {
 
@@ -89,6 +91,26 @@ std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
             return CommandLineRefusal{
                 "-o " + output.path + ": deep pictures are written as PNG only", false};
         }
+    }
+    return std::nullopt;
+}
+
+// --depth and --supersample: for the tones whose colours can be mixed, and a finer grid the
+// renderer can grow. A merge's cells are its files', checked when they are read.
+std::optional<CommandLineRefusal> PrintRefusal(const RenderOptions& o) {
+    const std::uint32_t supersample = o.supersample.value_or(1);
+    if (std::string why =
+            CheckPrintTone(o.tone.value_or(Tone::Log), o.depth.value_or(kDeepDepth8), supersample);
+        !why.empty()) {
+        return CommandLineRefusal{why, false};
+    }
+    const std::uint64_t cells = o.cells.value_or(kDefaultCells);
+    if (o.merge.empty() && cells * supersample > kDeepMaxCells) {
+        return CommandLineRefusal{
+            "--supersample " + std::to_string(supersample) + ": the counts would grow in " +
+                std::to_string(cells * supersample) + " cells a side, and a grid has at most " +
+                std::to_string(kDeepMaxCells) + ": try fewer --cells",
+            false};
     }
     return std::nullopt;
 }
@@ -228,6 +250,9 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
     }
     if (o.tone == Tone::ProgramRule && o.background) {
         return CommandLineRefusal{"--background: " + ProgramToneBackgroundReason(), false};
+    }
+    if (auto refusal = PrintRefusal(o)) {
+        return refusal;
     }
     if (o.outputs.empty() && !o.counts && !o.info) {
         return CommandLineRefusal{

@@ -76,6 +76,11 @@ struct RenderOptions {
     std::optional<std::uint32_t> deepPeriod;
     // --region: the part of the tile the picture shows, at the size of the whole one.
     std::optional<TileRegion> region;
+    // --depth: the bits of a channel of the log and linear tones' PNG, 8 or 16.
+    std::optional<unsigned> depth;
+    // --supersample S: the counts grown in a grid S times finer each way, and each pixel
+    // filtered from its S x S cells.
+    std::optional<std::uint32_t> supersample;
 
     // --loop: the frames of the colour loop that each -o FILE.gif holds.
     std::optional<int> loopFrames;

@@ -783,6 +783,62 @@ class DeepPictureTest : public ProgramTest {
             "PNG 128 128 RGB 150");
     }
 
+    // 16 bits and 2 x 2 samples a pixel make the renderer's --depth 16 --supersample 2 file,
+    // byte for byte; the size tells the finer grid's memory, and the next start offers the same
+    // choices again, from the profile.
+    void aSixteenBitSupersampledPictureIsTheRenderersAndIsRemembered() {
+        QString size;
+        CheckTheRenderersPicture(
+            QStringLiteral("print.png"),
+            [&](CDeepPictureDlg& d) {
+                d.PrintBoxes().DepthBox()->setCurrentIndex(
+                    d.PrintBoxes().DepthBox()->findText(QStringLiteral("16 bits")));
+                d.PrintBoxes().SupersampleBox()->setCurrentIndex(
+                    d.PrintBoxes().SupersampleBox()->findText(QStringLiteral("2x2 samples")));
+                size = d.SizeLabel()->text();
+            },
+            {"--period", "2", "--depth", "16", "--supersample", "2"}, "PNG 128 128 RGB 150");
+        QCOMPARE(size, QStringLiteral("128 x 128 pixels, 2.2 x 2.2 cm at 150 DPI\nThe counts take "
+                                      "32 kB of memory, 2 x 2 cells a pixel."));
+        m_app->ExitInstance(0);
+        EndProgram();
+        StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+        QString depth, samples;
+        bool onForProgram = true;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                depth = d.PrintBoxes().DepthBox()->currentText();
+                samples = d.PrintBoxes().SupersampleBox()->currentText();
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                onForProgram = d.PrintBoxes().DepthBox()->isEnabled() ||
+                               d.PrintBoxes().SupersampleBox()->isEnabled();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(depth, QStringLiteral("16 bits"));
+        QCOMPARE(samples, QStringLiteral("2x2 samples"));
+        QVERIFY(!onForProgram);
+        // The tests after this one start from the first choices.
+        EndProgram();
+        QFile profile(m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+        QVERIFY(profile.open(QIODevice::ReadOnly));
+        QStringList kept;
+        for (const QString& line : QString::fromUtf8(profile.readAll()).split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1String("Depth=")) &&
+                !line.startsWith(QLatin1String("Supersample="))) {
+                kept.append(line);
+            }
+        }
+        profile.close();
+        QVERIFY(profile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        profile.write(kept.join(QLatin1Char('\n')).toUtf8());
+        profile.close();
+        StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+
     // Without a zoomed Deep View the box is off and cannot be ticked; a region offered makes it
     // available, still off, and ticked it sizes the picture as the region and puts the period,
     // which the region does without, out of use, until it is unticked.

@@ -12,6 +12,10 @@
       every hit cell's colour lies where the tone puts its count on the map, and every empty
       cell shows BACKGROUND, "rrggbb" in an RGB picture or "transparent" in an RGBA one whose
       other pixels are opaque.
+  deep_png_check.py depth16 PICTURE16.png PICTURE8.png
+      PICTURE16 holds 16 bits a sample (IHDR says so), RGB or RGBA as PICTURE8; Pillow reads
+      it, as it reads such files, to 8 bits a sample from each sample's high byte, and every
+      one of those is within one of PICTURE8's, its alpha equal.
 """
 import struct
 import sys
@@ -138,8 +142,30 @@ def colours(path, counts_path, map_path, background):
         fail("the highest count is not the map's last colour")
 
 
+def depth16(path16, path8):
+    with open(path16, "rb") as f:
+        ihdr = f.read(33)[16:26]
+    width, height, bits, colour_type = struct.unpack(">IIBB", ihdr)
+    if bits != 16:
+        fail("%s has %d bits a sample" % (path16, bits))
+    with Image.open(path16) as wide, Image.open(path8) as narrow:
+        if wide.size != (width, height) or wide.size != narrow.size:
+            fail("sizes %s and %s" % (wide.size, narrow.size))
+        if wide.mode != narrow.mode or colour_type != {"RGB": 2, "RGBA": 6}[narrow.mode]:
+            fail("modes %s (colour type %d) and %s" % (wide.mode, colour_type, narrow.mode))
+        a = numpy.asarray(wide).astype(int)
+        b = numpy.asarray(narrow).astype(int)
+    apart = numpy.abs(a[..., :3] - b[..., :3]).max()
+    if apart > 1:
+        fail("a high byte is %d from the 8-bit picture's" % apart)
+    if narrow.mode == "RGBA" and (a[..., 3] != b[..., 3]).any():
+        fail("the alpha differs")
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "picture":
+    if len(sys.argv) == 4 and sys.argv[1] == "depth16":
+        depth16(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 4 and sys.argv[1] == "picture":
         picture(sys.argv[2], sys.argv[3])
     elif len(sys.argv) == 6 and sys.argv[1] == "counts":
         counts(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))

@@ -62,6 +62,9 @@ void CheckBounds(const RenderOptions& o) {
                   Within<std::uint64_t>(o.trajectories, 1, kDeepMaxTrajectories) &&
                   Within<unsigned>(o.threads, 1, kDeepMaxThreads),
               "an accepted deep size lies inside its bounds");
+    FuzzCheck(
+        (!o.depth || *o.depth == 8 || *o.depth == 16) && Within<std::uint32_t>(o.supersample, 1, 4),
+        "an accepted depth is 8 or 16 bits, a supersampling 1 to 4");
     if (!o.help && !o.version) {
         FuzzCheck((!o.maxIterations && !o.viewPeriod) || !o.deep,
                   "a run's limits are read only without --deep");
