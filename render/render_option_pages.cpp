@@ -41,12 +41,20 @@ std::string ManOption(const OptionEntry& entry) {
     return line;
 }
 
-std::string Command(const RenderExample& example) {
-    std::string line = kProgram;
+// The command in short lines, each but the last ending in a backslash.
+std::string WrappedCommand(const RenderExample& example) {
+    std::string text = kProgram, line = kProgram;
     for (const std::string& arg : example.args) {
+        // An option's value stays beside it.
+        const bool value = arg.empty() || arg.front() != '-';
+        if (!value && line.size() + 1 + arg.size() > 48) {
+            text += " \\\n   ";
+            line = "   ";
+        }
+        text += ' ' + arg;
         line += ' ' + arg;
     }
-    return line;
+    return text;
 }
 
 std::string Names(const OptionEntry& entry) {
@@ -100,8 +108,8 @@ std::string RenderManPage(const std::string& version) {
     }
     page += ".SH EXAMPLES\n";
     for (const RenderExample& example : RenderExamples()) {
-        page +=
-            Roff(example.what) + "\n.PP\n.RS\n.EX\n" + Roff(Command(example)) + "\n.EE\n.RE\n.PP\n";
+        page += Roff(example.what) + "\n.PP\n.RS\n.EX\n" + Roff(WrappedCommand(example)) +
+                "\n.EE\n.RE\n.PP\n";
     }
     page += ".SH SEE ALSO\n";
     page += ".BR mosaikon (1)\n";
@@ -126,7 +134,7 @@ std::string RenderOptionsMarkdown() {
     }
     text += "\n### Examples\n";
     for (const RenderExample& example : RenderExamples()) {
-        text += "\n" + example.what + "\n\n```sh\n" + Command(example) + "\n```\n";
+        text += "\n" + example.what + "\n\n```sh\n" + WrappedCommand(example) + "\n```\n";
     }
     return text;
 }
@@ -171,20 +179,23 @@ std::string RenderBashCompletion() {
         "is given).\n";
     script +=
         "_mosaikon_render_files()\n{\n"
-        "    local IFS=$'\\n' name extension\n"
+        "    local -a extensions\n"
+        "    local name extension\n"
+        "    read -ra extensions <<< \"$1\"\n"
         "    compopt -o filenames 2>/dev/null\n"
-        "    for name in $(compgen -f -- \"$cur\"); do\n"
-        "        if [[ -d $name || -z $1 ]]; then\n"
+        "    while IFS= read -r name; do\n"
+        "        [[ -n $name ]] || continue\n"
+        "        if [[ -d $name || ${#extensions[@]} -eq 0 ]]; then\n"
         "            COMPREPLY+=(\"$name\")\n"
         "            continue\n"
         "        fi\n"
-        "        for extension in $1; do\n"
+        "        for extension in \"${extensions[@]}\"; do\n"
         "            if [[ ${name,,} == *.\"$extension\" ]]; then\n"
         "                COMPREPLY+=(\"$name\")\n"
         "                break\n"
         "            fi\n"
         "        done\n"
-        "    done\n"
+        "    done < <(compgen -f -- \"$cur\")\n"
         "}\n\n";
     script +=
         "_mosaikon_render()\n{\n"
