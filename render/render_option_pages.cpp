@@ -74,6 +74,69 @@ std::string WordList(const std::vector<std::string>& words) {
     return "'" + list + "'";
 }
 
+// A description cut to its first clause, for the one line zsh shows beside an option.
+std::string ShortDescription(const std::string& description) {
+    std::string text = description.substr(0, description.find("; "));
+    if (text.size() > 70) {
+        const std::size_t cut = text.rfind(' ', 67);
+        text = text.substr(0, cut == std::string::npos ? 67 : cut) + "...";
+    }
+    return text;
+}
+
+// Text inside a single-quoted spec of _arguments: its brackets and colons taken literally.
+std::string ZshText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '[' || c == ']' || c == ':' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// "_files -g '*.(npy|json)(-.)'": the files of those extensions, and folders to reach them.
+std::string ZshFiles(const std::vector<std::string>& extensions) {
+    if (extensions.empty()) {
+        return "_files";
+    }
+    std::string list;
+    for (const std::string& extension : extensions) {
+        list += (list.empty() ? "" : "|") + extension;
+    }
+    return "_files -g \"*.(#i)(" + list + ")(-.)\"";
+}
+
+// The action of an option's value; a value of words and files gets a function of its own,
+// added to `functions`.
+std::string ZshValueAction(const OptionEntry& entry, std::string& functions) {
+    std::string words;
+    for (const std::string& word : entry.words) {
+        words += (words.empty() ? "" : " ") + word;
+    }
+    if (!entry.words.empty() && entry.files) {
+        std::string name = "_mosaikon_render" + entry.names.back();
+        for (char& c : name) {
+            c = c == '-' ? '_' : c;
+        }
+        functions += name + "() {\n  _alternative 'words:" + entry.value + ":(" + words +
+                     ")' 'files:file:" + ZshFiles(entry.extensions) + "'\n}\n\n";
+        return name;
+    }
+    if (!entry.words.empty()) {
+        return "(" + words + ")";
+    }
+    if (entry.files) {
+        return ZshFiles(entry.extensions);
+    }
+    return " ";
+}
+
 }  // namespace
 
 std::string RenderManPage(const std::string& version) {
@@ -231,6 +294,41 @@ std::string RenderBashCompletion() {
     }
     script += "}\n\ncomplete -F _mosaikon_render mosaikon-render\n";
     return script;
+}
+
+std::string RenderZshCompletion() {
+    const OptionCatalogue catalogue = RenderOptionCatalogue();
+    std::string functions, specs;
+    for (const OptionEntry& entry : catalogue.options) {
+        std::string spec;
+        if (entry.names.size() > 1) {
+            std::string all, braces;
+            for (const std::string& name : entry.names) {
+                all += (all.empty() ? "" : " ") + name;
+                braces += (braces.empty() ? "" : ",") + name;
+            }
+            spec = "'(" + all + ")'{" + braces + "}'";
+        } else {
+            // -o takes the next argument only and may be given again; the others take it
+            // after "=" too.
+            const bool repeated = entry.names.front() == "-o";
+            spec = std::string("'") + (repeated ? "*" : "") + entry.names.front() +
+                   (entry.value.empty() || repeated ? "" : "=");
+        }
+        spec += '[';
+        spec += ZshText(ShortDescription(entry.description));
+        spec += ']';
+        if (!entry.value.empty()) {
+            const std::string action = ZshValueAction(entry, functions);
+            spec += (entry.manyValues ? ":*-*:" : ":") + ZshText(entry.value) + ":" + action;
+        }
+        specs += " \\\n  " + spec + "'";
+    }
+    return "#compdef mosaikon-render\n"
+           "# zsh completion for mosaikon-render, made from its options: the options, the words\n"
+           "# their values take (colour maps, tones, backgrounds) and file names by "
+           "extension.\n\n" +
+           functions + "_arguments -s" + specs + "\n";
 }
 
 }  // namespace mosaikon

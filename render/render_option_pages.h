@@ -1,5 +1,5 @@
-// mosaikon-render's manual page, its options' reference for the docs and its bash completion,
-// each written from the option catalogue.
+// mosaikon-render's manual page, its options' reference for the docs and its bash and zsh
+// completion, each written from the option catalogue.
 #pragma once
 
 #include <string>
@@ -14,5 +14,8 @@ std::string RenderOptionsMarkdown();
 
 // A bash completion script: the options, their values' words and file names by extension.
 std::string RenderBashCompletion();
+
+// A zsh completion function (_mosaikon-render) of the same.
+std::string RenderZshCompletion();
 
 }  // namespace mosaikon

@@ -14,10 +14,12 @@ int main(int argc, char** argv) {
         text = mosaikon::RenderManPage(MOSAIKON_VERSION);
     } else if (kind == "bash") {
         text = mosaikon::RenderBashCompletion();
+    } else if (kind == "zsh") {
+        text = mosaikon::RenderZshCompletion();
     } else if (kind == "markdown") {
         text = mosaikon::RenderOptionsMarkdown();
     } else {
-        std::cerr << "usage: mosaikon-render-pages man|bash|markdown FILE\n";
+        std::cerr << "usage: mosaikon-render-pages man|bash|zsh|markdown FILE\n";
         return 2;
     }
     std::ofstream out(argv[2], std::ios::binary);

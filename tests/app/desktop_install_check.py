@@ -33,6 +33,7 @@ INSTALLED = {
     "share/man/man1/mosaikon.1.gz",
     "share/man/man1/mosaikon-render.1.gz",
     "share/bash-completion/completions/mosaikon-render",
+    "share/zsh/vendor-completions/_mosaikon-render",
     "share/metainfo/org.mosaikon.mosaikon.metainfo.xml",
     "share/doc/mosaikon/copyright",
     "share/doc/mosaikon/changelog.gz",

@@ -20,6 +20,7 @@ FILES = {
     "usr/bin/mosaikon-render",
     "usr/share/applications/mosaikon.desktop",
     "usr/share/bash-completion/completions/mosaikon-render",
+    "usr/share/zsh/vendor-completions/_mosaikon-render",
     "usr/share/doc/mosaikon/changelog.gz",
     "usr/share/doc/mosaikon/copyright",
     "usr/share/man/man1/mosaikon.1.gz",
