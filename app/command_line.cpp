@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include "deep/build_version.h"
+
 namespace mosaikon {
 
 StartRequest ParseCommandLine(const QStringList& arguments) {
@@ -29,7 +31,7 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(version)) {
         request.exitCode = 0;
-        request.message = QStringLiteral("mosaikon " MOSAIKON_VERSION "\n");
+        request.message = QString::fromStdString(VersionText("mosaikon", MOSAIKON_VERSION));
         return request;
     }
     const QStringList files = parser.positionalArguments();

@@ -1,6 +1,7 @@
 #include "render/render_command_line.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +15,7 @@
 #include "explore/explore_sheet.h"
 #include "io/gif_loop_writer.h"
 #include "records/deep_job.h"
+#include "render/render_option_catalogue.h"
 #include "render/render_option_values.h"
 
 namespace mosaikon {
@@ -109,6 +111,14 @@ std::string Whole(std::uint64_t n) {
     return std::to_string(n);
 }
 
+// " (LOW to HIGH)", each bound as the Set Quilt form shows it.
+std::string Range(double low, double high) {
+    char lowText[32], highText[32];
+    std::snprintf(lowText, sizeof lowText, "%g", low);
+    std::snprintf(highText, sizeof highText, "%g", high);
+    return std::string(" (") + lowText + " to " + highText + ")";
+}
+
 // The built-in maps' names, seven to a line of the help.
 std::string MapNames() {
     std::string names;
@@ -129,6 +139,30 @@ class HelpFormatter : public CLI::Formatter {
         return option->get_type_size() == 0 ? std::string() : " " + option->get_type_name();
     }
 };
+
+// "Exit status: 0 on success, ...", in lines of at most 88 characters.
+std::string ExitStatusText() {
+    std::string words = "Exit status:";
+    const std::vector<ExitStatus>& statuses = RenderExitStatuses();
+    for (std::size_t k = 0; k < statuses.size(); ++k) {
+        words += ' ' + std::to_string(statuses[k].code) + ' ' + statuses[k].meaning +
+                 (k + 1 < statuses.size() ? "," : ".");
+    }
+    std::string text, line;
+    std::size_t from = 0;
+    while (from < words.size()) {
+        std::size_t to = words.find(' ', from);
+        to = to == std::string::npos ? words.size() : to;
+        const std::string word = words.substr(from, to - from);
+        if (!line.empty() && line.size() + 1 + word.size() > 88) {
+            text += line + '\n';
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = to + 1;
+    }
+    return text + line;
+}
 
 }  // namespace
 
@@ -170,16 +204,17 @@ RenderCommandLine::RenderCommandLine()
         "files\n"
         "are checked before the growing begins. Ctrl+C stops a deep picture within a second "
         "and\n"
-        "leaves no partial file.\n\n"
-        "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a bad option,\n"
-        "130 when stopped by SIGINT or SIGTERM (no further file is begun; a session or PNG being\n"
-        "saved keeps the file it would have replaced).");
+        "leaves no partial file.\n\n" +
+        ExitStatusText());
 }
 
 void RenderCommandLine::AddQuiltGroup() {
     // The options after it are under its heading in the help.
     m_app.option_defaults()->group("Quilt, set as the Set Quilt dialog's OK sets it");
-    AddValue(m_app, "--seed", "N", "seed the random source with N instead of the clock",
+    AddValue(m_app, "--seed", "N",
+             "seed the random source with N instead of the clock (" +
+                 std::to_string(-kRenderSeedLimit) + " to " + std::to_string(kRenderSeedLimit) +
+                 ")",
              m_options.seed, WholeIn<double>(-kRenderSeedLimit, kRenderSeedLimit));
     AddValue(m_app, "--session", "FILE", "continue a saved session (.qlt, or a picture's)",
              m_options.session, Reader<std::string>([](const std::string& text, std::string& v) {
@@ -188,21 +223,22 @@ void RenderCommandLine::AddQuiltGroup() {
              }));
     const auto real = [&](const char* name, const char* description, std::optional<double>& field,
                           int controlId, double low, double high) {
-        AddFormField(m_app, name, "X", description, field, QuiltReal(controlId, low, high),
-                     m_options);
+        AddFormField(m_app, name, "X", std::string(description) + Range(low, high), field,
+                     QuiltReal(controlId, low, high), m_options);
     };
     real("--alpha", "the parameter alpha", m_options.alpha, kIdcAlpha, kAlphaMin, kAlphaMax);
     real("--beta", "the parameter beta", m_options.beta, kIdcBeta, kBetaMin, kBetaMax);
     real("--gamma", "the parameter gamma", m_options.gamma, kIdcGamma, kGammaMin, kGammaMax);
     real("--lambda", "the parameter lambda", m_options.lambda, kIdcLambda, kLambdaMin, kLambdaMax);
     real("--omega", "the parameter omega", m_options.omega, kIdcOmega, kOmegaMin, kOmegaMax);
-    AddFormField(m_app, "--size", "N", "the grid size (not with --deep: it has --cells)",
+    AddFormField(m_app, "--size", "N",
+                 "the grid size" + Range(kSizeMin, kSizeMax) + "; not with --deep: it has --cells",
                  m_options.size,
                  Reader<std::uint16_t>([](const std::string& text, std::uint16_t& v) {
                      return Why(ReadUInt16Field(kIdcSize, text, kSizeMin, kSizeMax, v));
                  }),
                  m_options);
-    AddFormField(m_app, "--emm", "N", "the parameter Emm", m_options.emm,
+    AddFormField(m_app, "--emm", "N", "the parameter Emm" + Range(kEmmMin, kEmmMax), m_options.emm,
                  Reader<std::int16_t>([](const std::string& text, std::int16_t& v) {
                      return Why(ReadInt16Field(kIdcEmm, text, kEmmMin, kEmmMax, v));
                  }),

@@ -23,6 +23,8 @@ class RenderCommandLine {
     const RenderOptions& Read(const std::vector<std::string>& args);
 
     std::string Help() const;
+    // Every option as defined, for the pages and the completion made from them.
+    const CLI::App& Definition() const { return m_app; }
 
   private:
     void AddQuiltGroup();

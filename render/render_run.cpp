@@ -4,6 +4,7 @@
 
 #include "commands/quilt_form.h"
 #include "commands/small_forms.h"
+#include "deep/build_version.h"
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
@@ -300,7 +301,7 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
         return 0;
     }
     if (parsed.options.version) {
-        streams.out << kProgram << ' ' << MOSAIKON_VERSION << '\n';
+        streams.out << VersionText(kProgram, MOSAIKON_VERSION);
         return 0;
     }
     // Before anything grows: a second write of one file would destroy the first, and a write

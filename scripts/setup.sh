@@ -10,6 +10,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           librsvg2-bin
           util-linux
           clang-format-14
+          man-db groff-base bash-completion zsh appstream lintian dpkg-dev binutils
           "$@")
 missing=()
 for p in "${packages[@]}"; do

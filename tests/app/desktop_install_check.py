@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """What `cmake --install` puts where a Linux desktop finds it, checked with the desktop's own
-tools: the file list, the desktop entry, the session type and its icon, and the caches that
-make a double-click on a session open the program.
+tools: the file list, the desktop entry, the session type and its icon, the caches that make a
+double-click on a session open the program, the manual pages, the software centre's metadata
+and the bash completion.
 
-usage: desktop_install_check.py CMAKE BUILD_DIR
+usage: desktop_install_check.py CMAKE BUILD_DIR SOURCE_DIR
 """
 import os
 import shutil
@@ -15,7 +16,7 @@ import xml.etree.ElementTree as ET
 
 from PIL import Image
 
-CMAKE, BUILD = sys.argv[1], sys.argv[2]
+CMAKE, BUILD, SOURCE = sys.argv[1], sys.argv[2], sys.argv[3]
 SESSION_TYPE = "application/x-mosaikon-session"
 MIME_NS = "{http://www.freedesktop.org/standards/shared-mime-info}"
 
@@ -29,6 +30,13 @@ INSTALLED = {
     "share/icons/hicolor/scalable/apps/mosaikon.svg",
     "share/icons/hicolor/scalable/mimetypes/application-x-mosaikon-session.svg",
     "share/mime/packages/mosaikon.xml",
+    "share/man/man1/mosaikon.1.gz",
+    "share/man/man1/mosaikon-render.1.gz",
+    "share/bash-completion/completions/mosaikon-render",
+    "share/zsh/vendor-completions/_mosaikon-render",
+    "share/metainfo/org.mosaikon.mosaikon.metainfo.xml",
+    "share/doc/mosaikon/copyright",
+    "share/doc/mosaikon/changelog.gz",
 } | {f"share/icons/hicolor/{n}x{n}/apps/mosaikon.png" for n in ICON_SIZES} | {
     f"share/icons/hicolor/{n}x{n}/mimetypes/application-x-mosaikon-session.png" for n in ICON_SIZES}
 SVG_NS = "{http://www.w3.org/2000/svg}"
@@ -184,12 +192,61 @@ class DesktopInstall(unittest.TestCase):
         with open(os.path.join(self.prefix, "share/applications/mimeinfo.cache")) as f:
             self.assertIn(SESSION_TYPE + "=mosaikon.desktop;", f.read().splitlines())
 
+    def test_the_manual_pages_set_without_a_warning_where_man_finds_them(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", MANPATH=os.path.join(self.prefix, "share/man"))
+        for page in ("mosaikon", "mosaikon-render"):
+            shown = subprocess.run(["man", "--warnings", page], capture_output=True, text=True,
+                                   env=env)
+            self.assertEqual((shown.returncode, shown.stderr), (0, ""), page)
+            self.assertIn("SYNOPSIS", shown.stdout)
+
+    def test_the_metadata_validates_and_names_what_is_installed(self):
+        path = os.path.join(self.staged, "share/metainfo/org.mosaikon.mosaikon.metainfo.xml")
+        check = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path],
+                               capture_output=True, text=True)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertNotRegex(check.stdout, r"(?m)^[EWIP]: ")
+        root = ET.parse(path).getroot()
+        self.assertEqual(root.get("type"), "desktop-application")
+        launchable = root.find("launchable")
+        self.assertEqual(launchable.get("type"), "desktop-id")
+        self.assertTrue(os.path.isfile(
+            os.path.join(self.staged, "share/applications", launchable.text)))
+        provides = root.find("provides")
+        self.assertEqual([m.text for m in provides.findall("mediatype")], [SESSION_TYPE])
+        for binary in provides.findall("binary"):
+            self.assertTrue(os.access(os.path.join(self.staged, "bin", binary.text), os.X_OK))
+        # The newest release is this build's version, and the screenshots the gallery's.
+        version = subprocess.run([os.path.join(self.staged, "bin/mosaikon-render"), "--version"],
+                                 capture_output=True, text=True).stdout.split()[1]
+        self.assertEqual(root.find("releases/release").get("version"), version)
+        gallery = os.path.join(SOURCE, "docs/gallery")
+        for image in root.findall("screenshots/screenshot/image"):
+            self.assertTrue(os.path.isfile(os.path.join(gallery, os.path.basename(image.text))),
+                            image.text)
+
+    def test_bash_completion_finds_the_renderers_completion(self):
+        # bash-completion looks in $XDG_DATA_DIRS/bash-completion/completions (and in
+        # ~/.local/share): there the completion is loaded when the command is first completed.
+        driver = ('source /usr/share/bash-completion/bash_completion\n'
+                  '__load_completion mosaikon-render || exit 3\n'
+                  'COMP_WORDS=(mosaikon-render --tone ""); COMP_CWORD=2\n'
+                  '_mosaikon_render mosaikon-render "" --tone\n'
+                  'printf "%s\\n" "${COMPREPLY[@]}"\n')
+        for share in (os.path.join(self.staged, "share"), os.path.join(self.prefix, "share")):
+            env = dict(os.environ, XDG_DATA_DIRS=share, BASH_COMPLETION_USER_DIR="/nonexistent")
+            run = subprocess.run(["bash", "--norc", "--noprofile", "-c", driver],
+                                 capture_output=True, text=True, env=env)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.stdout.split(), ["log", "linear", "program"])
+
     def test_the_installed_program_reads_its_command_line(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         program = os.path.join(self.staged, "bin/mosaikon")
         version = subprocess.run([program, "--version"], capture_output=True, text=True, env=env)
         self.assertEqual(version.returncode, 0, version.stderr)
         self.assertTrue(version.stdout.startswith("mosaikon "), version.stdout)
+        self.assertIn("\ndeep kernels: baseline", version.stdout)
         two = subprocess.run([program, "a.qlt", "b.qlt"], capture_output=True, text=True, env=env)
         self.assertEqual(two.returncode, 2)
         self.assertIn("one session at a time", two.stderr)

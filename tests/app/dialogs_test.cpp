@@ -384,12 +384,22 @@ class DialogsTest : public QObject {
     void aboutBoxClosesWithOk() {
         ModalScript script;
         QString caption;
+        QStringList labels;
         Answer(
-            script, "mosaikon::CAboutDlg", [&](TemplateDialog& d) { caption = d.windowTitle(); },
+            script, "mosaikon::CAboutDlg",
+            [&](TemplateDialog& d) {
+                caption = d.windowTitle();
+                for (const QLabel* label : d.findChildren<QLabel*>()) {
+                    labels << label->text();
+                }
+            },
             "OK");
         m_app->ShowAbout();
         QCOMPARE(script.Pending(), 0);
         QCOMPARE(caption, QStringLiteral("About MOSK"));
+        // The version the build was made of, the one --version prints.
+        QVERIFY2(labels.contains(QStringLiteral("MOSAIKON Version " MOSAIKON_VERSION)),
+                 qPrintable(labels.join(QLatin1Char('|'))));
     }
 
     void dialogsAreLaidOutInDialogUnitsOnGrey() {

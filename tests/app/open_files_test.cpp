@@ -25,6 +25,7 @@
 #include "app/mosk_doc.h"
 #include "app/quilt_view.h"
 #include "app_fixture.h"
+#include "deep/build_version.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
 #include "fake_dialogs.h"
@@ -171,7 +172,11 @@ class OpenFilesTest : public ProgramTest {
             << QStringList{"mosaikon", "--frobnicate"} << "" << 2 << "frobnicate";
         QTest::newRow("help") << QStringList{"mosaikon", "--help"} << "" << 0 << "[file]";
         QTest::newRow("version") << QStringList{"mosaikon", "--version"} << "" << 0
-                                 << "mosaikon 0.";
+                                 << "mosaikon " MOSAIKON_VERSION "\n";
+        QTest::newRow("the version's kernel paths")
+            << QStringList{"mosaikon", "-v"} << "" << 0
+            << QString::fromStdString("\ndeep kernels: baseline, avx2 (this processor takes " +
+                                      TakenDeepKernel() + ")\n");
     }
     void theCommandLineNamesAtMostOneSession() {
         QFETCH(QStringList, arguments);
