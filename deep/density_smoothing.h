@@ -15,7 +15,7 @@ namespace mosaikon {
 // renderer's density estimation spreads its samples. A cell counted `keep` times or more holds
 // its own count exactly and takes nothing from its neighbours.
 struct SmoothingSettings {
-    std::uint32_t radius = 4;
+    std::uint32_t radius = 6;
     std::uint64_t keep = 32;
 
     friend bool operator==(const SmoothingSettings&, const SmoothingSettings&) = default;
@@ -38,6 +38,8 @@ class DensityGrid {
     explicit DensityGrid(std::uint32_t cells) : m_units(cells) {}
 
     std::uint32_t cells() const { return m_units.cells(); }
+    // The densities as a grid of 64-bit cells, laid out as counts are.
+    const DeepCounts& Units() const { return m_units; }
     std::uint64_t At(std::uint32_t x, std::uint32_t y) const { return m_units.At(x, y); }
     const std::uint64_t* data() const { return m_units.data(); }
     std::uint64_t* data() { return m_units.data(); }

@@ -7,15 +7,24 @@ namespace mosaikon {
 
 void PrintCells::Put(const std::uint64_t* first, std::uint64_t columnStride,
                      std::uint64_t rowStride, std::uint8_t* out) const {
+    const bool densities = m_holding == Holding::Densities;
     if (m_supersample == 1) {
-        m_tone.Put(*first, out);
+        if (densities) {
+            m_tone.PutDensity(*first, out);
+        } else {
+            m_tone.Put(*first, out);
+        }
         return;
     }
     LightSum sum;
     for (std::uint32_t a = 0; a < m_supersample; ++a) {
         const std::uint64_t* column = first + a * columnStride;
         for (std::uint32_t b = 0; b < m_supersample; ++b) {
-            m_tone.AddLight(column[b * rowStride], sum);
+            if (densities) {
+                m_tone.AddDensityLight(column[b * rowStride], sum);
+            } else {
+                m_tone.AddLight(column[b * rowStride], sum);
+            }
         }
     }
     m_tone.PutMean(sum, m_supersample * m_supersample, out);

@@ -19,8 +19,11 @@ namespace mosaikon {
 // `supersample`; 1 is the picture's own cells, each pixel its cell's colour.
 class PrintCells {
   public:
-    PrintCells(const PrintTone& tone, std::uint32_t supersample)
-        : m_tone(tone), m_supersample(supersample) {}
+    // What a grid's cells hold: visit counts, or smoothed densities (DensityGrid's units).
+    enum class Holding { Counts, Densities };
+
+    PrintCells(const PrintTone& tone, std::uint32_t supersample, Holding holding = Holding::Counts)
+        : m_tone(tone), m_supersample(supersample), m_holding(holding) {}
 
     std::uint32_t supersample() const { return m_supersample; }
     std::size_t BytesPerPixel() const { return m_tone.BytesPerPixel(); }
@@ -33,6 +36,7 @@ class PrintCells {
   private:
     const PrintTone& m_tone;
     std::uint32_t m_supersample;
+    Holding m_holding;
 };
 
 // The rows of the whole grid's picture, the mirrored tile repeated `period` times each way,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deep/density_smoothing.h"
 #include "deep/tone_math.h"
 
 namespace mosaikon {
@@ -58,7 +59,8 @@ PrintTone::PrintTone(const DeepTone& tone, unsigned depth)
     : m_tone(tone),
       m_depth(depth),
       m_top(depth == kDeepDepth16 ? 65535u : 255u),
-      m_empty(Wide(tone.ColourAt(0, tone.Ramp()))) {
+      m_empty(Wide(tone.ColourAt(0, tone.Ramp()))),
+      m_smallPlaces(0, 65535, [&tone](std::uint64_t c) { return tone.RampPosition(c); }) {
     if (m_depth == kDeepDepth16) {
         m_small =
             SmallCountTable<Rgb16>(0, 65535, [this](std::uint64_t c) { return Colour16Of(c); });
@@ -94,21 +96,87 @@ std::size_t PrintTone::BytesPerPixel() const {
 
 Rgb16 PrintTone::Colour16Of(std::uint64_t count) const {
     return m_small.Above(count, [this, count] {
-        if (count == 0) {
-            return m_empty;
-        }
-        const double position = std::clamp(m_tone.RampPosition(count), 0.0, 255.0);
-        const ToneRamp& ramp = m_tone.Ramp();
-        const int below = static_cast<int>(position);
-        if (below >= 255) {
-            return Wide(ramp[255]);
-        }
-        const double f = position - below;
-        const Rgb& a = ramp[static_cast<std::size_t>(below)];
-        const Rgb& b = ramp[static_cast<std::size_t>(below) + 1];
-        return Rgb16{Channel16(a.red, b.red, f), Channel16(a.green, b.green, f),
-                     Channel16(a.blue, b.blue, f)};
+        return count == 0 ? m_empty : Colour16At(m_tone.RampPosition(count));
     });
+}
+
+double PrintTone::PlaceOf(std::uint64_t count) const {
+    return m_smallPlaces.Above(count, [this, count] { return m_tone.RampPosition(count); });
+}
+
+Rgb16 PrintTone::Colour16At(double place) const {
+    const double position = std::clamp(place, 0.0, 255.0);
+    const ToneRamp& ramp = m_tone.Ramp();
+    const int below = static_cast<int>(position);
+    if (below >= 255) {
+        return Wide(ramp[255]);
+    }
+    const double f = position - below;
+    const Rgb& a = ramp[static_cast<std::size_t>(below)];
+    const Rgb& b = ramp[static_cast<std::size_t>(below) + 1];
+    return Rgb16{Channel16(a.red, b.red, f), Channel16(a.green, b.green, f),
+                 Channel16(a.blue, b.blue, f)};
+}
+
+Rgb16 PrintTone::Colour16OfDensity(std::uint64_t units) const {
+    const std::uint64_t below = units >> kDensityFractionBits;
+    const std::uint64_t part = units & (kDensityOne - 1);
+    if (part == 0) {
+        return Colour16Of(below);
+    }
+    const double f = static_cast<double>(part) / static_cast<double>(kDensityOne);
+    if (below > 0) {
+        const double from = PlaceOf(below);
+        return Colour16At(from + (PlaceOf(below + 1) - from) * f);
+    }
+    const Rgb16 one = Colour16Of(1);
+    if (transparent()) {
+        return one;
+    }
+    const auto mix = [f](std::uint16_t a, std::uint16_t b) {
+        return static_cast<std::uint16_t>(std::lround(a + (b - a) * f));
+    };
+    return Rgb16{mix(m_empty.red, one.red), mix(m_empty.green, one.green),
+                 mix(m_empty.blue, one.blue)};
+}
+
+std::uint32_t PrintTone::ValueAtDepth(std::uint16_t value16) const {
+    return m_depth == kDeepDepth16 ? value16 : (std::uint32_t{value16} * 255 + 32767) / 65535;
+}
+
+void PrintTone::PutDensity(std::uint64_t units, std::uint8_t* out) const {
+    const std::uint64_t part = units & (kDensityOne - 1);
+    if (part == 0) {
+        Put(units >> kDensityFractionBits, out);
+        return;
+    }
+    const Rgb16 c = Colour16OfDensity(units);
+    PutValue(ValueAtDepth(c.red), out);
+    PutValue(ValueAtDepth(c.green), out);
+    PutValue(ValueAtDepth(c.blue), out);
+    if (transparent()) {
+        const bool belowOne = (units >> kDensityFractionBits) == 0;
+        PutValue(belowOne ? static_cast<std::uint32_t>((part * m_top + kDensityOne / 2) >>
+                                                       kDensityFractionBits)
+                          : m_top,
+                 out);
+    }
+}
+
+void PrintTone::AddDensityLight(std::uint64_t units, LightSum& sum) const {
+    const std::uint64_t part = units & (kDensityOne - 1);
+    if (part == 0) {
+        AddLight(units >> kDensityFractionBits, sum);
+        return;
+    }
+    if (transparent() && units < kDensityOne / 2) {
+        return;
+    }
+    ++sum.covered;
+    const Rgb16 c = Colour16OfDensity(units);
+    sum.light[0] += m_light[ValueAtDepth(c.red)];
+    sum.light[1] += m_light[ValueAtDepth(c.green)];
+    sum.light[2] += m_light[ValueAtDepth(c.blue)];
 }
 
 void PrintTone::PutValue(std::uint32_t value, std::uint8_t*& out) const {

@@ -61,6 +61,15 @@ class PrintTone {
     // Adds the light of `count`'s colour at the picture's depth to `sum`: an empty cell of a
     // transparent picture adds no light and is not covered.
     void AddLight(std::uint64_t count, LightSum& sum) const;
+
+    // The same for a smoothed density, kDensityOne units to a visit. A whole count is that
+    // count. Between two counts the colour is the ramp's at the place between theirs; below
+    // one visit it is one visit's colour over the background, as much as the density is of a
+    // visit (on a transparent picture one visit's colour, that much opaque; in a supersampled
+    // mean a cell below half a visit is not covered).
+    Rgb16 Colour16OfDensity(std::uint64_t units) const;
+    void PutDensity(std::uint64_t units, std::uint8_t* out) const;
+    void AddDensityLight(std::uint64_t units, LightSum& sum) const;
     // Writes the pixel of the mean of `cells` cells whose light is `sum`: each channel the
     // value whose light is nearest the mean's, to the nearest in the sRGB curve's own steps,
     // so that cells of one colour give that colour. A transparent picture's colour is the
@@ -68,6 +77,9 @@ class PrintTone {
     void PutMean(const LightSum& sum, std::uint32_t cells, std::uint8_t* out) const;
 
   private:
+    Rgb16 Colour16At(double position) const;
+    double PlaceOf(std::uint64_t count) const;
+    std::uint32_t ValueAtDepth(std::uint16_t value16) const;
     std::uint32_t ValueOfLight(std::uint64_t light, std::uint32_t cells) const;
     void PutValue(std::uint32_t value, std::uint8_t*& out) const;
 
@@ -76,6 +88,8 @@ class PrintTone {
     std::uint32_t m_top;  // 255 or 65535
     Rgb16 m_empty;
     SmallCountTable<Rgb16> m_small;
+    // The ramp positions of the small counts from 0, for the densities between them.
+    SmallCountTable<double> m_smallPlaces;
     // The light of each value 0 to m_top, and the light halfway between value v and v + 1,
     // where the sRGB curve rounds a light to v + 1.
     std::vector<std::uint64_t> m_light;

@@ -33,4 +33,13 @@ std::string FormatCountsMemoryInfo(std::uint32_t supersample, std::uint64_t coun
     return InfoText(lines);
 }
 
+std::string FormatSmoothingInfo(const SmoothingSettings& smooth, std::uint64_t densityBytes) {
+    const InfoLine lines[] = {
+        {"smooth_radius", std::to_string(smooth.radius)},
+        {"smooth_keep", std::to_string(smooth.keep)},
+        {"smoothed_memory", std::to_string(densityBytes)},
+    };
+    return InfoText(lines);
+}
+
 }  // namespace mosaikon

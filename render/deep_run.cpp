@@ -13,6 +13,7 @@
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "deep/deep_region.h"
+#include "deep/density_smoothing.h"
 #include "deep/print_rows.h"
 #include "deep/print_tone.h"
 #include "deep/region_picture_rows.h"
@@ -50,11 +51,13 @@ struct DeepPlan {
     unsigned depth = kDeepDepth8;
     // The job's grid (and a region's) is this many times finer each way than the picture's.
     std::uint32_t supersample = 1;
+    // --smooth's settings, when the counts are smoothed before they are toned.
+    std::optional<SmoothingSettings> smooth;
 
     // The cells of the picture's grid: the job's, or a merge's files', over the supersampling.
     std::uint32_t PictureCells() const { return job.cells / supersample; }
     // Whether the picture is the one the tone's own rows make.
-    bool Plain() const { return depth == kDeepDepth8 && supersample == 1; }
+    bool Plain() const { return depth == kDeepDepth8 && supersample == 1 && !smooth; }
 };
 
 int Fail(std::ostream& err, int code, const std::string& message) {
@@ -70,6 +73,12 @@ int Interrupted(std::ostream& err) {
 void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.depth = o.depth.value_or(kDeepDepth8);
     plan.supersample = o.supersample.value_or(1);
+    if (o.smooth) {
+        SmoothingSettings smooth;
+        smooth.radius = o.smoothRadius.value_or(smooth.radius);
+        smooth.keep = o.smoothKeep.value_or(smooth.keep);
+        plan.smooth = smooth;
+    }
     plan.job.cells = o.cells.value_or(kDefaultCells) * plan.supersample;
     plan.job.trajectories = o.trajectories.value_or(kDefaultTrajectories);
     plan.job.iterations = o.deepIterations.value_or(kDefaultDeepIterations);
@@ -373,6 +382,23 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const PictureMak
                                 [&] { return DeepPngRows(counts, tone, plan.period); });
     }
     const PrintTone print(tone, plan.depth);
+    if (plan.smooth) {
+        // The tone is the counts' own: the smoothing moves no dense cell's colour.
+        std::optional<DensityGrid> smoothed;
+        try {
+            smoothed.emplace(
+                SmoothCounts(counts, *plan.smooth, DeepThreadsFor(plan.job, plan.threads)));
+        } catch (const std::bad_alloc&) {
+            return Fail(err, 1,
+                        "not enough memory to smooth the counts: --smooth needs as much again "
+                        "as the counts take");
+        }
+        const DensityGrid& densities = *smoothed;
+        const PrintCells cells(print, plan.supersample, PrintCells::Holding::Densities);
+        return WriteEachPicture(o, making, display, err, [&] {
+            return PrintPngRows(densities.Units(), print, cells, plan.period);
+        });
+    }
     const PrintCells cells(print, plan.supersample);
     return WriteEachPicture(o, making, display, err,
                             [&] { return PrintPngRows(counts, print, cells, plan.period); });
@@ -575,6 +601,9 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
         streams.out << FormatDeepInfo(plan.job, counts)
                     << FormatCountsMemoryInfo(plan.supersample,
                                               counts.size() * sizeof(std::uint64_t))
+                    << (plan.smooth ? FormatSmoothingInfo(*plan.smooth,
+                                                          counts.size() * sizeof(std::uint64_t))
+                                    : std::string())
                     << ThreadsInfo(plan, !o.merge.empty()) << std::flush;
     }
     if (o.counts) {

@@ -10,6 +10,7 @@
 #include "commands/small_forms.h"
 #include "deep/deep_grow.h"
 #include "deep/deep_png.h"
+#include "deep/density_smoothing.h"
 #include "deep/print_tone.h"
 #include "display/colour_maps.h"
 #include "explore/explore_sheet.h"
@@ -372,6 +373,21 @@ void RenderCommandLine::AddDeepGroup() {
                  "--cells times S\nis at most " +
                  Whole(kDeepMaxCells) + ", and --counts holds the finer grid",
              m_options.supersample, WholeIn<std::uint32_t>(1, kMaxSupersample));
+    AddFlag(m_app, "--smooth",
+            "spread each sparse cell's count over a disc that narrows as the\ncount grows, so "
+            "that thin regions show as veils rather than dust;\nthe cells counted at least "
+            "--smooth-keep times stay exactly as\nthey are",
+            m_options.smooth);
+    AddValue(m_app, "--smooth-radius", "R",
+             "with --smooth: the disc's radius in cells for a cell counted once\n(" +
+                 Whole(kMinSmoothRadius) + " to " + Whole(kMaxSmoothRadius) + "; default " +
+                 Whole(SmoothingSettings{}.radius) + "), R / sqrt(count) for others",
+             m_options.smoothRadius, WholeIn<std::uint32_t>(kMinSmoothRadius, kMaxSmoothRadius));
+    AddValue(m_app, "--smooth-keep", "K",
+             "with --smooth: cells counted at least K times are not spread\n(" +
+                 Whole(kMinSmoothKeep) + " to " + Whole(kMaxSmoothKeep) + "; default " +
+                 Whole(SmoothingSettings{}.keep) + ")",
+             m_options.smoothKeep, WholeIn<std::uint64_t>(kMinSmoothKeep, kMaxSmoothKeep));
     AddValue(m_app, "--counts", "FILE.npy",
              "write the counts as a NumPy file, with FILE.npy.json beside it (once)",
              m_options.counts, Reader<std::string>([this](const std::string& text, std::string& v) {

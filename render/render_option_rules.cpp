@@ -60,6 +60,20 @@ const std::vector<PairRule>& DeepRules() {
          Relation::Excludes,
          {"--period"},
          "--region: a region is a part of one tile; its picture takes no --period"},
+        {"--smooth-radius",
+         Relation::Needs,
+         {"--smooth"},
+         "--smooth-radius: the radius of --smooth's discs; give --smooth too"},
+        {"--smooth-keep",
+         Relation::Needs,
+         {"--smooth"},
+         "--smooth-keep: the count from which --smooth keeps cells as they are; give --smooth "
+         "too"},
+        {"--smooth",
+         Relation::Excludes,
+         {"--region"},
+         "--smooth: a region's cells have no neighbours past its edges to spread into; smooth "
+         "the whole tile"},
         {"--region",
          Relation::Excludes,
          {"--counts", "--merge"},
@@ -103,6 +117,12 @@ std::optional<CommandLineRefusal> PrintRefusal(const RenderOptions& o) {
             CheckPrintTone(o.tone.value_or(Tone::Log), o.depth.value_or(kDeepDepth8), supersample);
         !why.empty()) {
         return CommandLineRefusal{why, false};
+    }
+    if (o.smooth && o.tone == Tone::ProgramRule) {
+        return CommandLineRefusal{
+            "--smooth: the program's tone writes palette indices, which cannot be mixed between "
+            "counts; use the log or linear tone",
+            false};
     }
     const std::uint64_t cells = o.cells.value_or(kDefaultCells);
     if (o.merge.empty() && cells * supersample > kDeepMaxCells) {

@@ -81,6 +81,11 @@ struct RenderOptions {
     // --supersample S: the counts grown in a grid S times finer each way, and each pixel
     // filtered from its S x S cells.
     std::optional<std::uint32_t> supersample;
+    // --smooth, --smooth-radius R and --smooth-keep K: the sparse cells' counts spread into
+    // veils before they are toned, the cells counted K times or more left as they are.
+    bool smooth = false;
+    std::optional<std::uint32_t> smoothRadius;
+    std::optional<std::uint64_t> smoothKeep;
 
     // --loop: the frames of the colour loop that each -o FILE.gif holds.
     std::optional<int> loopFrames;

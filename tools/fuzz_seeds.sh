@@ -36,6 +36,7 @@ line run --session in.qlt --steps 250000 --iterations 2000000 --period=3 --palet
   -o a.bmp -o b.PCX --save-session out.qlt --progress
 line bad_values --size 19 --iterations 99999 --period 0 --gamma 0.1112
 line flags --help --version -h --info=1
+line smooth --deep --smooth --smooth-radius 8 --smooth-keep 65536 --tone linear -o s.png
 line print --deep --cells 2048 --supersample 4 --depth 16 --background transparent \
   --region 0.1,0.2,0.5,0.6 -o p.png
 

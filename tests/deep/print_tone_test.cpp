@@ -1,5 +1,7 @@
 #include "deep/print_tone.h"
 
+#include "deep/density_smoothing.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -193,6 +195,43 @@ TEST(PrintToneTest, TheProgramsToneTakesNeitherSixteenBitsNorSupersampling) {
     EXPECT_EQ(CheckPrintTone(Tone::ProgramRule, kDeepDepth8, 1), "");
     EXPECT_EQ(CheckPrintTone(Tone::Log, kDeepDepth16, 4), "");
     EXPECT_EQ(CheckPrintTone(Tone::Linear, kDeepDepth16, 3), "");
+}
+
+// A smoothed density: a whole count is that count's pixel, at either depth; one between two
+// counts sits at the place between theirs on the gray ramp; below one visit it is one visit's
+// colour over the background by the density's share of a visit, or that much opaque.
+TEST(PrintToneTest, DensitiesTakeThePlacesBetweenTheCounts) {
+    const DeepTone tone(1, 10'000, Gray(Tone::Log, kNavy), PaletteTable{});
+    for (const unsigned depth : {kDeepDepth8, kDeepDepth16}) {
+        const PrintTone print(tone, depth);
+        std::uint8_t whole[6];
+        std::uint8_t density[6];
+        for (const std::uint64_t count : {0u, 1u, 7u, 9999u, 10000u}) {
+            print.Put(count, whole);
+            print.PutDensity(count * kDensityOne, density);
+            EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + print.BytesPerPixel()),
+                      std::vector<std::uint8_t>(density, density + print.BytesPerPixel()))
+                << depth << ' ' << count;
+        }
+    }
+    const PrintTone print(tone, kDeepDepth16);
+    const double p7 = tone.RampPosition(7);
+    const double p8 = tone.RampPosition(8);
+    const Rgb16 quarter = print.Colour16OfDensity(7 * kDensityOne + kDensityOne / 4);
+    EXPECT_NEAR(quarter.red, 257.0 * (p7 + (p8 - p7) / 4), 0.51);
+    const Rgb16 one = print.Colour16Of(1);
+    const Rgb16 tenth = print.Colour16OfDensity(kDensityOne / 10);
+    EXPECT_NEAR(tenth.red, one.red / 10.0, 1.0);
+    EXPECT_NEAR(tenth.blue, 128 * 257 + (one.blue - 128 * 257) / 10.0, 1.0);
+
+    const DeepTone clear(1, 10'000, Gray(Tone::Log, kTransparent), PaletteTable{});
+    const PrintTone see(clear, kDeepDepth8);
+    std::uint8_t pixel[4];
+    see.PutDensity(kDensityOne / 4, pixel);
+    EXPECT_EQ(pixel[3], 64);  // 255 / 4, rounded
+    std::uint8_t oneVisit[4];
+    see.Put(1, oneVisit);
+    EXPECT_EQ(pixel[0], oneVisit[0]);
 }
 
 }  // namespace
