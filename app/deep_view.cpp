@@ -385,18 +385,14 @@ int CDeepView::CycleTurns() const {
         return mosaikon::CycleTurns(RampCycle::Round);
     }
     const DeepViewColours& colours = m_pictureOrder->colours;
-    const DeepTone tone = m_frame->regionCounts
-                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
-                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
+    const DeepTone tone = FrameTone(*m_frame, colours);
     return mosaikon::CycleTurns(CycleOfRamp(colours.tone, tone.Colours()));
 }
 
 void CDeepView::ColourTurned() {
     // Frames come toned unturned: the turn is one more look-up of the places kept.
     const DeepViewColours& colours = m_pictureOrder->colours;
-    const DeepTone tone = m_frame->regionCounts
-                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
-                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
+    const DeepTone tone = FrameTone(*m_frame, colours);
     std::vector<std::uint32_t> pixels;
     ColourPixels(m_frame->places,
                  PlaceColours(tone, m_nTurn, CycleOfRamp(colours.tone, tone.Colours())), pixels);

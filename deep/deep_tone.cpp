@@ -233,6 +233,40 @@ DeepTone::DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings
     MakeSmallCounts();
 }
 
+DeepTone::DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+                   const PaletteTable& palette, TonePoints points)
+    : DeepTone(size == 0 ? 0 : *std::min_element(counts, counts + size),
+               size == 0 ? 0 : *std::max_element(counts, counts + size), settings, palette, false) {
+    if (settings.tone == Tone::EqHist) {
+        Expose(counts, size);
+    } else if (!indexed() && m_highest != 0 && settings.range.kind != ToneRange::Kind::Max) {
+        SetPoints(points);
+    }
+    MakeSmallCounts();
+}
+
+std::optional<TonePoints> DeepTone::MeasurePoints(const std::uint64_t* counts, std::uint64_t size,
+                                                  const ToneSettings& settings) {
+    const bool linearOrLog = settings.tone == Tone::Log || settings.tone == Tone::Linear;
+    if (!linearOrLog || settings.range.kind == ToneRange::Kind::Max) {
+        return std::nullopt;
+    }
+    const bool automatic = settings.range.kind == ToneRange::Kind::Auto;
+    const std::uint64_t highest = size == 0 ? 0 : *std::max_element(counts, counts + size);
+    const std::uint64_t hit = HitCellsOf(counts, size);
+    TonePoints points{HitCountAtPercentile(counts, size, hit, highest,
+                                           automatic ? kAutoRangeLow : settings.range.low),
+                      HitCountAtPercentile(counts, size, hit, highest,
+                                           automatic ? kAutoRangeHigh : settings.range.high)};
+    if (automatic && settings.tone == Tone::Log && highest != 0) {
+        // A sparse quilt's few hot cells would flood its veil of single visits with white: the
+        // log tone's auto white stays at least this far up the logarithm of the highest count.
+        const double floor = PowerOf(1.0 + static_cast<double>(highest), kAutoWhiteFloor) - 1.0;
+        points.white = std::max(points.white, static_cast<std::uint64_t>(floor));
+    }
+    return points;
+}
+
 DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
                    const PaletteTable& palette)
     : DeepTone(lowest, highest, settings, palette, false) {
@@ -271,18 +305,16 @@ void DeepTone::Expose(const std::uint64_t* counts, std::uint64_t size) {
     if (indexed() || m_highest == 0) {
         return;
     }
-    const ToneRange& range = m_settings.range;
-    if (range.kind == ToneRange::Kind::Max) {
+    if (m_settings.range.kind == ToneRange::Kind::Max) {
         return;
     }
-    const bool automatic = range.kind == ToneRange::Kind::Auto;
-    const std::uint64_t hit = HitCellsOf(counts, size);
-    m_black =
-        HitCountAtPercentile(counts, size, hit, m_highest, automatic ? kAutoRangeLow : range.low);
-    m_white =
-        HitCountAtPercentile(counts, size, hit, m_highest, automatic ? kAutoRangeHigh : range.high);
+    SetPoints(*MeasurePoints(counts, size, m_settings));
+}
+
+void DeepTone::SetPoints(TonePoints points) {
     // White lies above black, so the count at white reaches the ramp's top.
-    m_black = std::min(m_black, m_white - 1);
+    m_white = std::clamp<std::uint64_t>(points.white, 1, m_highest);
+    m_black = std::min(points.black, m_white - 1);
     m_logBlack = LogOnePlus(static_cast<double>(m_black));
     m_logWhite = LogOnePlus(static_cast<double>(m_white));
     m_topShare = 1.0;

@@ -27,7 +27,7 @@ enum class Tone { Log, Linear, ProgramRule, EqHist };
 // white at the highest (the pictures as they always were). Percentiles: black and white at
 // the counts of two percentiles of the hit cells, what lies above white compressed into the
 // ramp's top by a soft shoulder rather than clipped. Auto: Percentiles at kAutoRangeLow and
-// kAutoRangeHigh.
+// kAutoRangeHigh, the log tone's white never below kAutoWhiteFloor's.
 struct ToneRange {
     enum class Kind { Max, Auto, Percentiles };
     Kind kind = Kind::Max;
@@ -43,6 +43,8 @@ inline constexpr ToneRange kAutoRange{ToneRange::Kind::Auto, 0, 100000};
 // The auto range's black and white percentiles, in thousandths of a percent.
 inline constexpr std::uint32_t kAutoRangeLow = 1000;
 inline constexpr std::uint32_t kAutoRangeHigh = 99500;
+// The log tone's auto white point lies at least at (1 + highest)^kAutoWhiteFloor - 1.
+inline constexpr double kAutoWhiteFloor = 0.7;
 // Where the shoulder starts: the share above which the counts past the white point are
 // folded in, the highest count landing on the ramp's last entry.
 inline constexpr double kToneShoulder = 0.8;
@@ -127,6 +129,14 @@ struct ToneSettings {
 constexpr double kMinToneGamma = 0.1;
 constexpr double kMaxToneGamma = 10.0;
 
+// The counts a log or linear tone's black and white points lie at.
+struct TonePoints {
+    std::uint64_t black = 0;
+    std::uint64_t white = 0;
+
+    friend bool operator==(const TonePoints&, const TonePoints&) = default;
+};
+
 // The tone named on the command line: "log", "linear", "eq-hist" or "program".
 std::optional<Tone> ToneNamed(std::string_view name);
 const char* NameOfTone(Tone tone);
@@ -139,6 +149,15 @@ class DeepTone {
     // The same for `size` counts such as a region's.
     DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
              const PaletteTable& palette);
+    // The same with the black and white points given, not measured (a range of Auto or
+    // Percentiles; any other tone or range ignores them): a picture whose counts grow keeps
+    // its exposure steady so. White is kept above black and both within the counts.
+    DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+             const PaletteTable& palette, TonePoints points);
+    // The points the settings' range puts on the counts, as the tone made from them measures
+    // them; none for a range that takes none (Max, EqHist, the program's rule).
+    static std::optional<TonePoints> MeasurePoints(const std::uint64_t* counts, std::uint64_t size,
+                                                   const ToneSettings& settings);
     // The same for counts of which only the lowest and highest are known: their spread is
     // not, so the log and linear tones take the range Max, and EqHist shares every hit
     // count alike.
@@ -159,6 +178,7 @@ class DeepTone {
     // The counts the black and white points lie at (the log and linear tones).
     std::uint64_t BlackCount() const { return m_black; }
     std::uint64_t WhiteCount() const { return m_white; }
+    TonePoints Points() const { return {m_black, m_white}; }
 
     // Log, Linear and EqHist: an empty cell takes the background (black when transparent); a count
     // c >= 1 lands at position 1 + 254 v of the ramp, v its share in [0, 1], between two
@@ -193,6 +213,7 @@ class DeepTone {
     DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
              const PaletteTable& palette, bool);
     void Expose(const std::uint64_t* counts, std::uint64_t size);
+    void SetPoints(TonePoints points);
     double Unshouldered(std::uint64_t count) const;
     double ExposedShare(std::uint64_t count) const;
     void MakeSmallCounts();

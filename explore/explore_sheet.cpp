@@ -90,8 +90,9 @@ std::string ReadExploreSides(const std::string& text, std::uint32_t& rows, std::
 
 std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette) {
     const DeepColours colours{DeepColours::Kind::Map, kDefaultDeepColours};
-    const DeepTone tone(counts, DeepToneIn(Tone::Log, 1.0, colours, std::nullopt, std::nullopt),
-                        palette);
+    ToneSettings settings = DeepToneIn(Tone::Log, 1.0, colours, std::nullopt, std::nullopt);
+    settings.range = kAutoRange;
+    const DeepTone tone(counts, settings, palette);
     DeepPictureRows rows(counts, tone, 1);
     std::vector<std::uint8_t> rgb(rows.RowBytes() * rows.side());
     for (std::uint64_t y = 0; y < rows.side(); ++y) {
