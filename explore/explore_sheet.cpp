@@ -187,10 +187,14 @@ void ExploreSheet::Judge(std::uint32_t d, QuiltState& scratch) {
         if (outcome == DeepOutcome::Done) {
             c.hitCells = counts.NonZero();
             c.hitShare = static_cast<double>(c.hitCells) / static_cast<double>(counts.size());
-            c.accepted = c.hitShare >= kExploreMinHitShare &&
-                         SurvivesConvergenceCheck(q.quilt, m_order.gridSize, q.seed, scratch);
-            if (c.accepted) {
+            if (c.hitShare >= kExploreMinHitShare) {
                 c.rgb = ExploreThumbnail(counts, m_palette);
+            }
+            // What the picture shows decides before the slower check of the program's run.
+            c.accepted = c.hitShare >= kExploreMinHitShare && ShowsEnough(c.rgb) &&
+                         SurvivesConvergenceCheck(q.quilt, m_order.gridSize, q.seed, scratch);
+            if (!c.accepted) {
+                c.rgb.clear();
             }
         }
     } catch (const std::bad_alloc&) {

@@ -33,7 +33,8 @@ inline constexpr std::uint64_t kExploreTrajectories = 32;
 inline constexpr std::uint64_t kExploreIterations = 1'000'000;
 // A quilt is worth a look when its trajectories hit at least this share of the cells (a
 // quilt that collapses onto a few points or a thin curve hits far fewer) and the program's
-// own run of it passes its convergence check (explore/explore_check.h).
+// own run of it passes its convergence check, and its thumbnail in the default exposure is
+// not nearly black (ShowsEnough; both in explore/explore_check.h).
 inline constexpr double kExploreMinHitShare = 0.05;
 // How much lower than others the workers' threads are scheduled (a nice value).
 inline constexpr int kExploreWorkerNice = 5;
