@@ -64,6 +64,13 @@ class DeepPictureCommand {
     // The last colours and background, which the profile keeps from one start to the next.
     const DeepColourChoice& LastColour() const { return m_values.colour; }
     void TakeColour(DeepColourChoice colour) { m_values.colour = std::move(colour); }
+    // The last tone and exposure, which the profile keeps too.
+    Tone LastTone() const { return m_values.tone; }
+    const ToneRange& LastRange() const { return m_values.range; }
+    void TakeTone(Tone tone, const ToneRange& range) {
+        m_values.tone = tone;
+        m_values.range = range;
+    }
 
   private:
     DeepPictureValues m_values;

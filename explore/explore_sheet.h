@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/deep_tone.h"
 #include "engine/quilt_state.h"
 #include "explore/explore_draw.h"
 #include "records/deep_counts.h"
@@ -52,6 +53,10 @@ struct ExploreOrder {
     // The grid the program runs a picked quilt in: a cell's quilt must pass the program's
     // convergence check in it.
     std::uint16_t gridSize = kDefaultGridSize;
+    // The tone the thumbnails are shown in (the Deep Picture dialog's last); none: the
+    // renderer's default map and exposure. Which quilts a sheet holds never depends on it:
+    // each is judged in the default.
+    std::optional<ToneSettings> tone;
 };
 
 // The draws a sheet may look at; the next sheet of "More" starts at seed + DrawsOf.
@@ -69,7 +74,7 @@ struct ExploreCell {
     double hitShare = 0.0;   // hit cells / all cells of its thumbnail's grid
     std::uint64_t hitCells = 0;
     // kExploreThumbSide rows of kExploreThumbSide pixels, 3 bytes each (red, green, blue),
-    // as the deep renderer's picture of it with its default colours.
+    // as the deep renderer's picture of it with its default colours, or in the order's tone.
     std::vector<std::uint8_t> rgb;
 };
 
@@ -131,5 +136,8 @@ class ExploreSheet {
 // The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them
 // (a map: `palette` is only what the tone is made with).
 std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette);
+// The same in `tone`, RGB whatever its background (the program's rule through the palette).
+std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette,
+                                           const ToneSettings& tone);
 
 }  // namespace mosaikon
