@@ -36,6 +36,8 @@ line run --session in.qlt --steps 250000 --iterations 2000000 --period=3 --palet
   -o a.bmp -o b.PCX --save-session out.qlt --progress
 line bad_values --size 19 --iterations 99999 --period 0 --gamma 0.1112
 line flags --help --version -h --info=1
+line exposure --deep --seed 1 --tone eq-hist --range 0.5:99.5 --range auto --tone linear \
+  --range 2.125:99.999 -o e.png
 
 # A picture as the renderer writes it, carrying its session in the private chunk, and the ways
 # such a chunk can be wrong: damaged, cut, missing, or after the image data.
