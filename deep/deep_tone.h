@@ -16,9 +16,10 @@
 
 namespace mosaikon {
 
-// Log: log(1 + count) / log(1 + highest count), raised to 1 / gamma, on the palette.
-// Linear: count / highest count, the same way. ProgramRule: the program's own picture, its
-// CountToIndex on the counts scaled into 16 bits, giving palette indices. EqHist: a histogram
+// Log: log(1 + count) between the logarithms of the black and white points (by the range
+// Max, log(1 + count) / log(1 + highest count)), raised to 1 / gamma, on the palette. Linear:
+// count between them (count / highest count), the same way. ProgramRule: the program's own picture,
+// its CountToIndex on the counts scaled into 16 bits, giving palette indices. EqHist: a histogram
 // equalisation over the hit cells, each count's share its rank among them, so every part of
 // the ramp shows as many cells.
 enum class Tone { Log, Linear, ProgramRule, EqHist };
