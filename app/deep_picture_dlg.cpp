@@ -33,6 +33,7 @@ const struct {
 } kTones[] = {
     {Tone::Log, "Logarithmic (log)"},
     {Tone::Linear, "Linear (linear)"},
+    {Tone::EqHist, "Histogram equalised (eq-hist)"},
     {Tone::ProgramRule, "Program's own (program)"},
 };
 
@@ -119,7 +120,7 @@ QImage PictureOf(const RegionCounts& counts, const DeepTone& tone) {
 
 CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     : TemplateDialog(QStringLiteral("Deep Picture"), DialogFont(QStringLiteral("MS Sans Serif"), 8),
-                     QRect(30, 20, 380, 186), parent),
+                     QRect(30, 20, 380, 202), parent),
       m_dialogs(dialogs) {
     setObjectName(QStringLiteral("CDeepPictureDlg"));
     AddButton(kIdOk, QStringLiteral("OK"), QRect(193, 6, 50, 14), true);
@@ -134,6 +135,7 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
         {kIdcDeepPeriod, "Period", 50},
         {kIdcDeepTone, "Tone", 0},
         {kIdcDeepGamma, "Gamma (0.1 to 10)", 50},
+        {kIdcDeepRange, "Exposure (or LO:HI %)", 0},
         {kIdcDeepColours, "Colours", 0},
         {kIdcDeepBackground, "Background", 0},
         {kIdcDeepDpi, "DPI", 50},
@@ -143,6 +145,8 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
         AddLabel(QString::fromLatin1(field.label), QRect(kLabelX, y + 2, kLabelWidth, 10));
         if (field.id == kIdcDeepTone) {
             AddToneBox(QRect(kFieldX, y, kBoxWidth, 12));
+        } else if (field.id == kIdcDeepRange) {
+            AddRangeBox(QRect(kFieldX, y, 60, 12));
         } else if (field.id == kIdcDeepColours) {
             AddColourBoxes(y);  // with the background's on the next row
         } else if (field.id != kIdcDeepBackground) {
@@ -398,6 +402,8 @@ void CDeepPictureDlg::UpdateColours() {
     values.colour = Choice();
     const std::optional<double> gamma = ParseReal(EditText(kIdcDeepGamma));
     values.gamma = gamma && *gamma >= kMinToneGamma && *gamma <= kMaxToneGamma ? *gamma : 1.0;
+    // A range half typed shows the picture in the one the dialog came with.
+    values.range = ToneRangeNamed(m_pRange->currentText().toStdString()).value_or(values.range);
     const ToneSettings settings = DeepPictureTone(values);
     m_pStrip->setPixmap(
         QPixmap::fromImage(StripOf(settings.ramp.value_or(PaletteColours(*m_palette)))));
@@ -440,6 +446,18 @@ void CDeepPictureDlg::AddToneBox(const QRect& du) {
     connect(m_pTone, &QComboBox::currentIndexChanged, this, &CDeepPictureDlg::ToneChosen);
 }
 
+void CDeepPictureDlg::AddRangeBox(const QRect& du) {
+    m_pRange = new QComboBox(this);
+    m_pRange->setObjectName(ControlName(kIdcDeepRange));
+    m_pRange->setEditable(true);
+    m_pRange->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* range : {"auto", "max"}) {
+        m_pRange->addItem(QString::fromLatin1(range));
+    }
+    PlaceControl(*m_pRange, Units(), du.x(), du.y(), du.width(), du.height());
+    connect(m_pRange, &QComboBox::currentTextChanged, this, &CDeepPictureDlg::UpdateColours);
+}
+
 void CDeepPictureDlg::LoadColours(const DeepColourChoice& choice) {
     const QSignalBlocker quietColours(m_pColours);
     const QSignalBlocker quietBackground(m_pBackground);
@@ -468,6 +486,10 @@ void CDeepPictureDlg::Load(const DeepPictureValues& values) {
     SetEditText(kIdcDeepDpi, text.dpi);
     SetEditText(kIdcDeepFile, text.file);
     m_pTone->setCurrentIndex(m_pTone->findData(static_cast<int>(text.tone)));
+    {
+        const QSignalBlocker quiet(m_pRange);
+        m_pRange->setEditText(QString::fromStdString(text.range));
+    }
     LoadColours(values.colour);
     m_pPrint->Load(values.depth, values.supersample);
     // The values' own colours, whatever their tone: none replaced to come back.
@@ -485,6 +507,7 @@ DeepPictureText CDeepPictureDlg::Text() const {
     t.period = EditText(kIdcDeepPeriod);
     t.tone = static_cast<Tone>(m_pTone->currentData().toInt());
     t.gamma = EditText(kIdcDeepGamma);
+    t.range = m_pRange->currentText().toStdString();
     t.dpi = EditText(kIdcDeepDpi);
     t.file = EditText(kIdcDeepFile);
     t.colour = Choice();
@@ -502,8 +525,11 @@ void CDeepPictureDlg::UpdateSize() {
 
 void CDeepPictureDlg::UpdateGamma() {
     // The palette's own rule has no gamma to lift the faint cells with.
-    Edit(kIdcDeepGamma)->setEnabled(Text().tone != Tone::ProgramRule);
-    m_pPrint->SetEnabled(Text().tone != Tone::ProgramRule);
+    const Tone tone = Text().tone;
+    Edit(kIdcDeepGamma)->setEnabled(tone != Tone::ProgramRule);
+    m_pPrint->SetEnabled(tone != Tone::ProgramRule);
+    // Black and white points are the log and linear tones' own.
+    m_pRange->setEnabled(tone == Tone::Log || tone == Tone::Linear);
 }
 
 void CDeepPictureDlg::ShowFieldsOffAsOff() {

@@ -51,6 +51,8 @@ class CDeepPictureDlg : public TemplateDialog {
     DeepPictureText Text() const;
 
     QComboBox* ToneBox() const { return m_pTone; }
+    // The exposure: an editable box offering auto and max, LO:HI typed.
+    QComboBox* RangeBox() const { return m_pRange; }
     QLabel* SizeLabel() const { return m_pSize; }
     QPushButton* BrowseButton() const { return m_pBrowse; }
     QCheckBox* RegionBox() const;
@@ -70,6 +72,7 @@ class CDeepPictureDlg : public TemplateDialog {
 
   private:
     void AddToneBox(const QRect& du);
+    void AddRangeBox(const QRect& du);
     void AddColourBoxes(int y);
     void LoadColours(const DeepColourChoice& choice);
     void AddPreview();
@@ -94,6 +97,7 @@ class CDeepPictureDlg : public TemplateDialog {
     DialogPort& m_dialogs;
     DeepPictureValues m_values;
     QComboBox* m_pTone = nullptr;
+    QComboBox* m_pRange = nullptr;
     QLabel* m_pSize = nullptr;
     QPushButton* m_pBrowse = nullptr;
     QComboBox* m_pColours = nullptr;

@@ -297,7 +297,7 @@ void CDeepView::Show(DeepViewFrame frame) {
     m_pictureOrder = m_shownOrder;
     m_bKept = false;
     if (frame.counts) {
-        m_backdrop = Backdrop{frame.counts, frame.exposure};
+        m_backdrop = Backdrop{frame.counts, frame.exposure, frame.points, frame.pointsRange};
         m_backdropPlaces.clear();
         m_backdropCells = QImage();
     }
@@ -385,18 +385,14 @@ int CDeepView::CycleTurns() const {
         return mosaikon::CycleTurns(RampCycle::Round);
     }
     const DeepViewColours& colours = m_pictureOrder->colours;
-    const DeepTone tone = m_frame->regionCounts
-                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
-                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
+    const DeepTone tone = FrameTone(*m_frame, colours);
     return mosaikon::CycleTurns(CycleOfRamp(colours.tone, tone.Colours()));
 }
 
 void CDeepView::ColourTurned() {
     // Frames come toned unturned: the turn is one more look-up of the places kept.
     const DeepViewColours& colours = m_pictureOrder->colours;
-    const DeepTone tone = m_frame->regionCounts
-                              ? RegionTone(*m_frame->regionCounts, colours.tone, colours.palette)
-                              : DeepTone(*m_frame->counts, colours.tone, colours.palette);
+    const DeepTone tone = FrameTone(*m_frame, colours);
     std::vector<std::uint32_t> pixels;
     ColourPixels(m_frame->places,
                  PlaceColours(tone, m_nTurn, CycleOfRamp(colours.tone, tone.Colours())), pixels);
@@ -566,7 +562,10 @@ const QImage& CDeepView::BackdropCells() {
         return m_backdropCells;
     }
     const DeepCounts& counts = *m_backdrop->counts;
-    const DeepTone tone(counts, colours.tone, colours.palette);
+    const DeepTone tone = m_backdrop->points && m_backdrop->pointsRange == colours.tone.range
+                              ? DeepTone(counts.data(), counts.size(), colours.tone,
+                                         colours.palette, *m_backdrop->points)
+                              : DeepTone(counts, colours.tone, colours.palette);
     // A turn of the colours looks the places up again; only new colours place the cells anew.
     if (m_backdropPlaces.empty() || m_nBackdropColours != colours.number) {
         m_backdropPlaces = CellPlaces(counts, tone, colours.tone);

@@ -113,6 +113,9 @@ class CDeepView : public QObject {
     struct Backdrop {
         std::shared_ptr<const DeepCounts> counts;
         double exposure = 0.0;
+        // The exposure it was shown at, which it keeps.
+        std::optional<TonePoints> points;
+        ToneRange pointsRange;
     };
 
     DeepViewOrder OrderNow() const;

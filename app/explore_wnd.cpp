@@ -12,6 +12,7 @@
 
 #include "app/explore_grid.h"
 #include "app/mosk_app.h"
+#include "commands/deep_picture_form.h"
 
 namespace mosaikon {
 
@@ -92,6 +93,8 @@ void CExploreWnd::Start(const ExploreOrder& order) {
     }
     m_order = order;
     m_order.threads = m_threads;
+    // The thumbnails in the colours and exposure the Deep Picture dialog last took.
+    m_order.tone = DeepPictureTone(m_app.DeepPictures().Proposal(std::string(), std::string()));
     m_order.gridSize = m_app.m_nGridSize;
     m_sheet = std::make_unique<ExploreSheet>(m_order);
     m_shown = 0;

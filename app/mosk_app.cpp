@@ -54,6 +54,8 @@ const QString kDeepColoursKey = QStringLiteral("Colours");
 const QString kDeepBackgroundKey = QStringLiteral("Background");
 const QString kDeepDepthKey = QStringLiteral("Depth");
 const QString kDeepSupersampleKey = QStringLiteral("Supersample");
+const QString kDeepToneKey = QStringLiteral("Tone");
+const QString kDeepRangeKey = QStringLiteral("Exposure");
 
 }  // namespace
 
@@ -232,6 +234,14 @@ QString CMoskApp::LoadProfile() {
 }
 
 QString CMoskApp::LoadDeepColours(const ProfileFile& profile) {
+    // The tone and exposure, each kept when it reads and left at the first start's otherwise.
+    const std::optional<Tone> tone =
+        ToneNamed(profile.GetString(kDeepSection, kDeepToneKey).toStdString());
+    const std::optional<ToneRange> range =
+        ToneRangeNamed(profile.GetString(kDeepSection, kDeepRangeKey).toStdString());
+    m_deepPicture.TakeTone(tone.value_or(m_deepPicture.LastTone()),
+                           range.value_or(m_deepPicture.LastRange()));
+    m_bDeepToneInProfile = tone || range;
     const QString colours = profile.GetString(kDeepSection, kDeepColoursKey);
     m_bDeepColoursInProfile = !colours.isEmpty();
     if (!m_bDeepColoursInProfile) {
@@ -301,6 +311,14 @@ void CMoskApp::SaveProfile() const {
                             QString::number(m_deepPicture.LastDepth()));
         profile.WriteString(kDeepSection, kDeepSupersampleKey,
                             QString::number(m_deepPicture.LastSupersample()));
+    }
+    const DeepPictureValues firstValues;
+    if (m_bDeepToneInProfile || m_deepPicture.LastTone() != firstValues.tone ||
+        m_deepPicture.LastRange() != firstValues.range) {
+        profile.WriteString(kDeepSection, kDeepToneKey,
+                            QString::fromLatin1(NameOfTone(m_deepPicture.LastTone())));
+        profile.WriteString(kDeepSection, kDeepRangeKey,
+                            QString::fromStdString(NameOfToneRange(m_deepPicture.LastRange())));
     }
     if (IsLivePicture() || m_bLivePictureInProfile) {
         profile.WriteString(kSettingsSection, kLivePictureKey,

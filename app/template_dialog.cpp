@@ -1,6 +1,7 @@
 #include "app/template_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -53,6 +54,8 @@ void TemplateDialog::ShowFailure(const FieldFailure& failure) {
         control->setFocus(Qt::OtherFocusReason);
         if (auto* edit = qobject_cast<QLineEdit*>(control)) {
             edit->selectAll();
+        } else if (auto* box = qobject_cast<QComboBox*>(control); box && box->lineEdit()) {
+            box->lineEdit()->selectAll();  // a box the user types in, as a field
         }
     }
     ShowFieldFailure(this, failure);

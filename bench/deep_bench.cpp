@@ -245,11 +245,18 @@ BENCHMARK(BM_DeepPrintWrite)
     ->Unit(benchmark::kSecond);
 
 // The tones the benchmarks of the tone take: log, log at a gamma (the power on every small
-// count) and the program's rule.
+// count), the program's rule, then the log tone exposed from the counts' percentiles (auto)
+// and the histogram equalisation, which pass over the counts to rank them.
 ToneSettings BenchTone(std::int64_t k) {
-    return k == 0   ? ToneSettings(Tone::Log, 1.0)
-           : k == 1 ? ToneSettings(Tone::Log, 2.2)
-                    : ToneSettings(Tone::ProgramRule, 1.0);
+    ToneSettings settings = k == 0   ? ToneSettings(Tone::Log, 1.0)
+                            : k == 1 ? ToneSettings(Tone::Log, 2.2)
+                            : k == 2 ? ToneSettings(Tone::ProgramRule, 1.0)
+                            : k == 3 ? ToneSettings(Tone::Log, 1.0)
+                                     : ToneSettings(Tone::EqHist, 1.0);
+    if (k == 3) {
+        settings.range = kAutoRange;
+    }
+    return settings;
 }
 
 // A window's grid of 2048 cells toned as Deep View tones it: the tone made, every cell's place
@@ -268,7 +275,7 @@ void BM_TonePlaces(benchmark::State& state) {
 
 BENCHMARK(BM_TonePlaces)
     ->ArgName("tone")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 
@@ -288,7 +295,7 @@ void BM_ToneColours(benchmark::State& state) {
 
 BENCHMARK(BM_ToneColours)
     ->ArgName("tone")
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 4)
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond);
 

@@ -71,6 +71,13 @@ class DeepPictureCommand {
         m_values.depth = depth;
         m_values.supersample = supersample;
     }
+    // The last tone and exposure, which the profile keeps too.
+    Tone LastTone() const { return m_values.tone; }
+    const ToneRange& LastRange() const { return m_values.range; }
+    void TakeTone(Tone tone, const ToneRange& range) {
+        m_values.tone = tone;
+        m_values.range = range;
+    }
 
   private:
     DeepPictureValues m_values;

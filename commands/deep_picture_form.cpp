@@ -62,6 +62,7 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.period = FormatWhole(v.period);
     t.tone = v.tone;
     t.gamma = FormatPlainReal(v.gamma);
+    t.range = NameOfToneRange(v.range);
     t.dpi = FormatWhole(v.dpi);
     t.file = v.file;
     t.colour = v.colour;
@@ -125,6 +126,15 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
             }
             return f;
         }
+    }
+    if (v.tone == Tone::Log || v.tone == Tone::Linear) {
+        const std::optional<ToneRange> range = ToneRangeNamed(text.range);
+        if (!range) {
+            return Refusal(kIdcDeepRange, FieldFailureKind::kRange,
+                           "Please enter auto, max, or two percentiles LO:HI from 0 to 100, LO "
+                           "below HI (as 0.5:99.5).");
+        }
+        v.range = *range;
     }
     if (v.tone == Tone::ProgramRule) {
         const auto sentence = [](std::string reason) {
@@ -285,7 +295,9 @@ ToneSettings DeepPictureTone(const DeepPictureValues& v) {
                 c.colours.kind == DeepColours::Kind::Quilt
             ? std::nullopt
             : std::optional(c.background);
-    return DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
+    ToneSettings settings = DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
+    settings.range = v.range;
+    return settings;
 }
 
 DeepJob DeepPictureJob(const Quilt& quilt, const DeepPictureValues& v) {

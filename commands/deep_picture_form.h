@@ -28,6 +28,8 @@ inline constexpr int kIdcDeepBackground = 158;
 inline constexpr int kIdcDeepRegion = 159;
 inline constexpr int kIdcDeepDepth = 160;
 inline constexpr int kIdcDeepSupersample = 161;
+// Read after the gamma.
+inline constexpr int kIdcDeepRange = 162;
 
 // Every deep picture of the program grows the renderer's default number of trajectories from
 // seed 0: the same quilt and values always give the same picture, the one that
@@ -53,6 +55,7 @@ struct DeepPictureValues {
     std::uint32_t period = 1;
     Tone tone = Tone::Log;
     double gamma = 1.0;
+    ToneRange range = kAutoRange;  // the log and linear tones' exposure
     std::uint32_t dpi = 300;
     std::string file;
     DeepColourChoice colour;
@@ -72,6 +75,7 @@ struct DeepPictureText {
     unsigned depth = 8;  // chosen from lists, passed through
     std::uint32_t supersample = 1;
     std::string gamma;
+    std::string range;  // "auto", "max" or "LO:HI"
     std::string dpi;
     std::string file;
     DeepColourChoice colour;
@@ -89,7 +93,8 @@ DeepRegion DeepPictureRegion(const TileRegion& tile, std::uint32_t cells);
 // Reads the fields in the order of their ids: cells (20 to 8192, and few enough for a region's
 // grid when a region is chosen), recorded steps (1 to 10^13), period (1 to MaxDeepPeriod of
 // the cells; not read for a region, which takes none), gamma (0.1 to 10, read only for the log and
-// linear tones, which use it), the colours and background (the program tone takes only the quilt's
+// linear tones, which use it), the exposure ("auto", "max" or LO:HI percentiles, read only for
+// the log and linear tones), the colours and background (the program tone takes only the quilt's
 // palette and its entry 0), the depth and supersampling (read only for the log and linear tones;
 // the cells times the supersampling at most 8192, checked with the cells), DPI (1 to 100000), file
 // (not blank; ".png" added to a name without an extension). The first failure is returned and
@@ -124,7 +129,7 @@ std::optional<FieldFailure> CheckDeepPictureFile(const std::string& path);
 std::string DeepPictureSizeText(const DeepPictureText& text);
 
 // The tone the values make the picture in, as the renderer makes it with the same --tone,
-// --tone-gamma, --colours and --background.
+// --tone-gamma, --range, --colours and --background.
 ToneSettings DeepPictureTone(const DeepPictureValues& v);
 
 // The job that the values order for the quilt: its map, seed 0, all trajectories, in the grid

@@ -122,6 +122,9 @@ std::optional<Tone> ToneNamed(std::string_view name) {
     if (name == "program") {
         return Tone::ProgramRule;
     }
+    if (name == "eq-hist") {
+        return Tone::EqHist;
+    }
     return std::nullopt;
 }
 
@@ -131,25 +134,194 @@ const char* NameOfTone(Tone tone) {
             return "log";
         case Tone::Linear:
             return "linear";
+        case Tone::EqHist:
+            return "eq-hist";
         case Tone::ProgramRule:
             break;
     }
     return "program";
 }
 
+namespace {
+
+// A percentage of at most three decimals, 0 to 100, in thousandths.
+std::optional<std::uint32_t> PercentileOf(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals =
+        point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 3 || decimals.size() > 3 ||
+        (point != std::string_view::npos && decimals.empty())) {
+        return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char c : whole) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = 10 * value + static_cast<std::uint32_t>(c - '0');
+    }
+    std::uint32_t scale = 1000;
+    value *= scale;
+    for (const char c : decimals) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        scale /= 10;
+        value += scale * static_cast<std::uint32_t>(c - '0');
+    }
+    if (value > kWholePercentile) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string PercentText(std::uint32_t thousandths) {
+    std::string text = std::to_string(thousandths / 1000);
+    const std::uint32_t rest = thousandths % 1000;
+    if (rest != 0) {
+        std::string decimals = std::to_string(1000 + rest).substr(1);
+        while (decimals.back() == '0') {
+            decimals.pop_back();
+        }
+        text += "." + decimals;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<ToneRange> ToneRangeNamed(std::string_view text) {
+    if (text == "max") {
+        return ToneRange{};
+    }
+    if (text == "auto") {
+        return kAutoRange;
+    }
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> low = PercentileOf(text.substr(0, colon));
+    const std::optional<std::uint32_t> high = PercentileOf(text.substr(colon + 1));
+    if (!low || !high || *low >= *high) {
+        return std::nullopt;
+    }
+    return ToneRange{ToneRange::Kind::Percentiles, *low, *high};
+}
+
+std::string NameOfToneRange(const ToneRange& range) {
+    switch (range.kind) {
+        case ToneRange::Kind::Max:
+            return "max";
+        case ToneRange::Kind::Auto:
+            return "auto";
+        case ToneRange::Kind::Percentiles:
+            break;
+    }
+    return PercentText(range.low) + ":" + PercentText(range.high);
+}
+
 DeepTone::DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette)
-    : DeepTone(counts.Lowest(), counts.Highest(), settings, palette) {}
+    : DeepTone(counts.data(), counts.size(), settings, palette) {}
+
+DeepTone::DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+                   const PaletteTable& palette)
+    : DeepTone(size == 0 ? 0 : *std::min_element(counts, counts + size),
+               size == 0 ? 0 : *std::max_element(counts, counts + size), settings, palette, false) {
+    Expose(counts, size);
+    MakeSmallCounts();
+}
+
+DeepTone::DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+                   const PaletteTable& palette, TonePoints points)
+    : DeepTone(size == 0 ? 0 : *std::min_element(counts, counts + size),
+               size == 0 ? 0 : *std::max_element(counts, counts + size), settings, palette, false) {
+    if (settings.tone == Tone::EqHist) {
+        Expose(counts, size);
+    } else if (!indexed() && m_highest != 0 && settings.range.kind != ToneRange::Kind::Max) {
+        SetPoints(points);
+    }
+    MakeSmallCounts();
+}
+
+std::optional<TonePoints> DeepTone::MeasurePoints(const std::uint64_t* counts, std::uint64_t size,
+                                                  const ToneSettings& settings) {
+    const bool linearOrLog = settings.tone == Tone::Log || settings.tone == Tone::Linear;
+    if (!linearOrLog || settings.range.kind == ToneRange::Kind::Max) {
+        return std::nullopt;
+    }
+    const bool automatic = settings.range.kind == ToneRange::Kind::Auto;
+    const std::uint64_t highest = size == 0 ? 0 : *std::max_element(counts, counts + size);
+    const std::uint64_t hit = HitCellsOf(counts, size);
+    TonePoints points{HitCountAtPercentile(counts, size, hit, highest,
+                                           automatic ? kAutoRangeLow : settings.range.low),
+                      HitCountAtPercentile(counts, size, hit, highest,
+                                           automatic ? kAutoRangeHigh : settings.range.high)};
+    if (automatic && settings.tone == Tone::Log && highest != 0) {
+        // A sparse quilt's few hot cells would flood its veil of single visits with white: the
+        // log tone's auto white stays at least this far up the logarithm of the highest count.
+        const double floor = PowerOf(1.0 + static_cast<double>(highest), kAutoWhiteFloor) - 1.0;
+        points.white = std::max(points.white, static_cast<std::uint64_t>(floor));
+    }
+    return points;
+}
 
 DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
                    const PaletteTable& palette)
+    : DeepTone(lowest, highest, settings, palette, false) {
+    // Counts whose spread is not known are exposed by their highest.
+    m_settings.range = ToneRange{};
+    MakeSmallCounts();
+}
+
+DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
+                   const PaletteTable& palette, bool)
     : m_settings(settings),
       m_palette(RampOf(settings, palette)),
       m_empty(indexed() ? m_palette[0] : EmptyColour(settings.background, m_palette)),
       m_highest(highest),
-      m_lowest(lowest) {
+      m_lowest(lowest),
+      m_white(highest) {
     m_logHighest = LogOnePlus(static_cast<double>(m_highest));
+    m_logWhite = m_logHighest;
     const std::uint64_t span = m_highest - m_lowest;
     m_indexScale = CountToIndexScale(static_cast<std::uint16_t>(std::min(span, kIndexedHighest)));
+}
+
+void DeepTone::Expose(const std::uint64_t* counts, std::uint64_t size) {
+    if (m_settings.tone == Tone::EqHist) {
+        m_ranks = CountRanks(counts, size);
+        std::uint64_t lowestHit = m_highest;
+        for (std::uint64_t k = 0; k < size; ++k) {
+            if (counts[k] != 0) {
+                lowestHit = std::min(lowestHit, counts[k]);
+            }
+        }
+        m_lowRank = m_ranks.TwiceMiddleRank(lowestHit);
+        m_highRank = m_ranks.TwiceMiddleRank(m_highest);
+        return;
+    }
+    if (indexed() || m_highest == 0) {
+        return;
+    }
+    if (m_settings.range.kind == ToneRange::Kind::Max) {
+        return;
+    }
+    SetPoints(*MeasurePoints(counts, size, m_settings));
+}
+
+void DeepTone::SetPoints(TonePoints points) {
+    // White lies above black, so the count at white reaches the ramp's top.
+    m_white = std::clamp<std::uint64_t>(points.white, 1, m_highest);
+    m_black = std::min(points.black, m_white - 1);
+    m_logBlack = LogOnePlus(static_cast<double>(m_black));
+    m_logWhite = LogOnePlus(static_cast<double>(m_white));
+    m_topShare = 1.0;
+    m_topShare = std::max(1.0, Unshouldered(m_highest));
+}
+
+void DeepTone::MakeSmallCounts() {
     if (indexed()) {
         m_indexOfSmall = SmallCountTable<std::uint8_t>(
             m_lowest, m_highest, [this](std::uint64_t c) { return ComputeIndex(c); });
@@ -159,11 +331,44 @@ DeepTone::DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings set
     }
 }
 
-double DeepTone::ShareOf(std::uint64_t count) const {
+double DeepTone::Unshouldered(std::uint64_t count) const {
     const double c = static_cast<double>(count);
     // The tone's own logarithm and power: the library's give other bits on other machines.
-    const double share = m_settings.tone == Tone::Log ? LogOnePlus(c) / m_logHighest
-                                                      : c / static_cast<double>(m_highest);
+    if (m_settings.tone == Tone::Log) {
+        return (LogOnePlus(c) - m_logBlack) / (m_logWhite - m_logBlack);
+    }
+    return (c - static_cast<double>(m_black)) / static_cast<double>(m_white - m_black);
+}
+
+double DeepTone::ExposedShare(std::uint64_t count) const {
+    if (m_settings.range.kind == ToneRange::Kind::Max) {
+        const double c = static_cast<double>(count);
+        return m_settings.tone == Tone::Log ? LogOnePlus(c) / m_logHighest
+                                            : c / static_cast<double>(m_highest);
+    }
+    const double x = Unshouldered(count);
+    if (x <= kToneShoulder || m_topShare <= 1.0) {
+        return std::clamp(x, 0.0, 1.0);
+    }
+    // Past the knee a rational curve of slope 1 there folds [knee, top] into [knee, 1]: the
+    // highlights keep their order and the highest count reaches white, nothing is clipped.
+    const double y = (x - kToneShoulder) / (1.0 - kToneShoulder);
+    const double top = (m_topShare - kToneShoulder) / (1.0 - kToneShoulder);
+    const double folded = y * (1.0 + y / (top * top)) / (1.0 + y);
+    return std::min(1.0, kToneShoulder + (1.0 - kToneShoulder) * folded);
+}
+
+double DeepTone::ShareOf(std::uint64_t count) const {
+    double share = 1.0;
+    if (m_settings.tone == Tone::EqHist) {
+        if (m_highRank > m_lowRank) {
+            const std::uint64_t rank = std::max(m_ranks.TwiceMiddleRank(count), m_lowRank);
+            share =
+                static_cast<double>(rank - m_lowRank) / static_cast<double>(m_highRank - m_lowRank);
+        }
+    } else {
+        share = ExposedShare(count);
+    }
     return m_settings.gamma == 1.0 ? share : PowerOf(share, 1.0 / m_settings.gamma);
 }
 

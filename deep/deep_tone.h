@@ -5,19 +5,56 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "deep/count_spread.h"
 #include "display/rgb.h"
 #include "records/deep_counts.h"
 #include "records/palette_table.h"
 
 namespace mosaikon {
 
-// Log: log(1 + count) / log(1 + highest count), raised to 1 / gamma, on the palette.
-// Linear: count / highest count, the same way. ProgramRule: the program's own picture, its
-// CountToIndex on the counts scaled into 16 bits, giving palette indices.
-enum class Tone { Log, Linear, ProgramRule };
+// Log: log(1 + count) between the logarithms of the black and white points (by the range
+// Max, log(1 + count) / log(1 + highest count)), raised to 1 / gamma, on the palette. Linear:
+// count between them (count / highest count), the same way. ProgramRule: the program's own picture,
+// its CountToIndex on the counts scaled into 16 bits, giving palette indices. EqHist: a histogram
+// equalisation over the hit cells, each count's share its rank among them, so every part of
+// the ramp shows as many cells.
+enum class Tone { Log, Linear, ProgramRule, EqHist };
+
+// Where the log and linear tones put their black and white points. Max: black at no count,
+// white at the highest (the pictures as they always were). Percentiles: black and white at
+// the counts of two percentiles of the hit cells, what lies above white compressed into the
+// ramp's top by a soft shoulder rather than clipped. Auto: Percentiles at kAutoRangeLow and
+// kAutoRangeHigh, the log tone's white never below kAutoWhiteFloor's.
+struct ToneRange {
+    enum class Kind { Max, Auto, Percentiles };
+    Kind kind = Kind::Max;
+    // Percentiles': thousandths of a percent (0 to 100000), low below high.
+    std::uint32_t low = 0;
+    std::uint32_t high = 100000;
+
+    friend bool operator==(const ToneRange&, const ToneRange&) = default;
+};
+
+// The range a picture is exposed by when nothing names one: from the counts' own spread.
+inline constexpr ToneRange kAutoRange{ToneRange::Kind::Auto, 0, 100000};
+// The auto range's black and white percentiles, in thousandths of a percent.
+inline constexpr std::uint32_t kAutoRangeLow = 1000;
+inline constexpr std::uint32_t kAutoRangeHigh = 99500;
+// The log tone's auto white point lies at least at (1 + highest)^kAutoWhiteFloor - 1.
+inline constexpr double kAutoWhiteFloor = 0.7;
+// Where the shoulder starts: the share above which the counts past the white point are
+// folded in, the highest count landing on the ramp's last entry.
+inline constexpr double kToneShoulder = 0.8;
+
+// "max", "auto", or "LO:HI" in percent (as 0.5:99.5; LO below HI, both 0 to 100, to a
+// thousandth).
+std::optional<ToneRange> ToneRangeNamed(std::string_view text);
+// The range as ToneRangeNamed reads it: "max", "auto" or "LO:HI".
+std::string NameOfToneRange(const ToneRange& range);
 
 // What the empty cells of a log or linear picture show: the ramp's entry 0 (the quilt's
 // palette's, as the program's own pictures show them), a colour, or nothing at all (an RGBA
@@ -84,6 +121,8 @@ struct ToneSettings {
 
     Tone tone = Tone::Log;
     double gamma = 1.0;
+    // The log and linear tones' black and white points.
+    ToneRange range;
     std::optional<ToneRamp> ramp;  // none: the palette the tone is made with
     Background background;
 };
@@ -91,15 +130,38 @@ struct ToneSettings {
 constexpr double kMinToneGamma = 0.1;
 constexpr double kMaxToneGamma = 10.0;
 
-// The tone named on the command line: "log", "linear" or "program".
+// The counts a log or linear tone's black and white points lie at.
+struct TonePoints {
+    std::uint64_t black = 0;
+    std::uint64_t white = 0;
+
+    friend bool operator==(const TonePoints&, const TonePoints&) = default;
+};
+
+// The tone named on the command line: "log", "linear", "eq-hist" or "program".
 std::optional<Tone> ToneNamed(std::string_view name);
 const char* NameOfTone(Tone tone);
 
 class DeepTone {
   public:
-    // Reads the counts' extremes once; the palette is copied.
+    // Reads the counts' extremes once, and their spread where the range or the tone asks for
+    // it; the palette is copied.
     DeepTone(const DeepCounts& counts, ToneSettings settings, const PaletteTable& palette);
-    // The same for counts whose lowest and highest are known, such as a region's.
+    // The same for `size` counts such as a region's.
+    DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+             const PaletteTable& palette);
+    // The same with the black and white points given, not measured (a range of Auto or
+    // Percentiles; any other tone or range ignores them): a picture whose counts grow keeps
+    // its exposure steady so. White is kept above black and both within the counts.
+    DeepTone(const std::uint64_t* counts, std::uint64_t size, ToneSettings settings,
+             const PaletteTable& palette, TonePoints points);
+    // The points the settings' range puts on the counts, as the tone made from them measures
+    // them; none for a range that takes none (Max, EqHist, the program's rule).
+    static std::optional<TonePoints> MeasurePoints(const std::uint64_t* counts, std::uint64_t size,
+                                                   const ToneSettings& settings);
+    // The same for counts of which only the lowest and highest are known: their spread is
+    // not, so the log and linear tones take the range Max, and EqHist shares every hit
+    // count alike.
     DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
              const PaletteTable& palette);
 
@@ -110,7 +172,16 @@ class DeepTone {
     }
     std::size_t BytesPerPixel() const { return indexed() ? 1 : transparent() ? 4 : 3; }
 
-    // Log and Linear: an empty cell takes the background (black when transparent); a count
+    // The share v in [0, 1] of a count >= 1 of the counts the tone was made from: its place
+    // between the black and white points, shouldered, raised to 1 / gamma; its middle rank
+    // among the hit cells for EqHist.
+    double ShareOf(std::uint64_t count) const;
+    // The counts the black and white points lie at (the log and linear tones).
+    std::uint64_t BlackCount() const { return m_black; }
+    std::uint64_t WhiteCount() const { return m_white; }
+    TonePoints Points() const { return {m_black, m_white}; }
+
+    // Log, Linear and EqHist: an empty cell takes the background (black when transparent); a count
     // c >= 1 lands at position 1 + 254 v of the ramp, v its share in [0, 1], between two
     // neighbouring entries, so a cell hit once is never entry 0's colour by rounding.
     Rgb ColourOf(std::uint64_t count) const;
@@ -143,7 +214,14 @@ class DeepTone {
     const ToneRamp& Ramp() const { return m_palette; }
 
   private:
-    double ShareOf(std::uint64_t count) const;
+    // The extremes and the settings alone, the small counts' table not yet made.
+    DeepTone(std::uint64_t lowest, std::uint64_t highest, ToneSettings settings,
+             const PaletteTable& palette, bool);
+    void Expose(const std::uint64_t* counts, std::uint64_t size);
+    void SetPoints(TonePoints points);
+    double Unshouldered(std::uint64_t count) const;
+    double ExposedShare(std::uint64_t count) const;
+    void MakeSmallCounts();
     Rgb ComputeColour(std::uint64_t count) const;
     std::uint8_t ComputeIndex(std::uint64_t count) const;
 
@@ -153,6 +231,17 @@ class DeepTone {
     std::uint64_t m_highest = 0;
     std::uint64_t m_lowest = 0;
     double m_logHighest = 0.0;
+    // The black and white points, their logarithms, and the share past white the highest
+    // count reaches (the shoulder folds up to it; 1 when nothing lies past white).
+    std::uint64_t m_black = 0;
+    std::uint64_t m_white = 0;
+    double m_logBlack = 0.0;
+    double m_logWhite = 0.0;
+    double m_topShare = 1.0;
+    // EqHist's ranks and the middle ranks of the lowest and highest hit counts.
+    CountRanks m_ranks;
+    std::uint64_t m_lowRank = 0;
+    std::uint64_t m_highRank = 0;
     double m_indexScale = 1.0;
     // The log and linear tones' colours of the small counts from 0, the program's indices
     // from the lowest.

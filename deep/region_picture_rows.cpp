@@ -24,7 +24,7 @@ void RegionPictureRows::ComposeRow(std::uint32_t y, std::uint8_t* out) const {
 
 DeepTone RegionTone(const RegionCounts& counts, const ToneSettings& settings,
                     const PaletteTable& palette) {
-    return DeepTone(counts.Lowest(), counts.Highest(), settings, palette);
+    return DeepTone(counts.data(), counts.size(), settings, palette);
 }
 
 }  // namespace mosaikon

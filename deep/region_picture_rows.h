@@ -34,7 +34,7 @@ class RegionPictureRows {
     std::vector<std::uint64_t> m_columnStarts;
 };
 
-// The tone of a region's counts, from their lowest and highest.
+// The tone of a region's counts, from their extremes and spread.
 DeepTone RegionTone(const RegionCounts& counts, const ToneSettings& settings,
                     const PaletteTable& palette);
 

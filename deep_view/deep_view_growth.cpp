@@ -13,14 +13,65 @@ namespace mosaikon {
 
 bool SameColours(const DeepViewColours& a, const DeepViewColours& b) {
     return a.tone.tone == b.tone.tone && a.tone.gamma == b.tone.gamma &&
-           a.tone.ramp == b.tone.ramp && a.tone.background == b.tone.background &&
+           a.tone.range == b.tone.range && a.tone.ramp == b.tone.ramp &&
+           a.tone.background == b.tone.background &&
            std::memcmp(a.palette.entries, b.palette.entries, sizeof a.palette.entries) == 0;
 }
 
+TonePoints SteadyPoints(const TonePoints& last, std::uint64_t lastMedian,
+                        const TonePoints& measured, std::uint64_t median) {
+    if (lastMedian == 0) {
+        return measured;
+    }
+    const auto follow = [&](std::uint64_t point, std::uint64_t now) {
+        const unsigned __int128 grown = static_cast<unsigned __int128>(point) * median / lastMedian;
+        const std::uint64_t scaled =
+            grown > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(grown);
+        // A quarter rounded away from the scaled point, so that the points reach the measured.
+        return now >= scaled ? scaled + (now - scaled) / 4 + ((now - scaled) % 4 != 0)
+                             : scaled - (scaled - now) / 4 - ((scaled - now) % 4 != 0);
+    };
+    return TonePoints{follow(last.black, measured.black), follow(last.white, measured.white)};
+}
+
+namespace {
+
+// The tone of a round's counts, its points carried on from the round before where both are
+// exposed from the counts' spread by the same range.
+DeepTone RoundTone(const std::uint64_t* counts, std::uint64_t size, const DeepViewColours& colours,
+                   const DeepViewFrame* before, DeepViewFrame& frame) {
+    std::optional<TonePoints> points = DeepTone::MeasurePoints(counts, size, colours.tone);
+    if (!points) {
+        return DeepTone(counts, size, colours.tone, colours.palette);
+    }
+    const std::uint64_t highest = size == 0 ? 0 : *std::max_element(counts, counts + size);
+    frame.median =
+        HitCountAtPercentile(counts, size, HitCellsOf(counts, size), highest, kWholePercentile / 2);
+    if (before && before->points && before->pointsRange == colours.tone.range) {
+        points = SteadyPoints(*before->points, before->median, *points, frame.median);
+    }
+    frame.points = points;
+    frame.pointsRange = colours.tone.range;
+    return DeepTone(counts, size, colours.tone, colours.palette, *points);
+}
+
+}  // namespace
+
+DeepTone FrameTone(const DeepViewFrame& frame, const DeepViewColours& colours) {
+    const std::uint64_t* data =
+        frame.regionCounts ? frame.regionCounts->data() : frame.counts->data();
+    const std::uint64_t size =
+        frame.regionCounts ? frame.regionCounts->size() : frame.counts->size();
+    if (frame.points && frame.pointsRange == colours.tone.range) {
+        return DeepTone(data, size, colours.tone, colours.palette, *frame.points);
+    }
+    return DeepTone(data, size, colours.tone, colours.palette);
+}
+
 DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepViewOrder& order,
-                           const DeepViewColours& colours) {
+                           const DeepViewColours& colours, const DeepViewFrame* before) {
     DeepViewFrame frame;
-    const DeepTone tone(*counts, colours.tone, colours.palette);
+    const DeepTone tone = RoundTone(counts->data(), counts->size(), colours, before, frame);
     frame.places = PixelPlaces(CellPlaces(*counts, tone, colours.tone), counts->cells(),
                                order.period, order.window);
     const std::vector<std::uint32_t> lookup = PlaceColours(tone);
@@ -36,9 +87,9 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepV
 }
 
 DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const DeepViewOrder& order,
-                           const DeepViewColours& colours) {
+                           const DeepViewColours& colours, const DeepViewFrame* before) {
     DeepViewFrame frame;
-    const DeepTone tone = RegionTone(*counts, colours.tone, colours.palette);
+    const DeepTone tone = RoundTone(counts->data(), counts->size(), colours, before, frame);
     frame.places = RegionPixelPlaces(CellPlaces(*counts, tone, colours.tone), counts->grid());
     const std::vector<std::uint32_t> lookup = PlaceColours(tone);
     ColourPixels(frame.places, lookup, frame.pixels);
@@ -55,8 +106,11 @@ DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const Dee
 
 DeepViewFrame ToneDeepViewAgain(const DeepViewFrame& frame, const DeepViewOrder& order,
                                 const DeepViewColours& colours) {
-    DeepViewFrame toned = frame.regionCounts ? ToneDeepView(frame.regionCounts, order, colours)
-                                             : ToneDeepView(frame.counts, order, colours);
+    // The colours change, not the counts: the frame keeps the exposure it was shown at.
+    const DeepViewFrame* same = &frame;
+    DeepViewFrame toned = frame.regionCounts
+                              ? ToneDeepView(frame.regionCounts, order, colours, same)
+                              : ToneDeepView(frame.counts, order, colours, same);
     toned.round = frame.round;
     toned.last = frame.last;
     return toned;
@@ -108,6 +162,7 @@ void DeepViewGrowth::Publish(DeepViewFrame frame) {
 template <typename Counts, typename Grow>
 void DeepViewGrowth::GrowRounds(Counts& counts, Grow grow) {
     std::vector<std::uint32_t> shown;
+    std::optional<DeepViewFrame> before;  // the last round's, for its exposure
     DeepControl control;
     control.threads = m_order.threads;
     control.cancel = m_worker.CancelFlag();
@@ -122,11 +177,15 @@ void DeepViewGrowth::GrowRounds(Counts& counts, Grow grow) {
         }
         first = job.last;
         m_rounds.store(round + 1, std::memory_order_relaxed);
-        DeepViewFrame frame =
-            ToneDeepView(std::make_shared<const Counts>(counts), m_order, Colours());
+        DeepViewFrame frame = ToneDeepView(std::make_shared<const Counts>(counts), m_order,
+                                           Colours(), before ? &*before : nullptr);
         frame.round = round;
         frame.last = DeepViewDone(round, m_plan.ends.size(), ChangedPixels(shown, frame.pixels));
         shown = frame.pixels;
+        before = DeepViewFrame{};
+        before->points = frame.points;
+        before->pointsRange = frame.pointsRange;
+        before->median = frame.median;
         const bool last = frame.last;
         Publish(std::move(frame));
         if (last) {

@@ -60,17 +60,35 @@ struct DeepViewFrame {
     // The counts' mean per cell (per counter of a region): how well the picture is exposed,
     // one cell being one device pixel.
     double exposure = 0.0;
+    // The black and white points its tone used (a range from the counts' spread), and the
+    // hit cells' median count they were measured at: the next round moves on from them.
+    std::optional<TonePoints> points;
+    ToneRange pointsRange;
+    std::uint64_t median = 0;
     // What an empty cell shows, 0xAARRGGBB.
     std::uint32_t emptyColour = 0;
     bool last = false;  // the growing has ended with it
 };
 
+// The black and white points a round shows: those of the round before (`last`, whose hit
+// cells' median count was `lastMedian`) grown as the median has grown to `median`, then moved
+// a quarter of the way to the ones `measured` now. Counts that grow in proportion keep their
+// colours, and the percentiles are followed without the picture dimming and brightening from
+// round to round as its few hottest cells jump ahead (the median is the veil's, which most
+// cells share).
+TonePoints SteadyPoints(const TonePoints& last, std::uint64_t lastMedian,
+                        const TonePoints& measured, std::uint64_t median);
+
 // The whole picture toned in `colours` from the counts: the grid's places, then the pixels'.
+// With the frame of the round before, its exposure is carried on (SteadyPoints).
 DeepViewFrame ToneDeepView(std::shared_ptr<const DeepCounts> counts, const DeepViewOrder& order,
-                           const DeepViewColours& colours);
+                           const DeepViewColours& colours, const DeepViewFrame* before = nullptr);
 // The region's picture toned so: its counters' places, then the pixels'.
 DeepViewFrame ToneDeepView(std::shared_ptr<const RegionCounts> counts, const DeepViewOrder& order,
-                           const DeepViewColours& colours);
+                           const DeepViewColours& colours, const DeepViewFrame* before = nullptr);
+// The tone of a frame's counts in `colours`, at the frame's own points when its range is the
+// colours' one.
+DeepTone FrameTone(const DeepViewFrame& frame, const DeepViewColours& colours);
 // A frame toned again in other colours from its own counts, its round kept.
 DeepViewFrame ToneDeepViewAgain(const DeepViewFrame& frame, const DeepViewOrder& order,
                                 const DeepViewColours& colours);

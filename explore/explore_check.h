@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "commands/quilt_form.h"
 #include "engine/convergence_trial.h"
@@ -24,5 +25,14 @@ std::int32_t LastDecidingCheck(std::uint16_t gridSize);
 // start points drawn from `seed`, tried in `trial` (one a thread).
 bool SurvivesConvergenceCheck(const Quilt& quilt, std::uint16_t gridSize, double seed,
                               ConvergenceTrial& trial);
+
+// What a thumbnail shows: the share of its pixels (RGB, 3 bytes each) that are lit, their
+// luminance (0.299 red + 0.587 green + 0.114 blue, in integers) at least kExploreLitLuminance.
+inline constexpr int kExploreLitLuminance = 48;
+double LitShare(const std::vector<std::uint8_t>& rgb);
+// A thumbnail is worth a look when at least this share of it is lit in the default exposure:
+// quilts whose picture is nearly black, though they hit many cells, are passed over.
+inline constexpr double kExploreMinLitShare = 0.15;
+bool ShowsEnough(const std::vector<std::uint8_t>& rgb);
 
 }  // namespace mosaikon

@@ -80,12 +80,30 @@ std::string ReadExploreSides(const std::string& text, std::uint32_t& rows, std::
 
 std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette) {
     const DeepColours colours{DeepColours::Kind::Map, kDefaultDeepColours};
-    const DeepTone tone(counts, DeepToneIn(Tone::Log, 1.0, colours, std::nullopt, std::nullopt),
-                        palette);
+    ToneSettings settings = DeepToneIn(Tone::Log, 1.0, colours, std::nullopt, std::nullopt);
+    settings.range = kAutoRange;
+    return ExploreThumbnail(counts, palette, settings);
+}
+
+std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette,
+                                           const ToneSettings& settings) {
+    const DeepTone tone(counts, settings, palette);
     DeepPictureRows rows(counts, tone, 1);
-    std::vector<std::uint8_t> rgb(rows.RowBytes() * rows.side());
+    std::vector<std::uint8_t> row(rows.RowBytes());
+    std::vector<std::uint8_t> rgb(3 * rows.side() * rows.side());
+    const std::vector<Rgb> colours = tone.Colours();
+    const std::size_t bytes = tone.BytesPerPixel();
     for (std::uint64_t y = 0; y < rows.side(); ++y) {
-        rows.ComposeRow(y, rgb.data() + y * rows.RowBytes());
+        rows.ComposeRow(y, row.data());
+        std::uint8_t* out = rgb.data() + 3 * y * rows.side();
+        for (std::uint64_t x = 0; x < rows.side(); ++x) {
+            const std::uint8_t* in = row.data() + x * bytes;
+            // An index stands for its palette colour; a transparent pixel shows its colour.
+            const Rgb c = tone.indexed() ? colours[in[0]] : Rgb{in[0], in[1], in[2]};
+            out[3 * x] = c.red;
+            out[3 * x + 1] = c.green;
+            out[3 * x + 2] = c.blue;
+        }
     }
     return rgb;
 }
@@ -176,10 +194,16 @@ void ExploreSheet::Judge(std::uint32_t d, ConvergenceTrial& scratch) {
         if (outcome == DeepOutcome::Done) {
             c.hitCells = counts.NonZero();
             c.hitShare = static_cast<double>(c.hitCells) / static_cast<double>(counts.size());
-            c.accepted = c.hitShare >= kExploreMinHitShare &&
-                         SurvivesConvergenceCheck(q.quilt, m_order.gridSize, q.seed, scratch);
-            if (c.accepted) {
+            if (c.hitShare >= kExploreMinHitShare) {
                 c.rgb = ExploreThumbnail(counts, m_palette);
+            }
+            // What the picture shows decides before the slower check of the program's run.
+            c.accepted = c.hitShare >= kExploreMinHitShare && ShowsEnough(c.rgb) &&
+                         SurvivesConvergenceCheck(q.quilt, m_order.gridSize, q.seed, scratch);
+            if (!c.accepted) {
+                c.rgb.clear();
+            } else if (m_order.tone) {
+                c.rgb = ExploreThumbnail(counts, m_palette, *m_order.tone);
             }
         }
     } catch (const std::bad_alloc&) {

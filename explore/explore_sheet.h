@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "deep/deep_tone.h"
 #include "engine/convergence_trial.h"
 #include "explore/explore_draw.h"
 #include "records/deep_counts.h"
@@ -33,7 +34,8 @@ inline constexpr std::uint64_t kExploreTrajectories = 32;
 inline constexpr std::uint64_t kExploreIterations = 1'000'000;
 // A quilt is worth a look when its trajectories hit at least this share of the cells (a
 // quilt that collapses onto a few points or a thin curve hits far fewer) and the program's
-// own run of it passes its convergence check (explore/explore_check.h).
+// own run of it passes its convergence check, and its thumbnail in the default exposure is
+// not nearly black (ShowsEnough; both in explore/explore_check.h).
 inline constexpr double kExploreMinHitShare = 0.05;
 // How much lower than others the workers' threads are scheduled (a nice value).
 inline constexpr int kExploreWorkerNice = 5;
@@ -51,6 +53,10 @@ struct ExploreOrder {
     // The grid the program runs a picked quilt in: a cell's quilt must pass the program's
     // convergence check in it.
     std::uint16_t gridSize = kDefaultGridSize;
+    // The tone the thumbnails are shown in (the Deep Picture dialog's last); none: the
+    // renderer's default map and exposure. Which quilts a sheet holds never depends on it:
+    // each is judged in the default.
+    std::optional<ToneSettings> tone;
 };
 
 // The draws a sheet may look at; the next sheet of "More" starts at seed + DrawsOf.
@@ -68,7 +74,7 @@ struct ExploreCell {
     double hitShare = 0.0;   // hit cells / all cells of its thumbnail's grid
     std::uint64_t hitCells = 0;
     // kExploreThumbSide rows of kExploreThumbSide pixels, 3 bytes each (red, green, blue),
-    // as the deep renderer's picture of it with its default colours.
+    // as the deep renderer's picture of it with its default colours, or in the order's tone.
     std::vector<std::uint8_t> rgb;
 };
 
@@ -130,5 +136,8 @@ class ExploreSheet {
 // The thumbnail's RGB pixels of grown counts, as the deep renderer's default colours show them
 // (a map: `palette` is only what the tone is made with).
 std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette);
+// The same in `tone`, RGB whatever its background (the program's rule through the palette).
+std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette,
+                                           const ToneSettings& tone);
 
 }  // namespace mosaikon

@@ -86,6 +86,7 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.job.first = o.trajectoriesRange ? o.trajectoriesRange->first : 0;
     plan.job.last = o.trajectoriesRange ? o.trajectoriesRange->second : plan.job.trajectories;
     plan.tone = ToneSettings{o.tone.value_or(Tone::Log), o.toneGamma.value_or(1.0)};
+    plan.tone.range = o.range.value_or(kAutoRange);
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
     if (o.region) {
@@ -108,7 +109,9 @@ int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& er
         }
         fileColours = file.colours;
     }
+    const ToneRange range = tone.range;
     tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
+    tone.range = range;
     return 0;
 }
 

@@ -338,12 +338,17 @@ void RenderCommandLine::AddDeepGroup() {
                  "; default: one per CPU this process may use);\nthe counts do not depend on them",
              m_options.threads, WholeIn<unsigned>(1, kDeepMaxThreads));
     AddValue(m_app, "--tone", "T",
-             "counts to colours: log (default), linear, or program (the\nprogram's own rule, on "
-             "its palette indices)",
+             "counts to colours: log (default), linear, eq-hist (histogram\nequalisation over "
+             "the hit cells), or program (the program's own\nrule, on its palette indices)",
              m_options.tone, Reader<Tone>(ReadTone));
     AddValue(m_app, "--tone-gamma", "G",
              "the log and linear tones raised to 1/G (0.1 to 10; default 1)", m_options.toneGamma,
              Reader<double>(ReadToneGamma));
+    AddValue(m_app, "--range", "R",
+             "the log and linear tones' black and white points: auto (default;\nfrom the hit "
+             "cells' own spread, highlights shouldered), max\n(black at no count, white at the "
+             "highest), or LO:HI, percentiles\nof the hit cells (as 0.5:99.5)",
+             m_options.range, Reader<ToneRange>(ReadToneRange));
     AddValue(m_app, "--colours", "NAME",
              "the log and linear tones' colours: a map, one of\n" + MapNames() + "\n(default " +
                  kDefaultDeepColours +

@@ -264,6 +264,11 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
             "--tone-gamma: the program tone takes no gamma (it is for the log and linear tones)",
             false};
     }
+    if ((o.tone == Tone::ProgramRule || o.tone == Tone::EqHist) && o.range) {
+        return CommandLineRefusal{"--range: the " + std::string(NameOfTone(*o.tone)) +
+                                      " tone takes no range (it is for the log and linear tones)",
+                                  false};
+    }
     if (o.tone == Tone::ProgramRule && o.colours && o.colours->kind != DeepColours::Kind::Quilt) {
         return CommandLineRefusal{
             "--colours " + o.colours->name + ": " + ProgramToneColoursReason(), false};

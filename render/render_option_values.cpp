@@ -50,9 +50,18 @@ std::string ReadOffset(const std::string& text, bool& value) {
 std::string ReadTone(const std::string& text, Tone& value) {
     const std::optional<Tone> tone = ToneNamed(text);
     if (!tone) {
-        return "the tone is log, linear or program";
+        return "the tone is log, linear, eq-hist or program";
     }
     value = *tone;
+    return {};
+}
+
+std::string ReadToneRange(const std::string& text, ToneRange& value) {
+    const std::optional<ToneRange> range = ToneRangeNamed(text);
+    if (!range) {
+        return "the range is auto, max, or LO:HI in percent (0 to 100, LO below HI, as 0.5:99.5)";
+    }
+    value = *range;
     return {};
 }
 

@@ -22,6 +22,8 @@ std::string ReadWholeIn(const std::string& text, std::int64_t low, std::int64_t 
 std::string ReadOffset(const std::string& text, bool& value);
 std::string ReadTone(const std::string& text, Tone& value);
 std::string ReadToneGamma(const std::string& text, double& value);
+// "auto", "max" or "LO:HI" (percentiles of the hit cells).
+std::string ReadToneRange(const std::string& text, ToneRange& value);
 std::string ReadCountsName(const std::string& text, std::string& value);
 std::string ReadTrajectoriesRange(const std::string& text,
                                   std::pair<std::uint64_t, std::uint64_t>& value);

@@ -64,6 +64,7 @@ struct RenderOptions {
     std::optional<unsigned> threads;
     std::optional<Tone> tone;
     std::optional<double> toneGamma;
+    std::optional<ToneRange> range;
     std::optional<DeepColours> colours;
     std::optional<Background> background;
     std::optional<std::uint32_t> dpi;

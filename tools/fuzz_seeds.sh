@@ -39,6 +39,8 @@ line flags --help --version -h --info=1
 line smooth --deep --smooth --smooth-radius 8 --smooth-keep 65536 --tone linear -o s.png
 line print --deep --cells 2048 --supersample 4 --depth 16 --background transparent \
   --region 0.1,0.2,0.5,0.6 -o p.png
+line exposure --deep --seed 1 --tone eq-hist --range 0.5:99.5 --range auto --tone linear \
+  --range 2.125:99.999 -o e.png
 
 # A picture as the renderer writes it, carrying its session in the private chunk, and the ways
 # such a chunk can be wrong: damaged, cut, missing, or after the image data.

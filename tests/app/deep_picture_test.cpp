@@ -43,6 +43,7 @@
 #include "io/session_file.h"
 #include "io/session_file_access.h"
 #include "program_test.h"
+#include "records/crt_rand.h"
 
 using namespace mosaikon;
 using namespace mosaikon::test;
@@ -55,6 +56,10 @@ using Fill = std::function<void(CDeepPictureDlg&)>;
 constexpr int kWaitMs = 60000;
 
 void SetField(CDeepPictureDlg& d, int id, const QString& text) {
+    if (id == kIdcDeepRange) {
+        d.RangeBox()->setEditText(text);
+        return;
+    }
     d.Edit(id)->setText(text);
 }
 
@@ -439,7 +444,7 @@ class DeepPictureTest : public ProgramTest {
     }
 
     void theDialogOpensWithTheDefaultsAndTheQuiltsName() {
-        QString cells, steps, period, gamma, dpi, file, tone;
+        QString cells, steps, period, gamma, dpi, file, tone, range;
         ModalScript script;
         AnswerDialog(
             script,
@@ -451,6 +456,7 @@ class DeepPictureTest : public ProgramTest {
                 dpi = d.Edit(kIdcDeepDpi)->text();
                 file = d.Edit(kIdcDeepFile)->text();
                 tone = d.ToneBox()->currentText();
+                range = d.RangeBox()->currentText();
             },
             "Cancel");
         Dispatch(cmd::kDeepPicture);
@@ -460,6 +466,7 @@ class DeepPictureTest : public ProgramTest {
         QCOMPARE(gamma, QStringLiteral("1"));
         QCOMPARE(dpi, QStringLiteral("300"));
         QCOMPARE(tone, QStringLiteral("Logarithmic (log)"));
+        QCOMPARE(range, QStringLiteral("auto"));
         QCOMPARE(file, QDir::home().filePath(QStringLiteral("Qs424242.png")));
     }
 
@@ -478,6 +485,11 @@ class DeepPictureTest : public ProgramTest {
                                 << "Please enter an integer between 1 and 1023." << warning;
         QTest::newRow("gamma") << kIdcDeepGamma << "0"
                                << "Please enter a number between 0.1 and 10." << warning;
+        QTest::newRow("exposure")
+            << kIdcDeepRange << "99:1"
+            << "Please enter auto, max, or two percentiles LO:HI from 0 to 100, LO below HI (as "
+               "0.5:99.5)."
+            << warning;
         QTest::newRow("dpi") << kIdcDeepDpi << "100001"
                              << "Please enter an integer between 1 and 100000." << warning;
         QTest::newRow("no file") << kIdcDeepFile << ""
@@ -511,6 +523,8 @@ class DeepPictureTest : public ProgramTest {
             focused = focus ? focus->objectName() : QString();
             if (auto* edit = qobject_cast<QLineEdit*>(focus)) {
                 selected = edit->selectedText();
+            } else if (auto* box = qobject_cast<QComboBox*>(focus); box && box->lineEdit()) {
+                selected = box->lineEdit()->selectedText();
             }
             ModalScript::Click(ModalScript::Button(w, QStringLiteral("Cancel")));
         });
@@ -837,6 +851,87 @@ class DeepPictureTest : public ProgramTest {
         profile.write(kept.join(QLatin1Char('\n')).toUtf8());
         profile.close();
         StartProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+
+    // The exposure in the preview: max, auto and percentiles each show the counts otherwise,
+    // eq-hist and the program's rule take none (the box is off), and a range half typed keeps
+    // the picture as it was.
+    void thePreviewFollowsTheExposure() {
+        // The quilt a program started with seed 7 draws (the quilt takes its Emm and offset
+        // from rand, which the tests before have drawn from), whose counts spread widely enough
+        // for every exposure to show them otherwise.
+        EndProgram();
+        crt::srand(1);
+        StartSteppingProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+        QImage automatic, max, percentiles, halfTyped;
+        bool offForEqHist = false, offForProgram = false, onForLinear = false;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                WaitForPreview(d);
+                automatic = d.PreviewLabel()->pixmap().toImage();
+                d.RangeBox()->setCurrentIndex(d.RangeBox()->findText(QStringLiteral("max")));
+                max = d.PreviewLabel()->pixmap().toImage();
+                d.RangeBox()->setEditText(QStringLiteral("10:90"));
+                percentiles = d.PreviewLabel()->pixmap().toImage();
+                d.RangeBox()->setEditText(QStringLiteral("10:"));
+                halfTyped = d.PreviewLabel()->pixmap().toImage();
+                d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(Tone::EqHist)));
+                offForEqHist = !d.RangeBox()->isEnabled();
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                offForProgram = !d.RangeBox()->isEnabled();
+                d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(Tone::Linear)));
+                onForLinear = d.RangeBox()->isEnabled();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!automatic.isNull());
+        QVERIFY(automatic != max);
+        QVERIFY(percentiles != automatic && percentiles != max);
+        QCOMPARE(halfTyped, automatic);
+        QVERIFY(offForEqHist);
+        QVERIFY(offForProgram);
+        QVERIFY(onForLinear);
+    }
+
+    // A picture in the eq-hist tone and one exposed at percentiles are the renderer's, byte for
+    // byte, and the tone and exposure come back at the next start, from the profile.
+    void theToneAndExposureAreTheRenderersAndAreRemembered() {
+        // A profile of its own, which the tests after it do not start from.
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        EndProgram();
+        StartSteppingProgram(7.0, own.filePath(QStringLiteral("mosaikon.INI")));
+        CheckTheRenderersPicture(
+            QStringLiteral("percentiles.png"),
+            [](CDeepPictureDlg& d) { SetField(d, kIdcDeepRange, QStringLiteral("2:99.9")); },
+            {"--period", "2", "--range", "2:99.9"}, "PNG 128 128 RGB 150");
+        CheckTheRenderersPicture(
+            QStringLiteral("eq.png"),
+            [](CDeepPictureDlg& d) {
+                d.ToneBox()->setCurrentIndex(d.ToneBox()->findData(static_cast<int>(Tone::EqHist)));
+            },
+            {"--period", "2", "--tone", "eq-hist"}, "PNG 128 128 RGB 150");
+        m_app->ExitInstance(0);
+        EndProgram();
+        StartProgram(7.0, own.filePath(QStringLiteral("mosaikon.INI")));
+        QString tone, range;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                tone = d.ToneBox()->currentText();
+                range = d.RangeBox()->currentText();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(tone, QStringLiteral("Histogram equalised (eq-hist)"));
+        QCOMPARE(range, QStringLiteral("2:99.9"));
+        EndProgram();
+        StartSteppingProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
     }
 
     // Without a zoomed Deep View the box is off and cannot be ticked; a region offered makes it

@@ -87,8 +87,10 @@ class DeepViewTest : public DeepViewFixture {
     }
 
     // The quilt's palette as the colours: a new palette tones the grown counts again at once.
+    // Exposed by the highest count, the picture is the tone of the counts alone (the auto
+    // exposure carries its points on from round to round).
     void aColourChangeTonesAgainWithoutGrowing() {
-        WriteProfile("[Deep Picture]\nColours=quilt\nBackground=#000000\n");
+        WriteProfile("[Deep Picture]\nColours=quilt\nBackground=#000000\nExposure=max\n");
         StartHeld();
         Dispatch(cmd::kDeepView);
         QTRY_VERIFY_WITH_TIMEOUT(!Deep().Growing(), kSettleMs);

@@ -276,11 +276,14 @@ class DeepViewZoomTest : public DeepViewFixture {
   private:
     // Deep View on and grown over the whole period, in the quilt's palette or the map named,
     // the program's run held so that the quilt stays.
+    // Exposed by the highest count, so that a picture is the tone of its counts alone (the
+    // auto exposure carries its points on from round to round).
     void StartWhole(const char* colours = "quilt") {
-        WriteProfile(QStringLiteral("[Deep Picture]\nColours=%1\nBackground=#000000\n")
-                         .arg(colours)
-                         .toUtf8()
-                         .constData());
+        WriteProfile(
+            QStringLiteral("[Deep Picture]\nColours=%1\nBackground=#000000\nExposure=max\n")
+                .arg(colours)
+                .toUtf8()
+                .constData());
         StartProgramInWindow(true);
         // Zoomed views grow finer grids: a short growth keeps the test quick on a busy machine.
         Deep().SetMostSteps(kMostSteps);

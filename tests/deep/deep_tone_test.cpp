@@ -28,9 +28,10 @@ TEST(ToneNames, AreTheCommandLinesWords) {
     EXPECT_EQ(ToneNamed("log"), Tone::Log);
     EXPECT_EQ(ToneNamed("linear"), Tone::Linear);
     EXPECT_EQ(ToneNamed("program"), Tone::ProgramRule);
+    EXPECT_EQ(ToneNamed("eq-hist"), Tone::EqHist);
     EXPECT_EQ(ToneNamed("Log"), std::nullopt);
     EXPECT_EQ(ToneNamed(""), std::nullopt);
-    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule}) {
+    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule, Tone::EqHist}) {
         EXPECT_EQ(ToneNamed(NameOfTone(t)), t);
     }
 }
@@ -135,7 +136,7 @@ TEST(ProgramRuleTone, SubtractsTheLowestAndScalesLargeCountsIntoSixteenBits) {
 
 TEST(Tones, OfAnEmptyGridPaintEntryZero) {
     const DeepCounts counts(4);
-    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule}) {
+    for (const Tone t : {Tone::Log, Tone::Linear, Tone::ProgramRule, Tone::EqHist}) {
         const DeepTone tone(counts, {t, 1.0}, Ramp());
         std::uint8_t pixel[3] = {9, 9, 9};
         tone.Put(0, pixel);

@@ -74,7 +74,7 @@ TEST(PrintToneTest, SixteenBitsHoldTheCountsExactPlaceOnTheRamp) {
 // alpha on a transparent background.
 TEST(PrintToneTest, SixteenBitPixelsAreWithinOneOfTheEightBitOnes) {
     for (const Background& background : {kNavy, kTransparent}) {
-        const DeepTone tone(0, 70'000, Mixed(background), PaletteTable{});
+        const DeepTone tone(std::uint64_t{0}, 70'000, Mixed(background), PaletteTable{});
         const PrintTone print(tone, kDeepDepth16);
         const bool alpha = background.kind == Background::Kind::Transparent;
         ASSERT_EQ(print.BytesPerPixel(), alpha ? 8u : 6u);
@@ -100,7 +100,7 @@ TEST(PrintToneTest, SixteenBitPixelsAreWithinOneOfTheEightBitOnes) {
 // At 8 bits the pixels are the tone's own.
 TEST(PrintToneTest, EightBitPixelsAreTheTonesOwn) {
     for (const Background& background : {kNavy, kTransparent}) {
-        const DeepTone tone(0, 5000, Mixed(background), PaletteTable{});
+        const DeepTone tone(std::uint64_t{0}, 5000, Mixed(background), PaletteTable{});
         const PrintTone print(tone, kDeepDepth8);
         ASSERT_EQ(print.BytesPerPixel(), tone.BytesPerPixel());
         for (std::uint64_t count = 0; count <= 5000; ++count) {
@@ -118,7 +118,7 @@ TEST(PrintToneTest, EightBitPixelsAreTheTonesOwn) {
 TEST(PrintToneTest, TheMeanOfCellsOfOneColourIsThatColour) {
     for (const unsigned depth : {kDeepDepth8, kDeepDepth16}) {
         for (const Background& background : {kNavy, kTransparent}) {
-            const DeepTone tone(0, 90'000, Mixed(background), PaletteTable{});
+            const DeepTone tone(std::uint64_t{0}, 90'000, Mixed(background), PaletteTable{});
             const PrintTone print(tone, depth);
             for (std::uint64_t count = 0; count <= 90'000; count += count < 500 ? 1 : 331) {
                 for (const std::uint32_t cells : {4u, 9u, 16u}) {
@@ -157,8 +157,8 @@ TEST(PrintToneTest, CellsMixInLinearLight) {
         const auto at = [&](const std::uint8_t* p, int k) {
             return sample == 2 ? Sample16(p + 2 * k) : std::uint32_t{p[k]};
         };
-        const DeepTone opaque(0, 1, Gray(Tone::Linear), PaletteTable{});
-        const DeepTone clear(0, 1, Gray(Tone::Linear, kTransparent), PaletteTable{});
+        const DeepTone opaque(std::uint64_t{0}, 1, Gray(Tone::Linear), PaletteTable{});
+        const DeepTone clear(std::uint64_t{0}, 1, Gray(Tone::Linear, kTransparent), PaletteTable{});
         const PrintTone print(opaque, depth), printClear(clear, depth);
         for (const auto& c : cases) {
             LightSum sum, sumClear;

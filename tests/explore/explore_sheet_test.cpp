@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "deep/deep_grow.h"
+#include "display/colour_maps.h"
 #include "engine/hit_grid.h"
 #include "engine/restart_port.h"
 #include "engine/step_quilt.h"
@@ -15,8 +16,8 @@
 namespace mosaikon {
 namespace {
 
-// The measure of draw d of a sheet, grown here on its own.
-double HitShareOf(const ExploreQuilt& q) {
+// The counts of draw d of a sheet, grown here on its own.
+DeepCounts CountsOf(const ExploreQuilt& q) {
     const DeepJob job{.quilt = q.quilt,
                       .seed = q.seed,
                       .cells = kExploreCells,
@@ -26,6 +27,11 @@ double HitShareOf(const ExploreQuilt& q) {
                       .last = kExploreTrajectories};
     DeepCounts counts(kExploreCells);
     EXPECT_EQ(GrowDeep(job, counts), DeepOutcome::Done);
+    return counts;
+}
+
+double HitShareOf(const ExploreQuilt& q) {
+    const DeepCounts counts = CountsOf(q);
     return static_cast<double>(counts.NonZero()) / static_cast<double>(counts.size());
 }
 
@@ -114,9 +120,12 @@ TEST(ExploreSheet, CellsAreTheDrawsThatPassTheMeasureInDrawOrder) {
     for (std::uint32_t k = 0; k < sheet.Cells(); ++k, ++d) {
         for (;; ++d, ++skipped) {
             const ExploreQuilt q = DrawExploreQuilt(order.seed + d, std::nullopt);
-            const double share = HitShareOf(q);
+            const DeepCounts counts = CountsOf(q);
+            const double share =
+                static_cast<double>(counts.NonZero()) / static_cast<double>(counts.size());
             ConvergenceTrial scratch;
             if (share >= kExploreMinHitShare &&
+                ShowsEnough(ExploreThumbnail(counts, PaletteTable{})) &&
                 SurvivesConvergenceCheck(q.quilt, kDefaultGridSize, q.seed, scratch)) {
                 EXPECT_DOUBLE_EQ(sheet.Cell(k).hitShare, share);
                 break;
@@ -220,6 +229,42 @@ TEST(ExploreSheet, ASheetGivenUpAtOnceEndsItsWork) {
     auto sheet = std::make_unique<ExploreSheet>(order);
     EXPECT_LE(sheet->CellsReady(), 64u);
     sheet.reset();  // joins the workers, whatever they were doing
+}
+
+// Draws 11 and 78 hit 31 % and 9 % of their cells, enough for the hit share, but put nearly
+// all of their visits on a few cells: their thumbnails are near black, and the measure
+// refuses them.
+TEST(ExploreSheet, NearBlackQuiltsDoNotShowEnough) {
+    for (const double seed : {11.0, 78.0}) {
+        const ExploreQuilt q = DrawExploreQuilt(seed, std::nullopt);
+        const DeepCounts counts = CountsOf(q);
+        EXPECT_GE(HitShareOf(q), 0.08) << seed;
+        const std::vector<std::uint8_t> thumbnail = ExploreThumbnail(counts, PaletteTable{});
+        EXPECT_LT(LitShare(thumbnail), 0.01) << seed;
+        EXPECT_FALSE(ShowsEnough(thumbnail)) << seed;
+    }
+}
+
+// A sheet shows its thumbnails in the tone it is given (the Deep Picture dialog's last), but
+// holds the same quilts as without it: each is judged in the default exposure.
+TEST(ExploreSheet, ThumbnailsTakeTheOrdersToneAndTheCellsStayTheSame) {
+    const ExploreOrder plain = SheetOf(4, 4, 3.0);
+    ExploreOrder toned = plain;
+    ToneSettings max{Tone::Log, 1.0};
+    max.ramp = FindColourMap("viridis")->colours;
+    max.background = Background{Background::Kind::Colour, Rgb{255, 255, 255}};
+    toned.tone = max;
+    ExploreSheet sheet(toned);
+    sheet.WaitDone();
+    const std::vector<CellView> cells = Grown(plain);
+    for (std::uint32_t k = 0; k < sheet.Cells(); ++k) {
+        const ExploreCell& c = sheet.Cell(k);
+        ASSERT_TRUE(c.found);
+        EXPECT_EQ(c.draw, cells[k].draw);
+        const DeepCounts counts = CountsOf(c.quilt);
+        EXPECT_EQ(c.rgb, ExploreThumbnail(counts, PaletteTable{}, max)) << k;
+        EXPECT_NE(c.rgb, cells[k].rgb) << k;
+    }
 }
 
 TEST(ExploreSheet, SidesAreReadAsRowsByColumnsFromFourToEight) {

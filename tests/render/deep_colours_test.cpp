@@ -80,9 +80,9 @@ TEST_F(DeepColoursTest, TheQuiltsColoursAreThePictureOfThePaletteByteForByte) {
         {{"--palette-seed", "3", "--tone-gamma", "0.5"}, {Tone::Log, 0.5}, 1, 0},
     };
     for (const auto& c : cases) {
-        const RenderRun run = Render(
-            Join(kSmall,
-                 Join(c.args, {"--colours", "quilt", "-o", In("q.png"), "--counts", In("q.npy")})));
+        const RenderRun run =
+            Render(Join(kSmall, Join(c.args, {"--colours", "quilt", "--range", "max", "-o",
+                                              In("q.png"), "--counts", In("q.npy")})));
         ASSERT_EQ(run.code, 0) << run.err;
         QuiltState quilt{0.0};
         ASSERT_TRUE(LoadSessionFile(quilt, In("q.png")).ok());
@@ -139,7 +139,8 @@ TEST_F(DeepColoursTest, PicturesAreTheMapsColoursOnTheBackground) {
     };
     ASSERT_EQ(Render(Join(kSmall, {"--counts", In("c.npy")})).code, 0);
     for (const auto& c : cases) {
-        const RenderRun run = Render(Join(kSmall, Join(c.args, {"-o", In("p.png")})));
+        const RenderRun run =
+            Render(Join(kSmall, Join(c.args, {"--range", "max", "-o", In("p.png")})));
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(Python(MOSAIKON_DEEP_PNG_CHECK, "colours " + In("p.png") + " " + In("c.npy") +
                                                       " " + In(c.map) + " " + c.background),
@@ -170,7 +171,10 @@ TEST_F(DeepColoursTest, AMergeGivesGrownCountsNewColours) {
 TEST_F(DeepColoursTest, TheDefaultMapKeepsNeighboursClose) {
     const std::vector<std::string> job = {"--seed", "42",           "--cells",
                                           "768",    "--iterations", "100000000"};
-    ASSERT_EQ(Render(Join(job, {"--counts", In("c.npy"), "-o", In("default.png")})).code, 0);
+    ASSERT_EQ(
+        Render(Join(job, {"--range", "max", "--counts", In("c.npy"), "-o", In("default.png")}))
+            .code,
+        0);
     ASSERT_EQ(Render({"--merge", In("c.npy"), "--colours", "quilt", "-o", In("quilt.png")}).code,
               0);
     const std::string counts = std::string(" ").append(In("c.npy")).append(" --at-most ");

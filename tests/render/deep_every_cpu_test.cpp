@@ -50,8 +50,8 @@ TEST(DeepPictureOnEveryProcessor, IsTheSameBytesWithoutTheLibrarysAvx2AndFmaCode
     const struct {
         const char* tone;
         const char* gamma;
-    } tones[] = {
-        {"log", "1"}, {"log", "2.2"}, {"log", "0.45"}, {"linear", "2.2"}, {"linear", "0.45"}};
+    } tones[] = {{"log", "1"},      {"log", "2.2"},     {"log", "0.45"},
+                 {"linear", "2.2"}, {"linear", "0.45"}, {"eq-hist", "1"}};
     std::vector<std::string> pictures;
     for (const auto& t : tones) {
         const std::string name = std::string(t.tone) + "_" + t.gamma;

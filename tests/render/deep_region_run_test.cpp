@@ -34,9 +34,10 @@ class DeepRegionRunTest : public ::testing::Test {
 // tone and mirror, in each tone, on any threads.
 TEST_F(DeepRegionRunTest, TheWholeTileIsThePictureWithoutARegion) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--cells", "64"},
+        {"--cells", "64", "--range", "max"},
         {"--cells", "50", "--tone", "program", "--dpi", "300"},
-        {"--cells", "41", "--tone", "linear", "--background", "transparent", "--threads", "3"},
+        {"--cells", "41", "--tone", "linear", "--range", "max", "--background", "transparent",
+         "--threads", "3"},
     };
     for (const std::vector<std::string>& c : cases) {
         ASSERT_EQ(Render(Join(kSmall, Join(c, {"-o", In("whole.png")}))).code, 0);
@@ -58,7 +59,7 @@ TEST_F(DeepRegionRunTest, PillowReadsTheRegionAsTheCropOfTheFinerWholeTile) {
         map << k << ' ' << 255 - k << ' ' << (k * 7) % 256 << '\n';
     }
     map.close();
-    const std::vector<std::string> colours = {"--colours", In("own.map")};
+    const std::vector<std::string> colours = {"--colours", In("own.map"), "--range", "max"};
     ASSERT_EQ(Render(Join(kSmall, {"--cells", "64", "--counts", In("whole.npy")})).code, 0);
     for (const char* threads : {"1", "4"}) {
         const RenderRun run = Render(
@@ -104,8 +105,8 @@ TEST_F(DeepRegionRunTest, AWideOrTallRegionIsTheCropOfTheFinerWholeTile) {
         const std::string whole = In(std::string("whole") + c.finerCells + ".npy");
         ASSERT_EQ(Render(Join(kSmall, {"--cells", c.finerCells, "--counts", whole})).code, 0);
         const RenderRun run =
-            Render(Join(kSmall, {"--colours", In("own.map"), "--cells", "32", "--threads", "3",
-                                 "--region", c.region, "-o", In("r.png")}));
+            Render(Join(kSmall, {"--colours", In("own.map"), "--range", "max", "--cells", "32",
+                                 "--threads", "3", "--region", c.region, "-o", In("r.png")}));
         ASSERT_EQ(run.code, 0) << run.err;
         const std::string command = std::string(MOSAIKON_PYTHON) + " " + MOSAIKON_REGION_CHECK +
                                     " " + In("r.png") + " " + whole + " " + c.left + " " + c.top +

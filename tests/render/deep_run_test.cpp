@@ -79,6 +79,44 @@ TEST_F(DeepRunTest, TwoRangesMergedAreTheWholeRunBitForBit) {
     EXPECT_EQ(merged.Info().at("range"), "0:100");
 }
 
+// Every exposure and tone gives the same bytes on one thread and on all, and from two ranges
+// grown apart and merged: each is made from the counts alone, in integers where it ranks
+// them. The default is auto, and each gives a picture of its own.
+TEST_F(DeepRunTest, EveryExposureIsTheSameBytesForAnyThreadsAndForAMerge) {
+    ASSERT_EQ(Render(Join(kSmall, {"--trajectories-range", "0:37", "--counts", In("a.npy")})).code,
+              0);
+    ASSERT_EQ(
+        Render(Join(kSmall, {"--trajectories-range", "37:100", "--counts", In("b.npy")})).code, 0);
+    const std::vector<std::vector<std::string>> exposures = {
+        {},
+        {"--range", "auto"},
+        {"--range", "max"},
+        {"--range", "0.5:99"},
+        {"--tone", "linear", "--range", "2:99.9"},
+        {"--tone", "linear"},
+        {"--tone", "eq-hist"},
+        {"--tone", "eq-hist", "--tone-gamma", "2"}};
+    std::vector<std::string> pictures;
+    for (const std::vector<std::string>& e : exposures) {
+        const std::string name = std::to_string(pictures.size());
+        ASSERT_EQ(
+            Render(Join(kSmall, Join(e, {"--threads", "1", "-o", In(name + "one.png")}))).code, 0);
+        ASSERT_EQ(Render(Join(kSmall, Join(e, {"-o", In(name + "all.png")}))).code, 0);
+        const RenderRun merged = Render(
+            Join({"--merge", In("a.npy"), In("b.npy")}, Join(e, {"-o", In(name + "m.png")})));
+        ASSERT_EQ(merged.code, 0) << merged.err;
+        pictures.push_back(testing::FileContent(dir / (name + "one.png")));
+        EXPECT_EQ(testing::FileContent(dir / (name + "all.png")), pictures.back()) << name;
+        EXPECT_EQ(testing::FileContent(dir / (name + "m.png")), pictures.back()) << name;
+    }
+    EXPECT_EQ(pictures[0], pictures[1]);
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+            EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+        }
+    }
+}
+
 TEST_F(DeepRunTest, MergesOfFilesThatAreNotOneWholeJobAreRefused) {
     ASSERT_EQ(Render(Join(kSmall, {"--trajectories-range", "0:50", "--counts", In("a.npy")})).code,
               0);
@@ -146,6 +184,14 @@ TEST_F(DeepRunTest, RefusesWhatADeepPictureCannotTake) {
         {{"--tone", "program", "--tone-gamma", "2", "--info"},
          "--tone-gamma: the program tone takes no gamma"},
         {{"--tone-gamma", "11"}, "--tone-gamma 11: Please enter a number between 0.1 and 10.\n"},
+        {{"--tone", "program", "--range", "auto", "--info"},
+         "--range: the program tone takes no range (it is for the log and linear tones)"},
+        {{"--tone", "eq-hist", "--range", "1:99", "--info"},
+         "--range: the eq-hist tone takes no range"},
+        {{"--range", "99:1", "--info"},
+         "--range 99:1: the range is auto, max, or LO:HI in percent (0 to 100, LO below HI, "
+         "as 0.5:99.5)"},
+        {{"--range", "top", "--info"}, "--range top: the range is auto, max, or LO:HI"},
         {{}, "--deep needs -o FILE.png, --counts FILE.npy or --info"},
     };
     for (const auto& c : cases) {

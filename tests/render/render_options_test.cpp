@@ -186,7 +186,7 @@ TEST(RenderOptionsTest, RefusesDeepValuesOutOfTheirRanges) {
          "--trajectories 0: Please enter an integer between 1 and 16777216."},
         {{"--threads", "0"}, "--threads 0: Please enter an integer between 1 and 256."},
         {{"--threads", "257"}, "--threads 257: Please enter an integer between 1 and 256."},
-        {{"--tone", "sqrt"}, "--tone sqrt: the tone is log, linear or program"},
+        {{"--tone", "sqrt"}, "--tone sqrt: the tone is log, linear, eq-hist or program"},
         {{"--tone-gamma", "x"}, "--tone-gamma x: Please enter a number."},
         {{"--tone-gamma", "0.09"}, "--tone-gamma 0.09: Please enter a number between"},
         {{"--tone-gamma", "10.5"}, "--tone-gamma 10.5: Please enter a number between"},
