@@ -15,6 +15,7 @@
 #include "app/explore_wnd.h"
 #include "app/history_keeper.h"
 #include "app/mosk_app.h"
+#include "display/colour_maps.h"
 #include "explore/explore_sheet.h"
 #include "program_test.h"
 
@@ -101,6 +102,34 @@ class ExploreTest : public ProgramTest {
         // Asked again, the program brings back the same window.
         Dispatch(cmd::kExplore);
         QCOMPARE(m_app->ExploreWindow(), w);
+    }
+
+    // The thumbnails take the Deep Picture dialog's last colours and exposure, from the
+    // profile here; the sheet holds the quilts it holds without them.
+    void theThumbnailsFollowTheDeepPicturesLastChoices() {
+        EndProgram();
+        WriteBytes(Path(QStringLiteral("mosaikon.INI")),
+                   QByteArray("[Deep Picture]\nColours=viridis\nBackground=#ffffff\n"
+                              "Tone=linear\nExposure=2:99\n"));
+        StartSteppingProgram(7.0);
+        Dispatch(cmd::kExplore);
+        CExploreWnd* w = m_app->ExploreWindow();
+        QVERIFY(w != nullptr);
+        const std::optional<ToneSettings>& tone = w->Order().tone;
+        QVERIFY(tone.has_value());
+        QCOMPARE(tone->tone, Tone::Linear);
+        QVERIFY(tone->range == (ToneRange{ToneRange::Kind::Percentiles, 2000, 99000}));
+        QVERIFY(tone->ramp == FindColourMap("viridis")->colours);
+        QVERIFY(tone->background == (Background{Background::Kind::Colour, Rgb{255, 255, 255}}));
+        QTRY_VERIFY_WITH_TIMEOUT(w->AllShown(), kWaitMs);
+        ExploreOrder plain = w->Order();
+        plain.tone.reset();
+        ExploreSheet sheet(plain);
+        sheet.WaitDone();
+        for (int k = 0; k < 16; ++k) {
+            QVERIFY(w->CellQuilt(k) != nullptr);
+            QCOMPARE(w->CellQuilt(k)->name, sheet.Cell(k).quilt.name);
+        }
     }
 
     void aClickMakesTheCellsQuiltTheProgramsAsSetQuiltWould() {
