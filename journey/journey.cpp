@@ -137,8 +137,8 @@ Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keys, double time) {
         return keys.back().quilt;
     }
     const std::size_t i = StretchAt(keys, time);
-    const double f = std::clamp((time - keys[i].time) / (keys[i + 1].time - keys[i].time), 0.0,
-                                1.0);
+    const double f =
+        std::clamp((time - keys[i].time) / (keys[i + 1].time - keys[i].time), 0.0, 1.0);
     Quilt quilt = keys[i].quilt;  // Emm and the shift of the stretch's first keyframe
     for (std::size_t m = 0; m < kMovingMembers; ++m) {
         double Quilt::*const field = kQuiltMembers[m].field;
@@ -153,8 +153,7 @@ Quilt OrbitQuiltAt(const Orbit& orbit, double phase) {
     for (std::size_t k = 0; k < orbit.travels.size(); ++k) {
         const OrbitTravel& travel = orbit.travels[k];
         const double start = static_cast<double>(k) / (2.0 * n);  // pi k / n, in turns
-        quilt.*travel.field +=
-            travel.amplitude * (SineOfTurns(phase + start) - SineOfTurns(start));
+        quilt.*travel.field += travel.amplitude * (SineOfTurns(phase + start) - SineOfTurns(start));
     }
     return quilt;
 }

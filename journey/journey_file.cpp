@@ -81,7 +81,8 @@ std::string ReadSource(const json& key, KeyframeSource& source) {
         return why;
     }
     if (history) {
-        const std::optional<std::uint64_t> entry = WholeNumber(key["entry"], 0, kMaxKeyframes * 100);
+        const std::optional<std::uint64_t> entry =
+            WholeNumber(key["entry"], 0, kMaxKeyframes * 100);
         if (!entry) {
             return "its \"entry\" must be a whole number from 0";
         }
@@ -138,7 +139,8 @@ std::string ReadTop(const json& top, JourneyFile& file) {
         file.fps = *fps;
     }
     if (top.contains("frames")) {
-        const std::optional<std::uint64_t> frames = WholeNumber(top["frames"], 2, kMaxJourneyFrames);
+        const std::optional<std::uint64_t> frames =
+            WholeNumber(top["frames"], 2, kMaxJourneyFrames);
         if (!frames) {
             return "\"frames\" must be a whole number from 2 to " +
                    std::to_string(kMaxJourneyFrames);
@@ -191,8 +193,8 @@ std::string FormatJourneyFile(const JourneyFile& file) {
     for (std::size_t k = 0; k < file.keyframes.size(); ++k) {
         const KeyframeEntry& e = file.keyframes[k];
         text += k == 0 ? "\n    {" : ",\n    {";
-        text += "\"time\": " + ShortestReal(e.time) + ", \"easing\": \"" +
-                NameOfEasing(e.easing) + "\", ";
+        text += "\"time\": " + ShortestReal(e.time) + ", \"easing\": \"" + NameOfEasing(e.easing) +
+                "\", ";
         switch (e.source.kind) {
             case KeyframeSource::Kind::Quilt:
                 text += "\"quilt\": " + QuiltJson(e.source.quilt);

@@ -18,10 +18,10 @@ std::string QuiltKey(const std::string& time, const std::string& more = "") {
 }
 
 TEST(JourneyFile, ReadsEachSourceEasingAndTheRate) {
-    const std::string text =
-        R"({"fps": 30, "frames": 61, "keyframes": [)" + QuiltKey("0", R"(, "easing": "spline")") +
-        R"(, {"time": 1.5, "session": "b.qlt", "easing": "linear"},)" +
-        R"( {"time": 2, "history": "quilts.json", "entry": 3}]})";
+    const std::string text = R"({"fps": 30, "frames": 61, "keyframes": [)" +
+                             QuiltKey("0", R"(, "easing": "spline")") +
+                             R"(, {"time": 1.5, "session": "b.qlt", "easing": "linear"},)" +
+                             R"( {"time": 2, "history": "quilts.json", "entry": 3}]})";
     std::string why;
     const std::optional<JourneyFile> file = ReadJourneyFile(text, why);
     ASSERT_TRUE(file) << why;
@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                         R"({"time": 1, "quilt": {"lambda": 1e300, "alpha": 0, "beta": 0, )"
                         R"("gamma": 0, "omega": 0, "emm": 0, "shift": 0}})"),
                 "keyframe 2: its quilt cannot be grown: the quilt's parameters are too large "
-                "for the deep renderer (their sizes sum to more than 1000)"}));
+                "for the deep renderer (their sizes sum to more than 1000)"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) {
+        return "Case" + std::to_string(param.index);
+    });
 
 }  // namespace
 }  // namespace mosaikon

@@ -10,8 +10,8 @@
 namespace mosaikon {
 namespace {
 
-Quilt QuiltWith(double lambda, double alpha, double beta, double gamma, double omega,
-                double emm, double shift) {
+Quilt QuiltWith(double lambda, double alpha, double beta, double gamma, double omega, double emm,
+                double shift) {
     return Quilt{lambda, alpha, beta, gamma, omega, emm, shift};
 }
 
@@ -24,8 +24,8 @@ std::vector<Keyframe> ThreeKeys(Easing easing) {
 }
 
 TEST(SineOfTurns, FollowsTheSineAndIsExactAtTheQuarterTurns) {
-    for (double t : {0.0, 0.01, 0.1, 0.125, 0.2, 0.3, 0.49, 0.6, 0.7, 0.8, 0.9, 0.999, 1.37,
-                     -0.3, 12.25}) {
+    for (double t :
+         {0.0, 0.01, 0.1, 0.125, 0.2, 0.3, 0.49, 0.6, 0.7, 0.8, 0.9, 0.999, 1.37, -0.3, 12.25}) {
         EXPECT_NEAR(SineOfTurns(t), std::sin(2.0 * M_PI * t), 4e-16) << t;
     }
     EXPECT_EQ(SineOfTurns(0.0), 0.0);
