@@ -1,6 +1,7 @@
 #include "render/render_option_rules.h"
 
 #include "commands/deep_colours.h"
+#include "journey/frame_names.h"
 
 namespace mosaikon {
 
@@ -234,6 +235,69 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
             "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
             "would be grown, then neither written nor shown",
             false};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<CommandLineRefusal> Refused(std::string message) {
+    return CommandLineRefusal{std::move(message), false};
+}
+
+}  // namespace
+
+std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const RenderOptions& o) {
+    const int makers =
+        (o.animate ? 1 : 0) + (o.keyframes.empty() ? 0 : 1) + (o.orbit.empty() ? 0 : 1);
+    if (makers == 0) {
+        for (const char* name :
+             {"--seconds", "--fps", "--frames", "--easing", "--motion-blur", "--frame-range"}) {
+            if (Given(app, name)) {
+                return Refused(std::string(name) +
+                               " needs a journey: --animate, --keyframes or --orbit");
+            }
+        }
+        return std::nullopt;
+    }
+    if (makers > 1) {
+        return Refused("--animate, --keyframes and --orbit each make a journey: give one of them");
+    }
+    if (o.keyframes.size() == 1) {
+        return Refused(
+            "--keyframes needs two files or more: a journey goes from one quilt to another");
+    }
+    if (o.frames && o.seconds) {
+        return Refused("--frames and --seconds both give the journey's length: give one of them");
+    }
+    if (o.animate && o.seconds) {
+        return Refused(
+            "--seconds: the journey file's keyframes have their own times; give --fps or --frames");
+    }
+    if (o.easing && o.keyframes.empty()) {
+        return Refused(o.animate ? "--easing: the journey file gives each keyframe its easing"
+                                 : "--easing: an orbit goes round at an even pace");
+    }
+    for (const char* name : {"--counts", "--merge", "--region", "--trajectories-range", "--info"}) {
+        if (Given(app, name)) {
+            return Refused(std::string(name) +
+                           ": not with a journey, which writes its frames as -o names them");
+        }
+    }
+    if (o.outputs.empty()) {
+        return Refused(
+            "a journey needs -o with a frame number in the name, such as -o frames/%05d.png");
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (!IsFramePattern(output.path)) {
+            return Refused("-o " + output.path +
+                           ": a journey's frames are numbered: give the number's place as %05d, "
+                           "such as frames/%05d.png");
+        }
+    }
+    if (o.frameRange && !o.seed) {
+        return Refused(
+            "--frame-range needs --seed, so that every part grows its frames from the same points");
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "commands/deep_colours.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "journey/journey.h"
 #include "records/quilt.h"
 
 namespace mosaikon {
@@ -87,6 +88,22 @@ struct RenderOptions {
     // --vary: the sheet holds variations of the quilt the quilt options set, by --spread.
     bool vary = false;
     std::optional<double> spread;
+
+    // A journey, with --deep: every frame a deep picture of the journey's quilt at its time,
+    // written as the numbered PNG frames -o names (frames/%05d.png). One of --animate (a journey
+    // file), --keyframes (pictures or sessions, evenly over --seconds) and --orbit (a loop about
+    // the quilt the quilt options set: each listed real and its amplitude).
+    std::optional<std::string> animate;
+    std::vector<std::string> keyframes;
+    std::vector<std::pair<std::string, double>> orbit;
+    std::optional<double> seconds;
+    std::optional<double> fps;
+    std::optional<std::uint32_t> frames;
+    std::optional<Easing> easing;
+    std::optional<std::uint32_t> motionBlur;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> frameRange;
+
+    bool Journeys() const { return animate || !keyframes.empty() || !orbit.empty(); }
 
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;
