@@ -8,6 +8,7 @@
 
 #include "commands/deep_picture_form.h"
 #include "commands/deep_picture_task.h"
+#include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
@@ -24,6 +25,7 @@
 #include "render/deep_run.h"
 #include "render/interrupt.h"
 #include "render/progress_bar.h"
+#include "render/video_set.h"
 
 namespace mosaikon {
 
@@ -348,6 +350,9 @@ int WriteFrame(const RenderOptions& o, const FramePlan& plan, QuiltState& base,
                std::ostream& err) {
     const PngExtras extras = FrameExtras(plan, base, frame);
     for (const RenderOutput& output : o.outputs) {
+        if (output.kind == OutputKind::Video) {
+            continue;
+        }
         const std::string path = FrameName(output.path, frame);
         DeepPngRows rows(counts, tone, plan.period);
         const PngWriteOutcome written = WritePngRowsFile(path, rows, extras, &InterruptFlag());
@@ -361,9 +366,36 @@ int WriteFrame(const RenderOptions& o, const FramePlan& plan, QuiltState& base,
     return 0;
 }
 
+// A frame as a video takes it: RGB, the palette's colours for the program's tone.
+std::vector<std::uint8_t> FrameRgb(const DeepCounts& counts, const DeepTone& tone,
+                                   std::uint32_t period) {
+    DeepPngRows rows(counts, tone, period);
+    const std::uint64_t width = rows.width();
+    std::vector<std::uint8_t> rgb(width * rows.height() * 3);
+    std::vector<std::uint8_t> row(width * tone.BytesPerPixel());
+    const std::vector<Rgb> palette = rows.palette();
+    for (std::uint64_t y = 0; y < rows.height(); ++y) {
+        std::uint8_t* out = rgb.data() + y * width * 3;
+        rows.ComposeRow(y, tone.indexed() ? row.data() : out);
+        for (std::uint64_t x = 0; tone.indexed() && x < width; ++x) {
+            const Rgb& c = palette[row[x]];
+            out[3 * x] = c.red;
+            out[3 * x + 1] = c.green;
+            out[3 * x + 2] = c.blue;
+        }
+    }
+    return rgb;
+}
+
 int CheckFrameFiles(const RenderOptions& o, const FramePlan& plan, std::ostream& err) {
     for (const RenderOutput& output : o.outputs) {
-        const std::string path = FrameName(output.path, plan.first);
+        const bool video = output.kind == OutputKind::Video;
+        if (video) {
+            if (std::string why = WhyNoVideo(*VideoKindOfName(output.path)); !why.empty()) {
+                return Fail(err, 2, "-o " + output.path + ": " + why);
+            }
+        }
+        const std::string path = video ? output.path : FrameName(output.path, plan.first);
         if (const std::optional<FieldFailure> refused = CheckDeepPictureFile(path)) {
             return Fail(err, 1, "cannot write " + path + ": " + refused->message);
         }
@@ -424,6 +456,12 @@ int RunJourneyRender(const RenderOptions& o, RenderStreams given) {
             return measured;
         }
         const DeepTone tone(exposure.lowest, exposure.highest, plan.tone, base->m_palette);
+        const auto side = static_cast<std::uint32_t>(DeepPictureSide(plan.job.cells, plan.period));
+        VideoSet videos;
+        if (const int opened = videos.Open(o.outputs, side, side, plan.journey.fps, err);
+            opened != 0) {
+            return opened;
+        }
         grower.BeginStage(
             "frames " + std::to_string(plan.first) + " to " + std::to_string(plan.last - 1),
             plan.last - plan.first);
@@ -442,6 +480,18 @@ int RunJourneyRender(const RenderOptions& o, RenderStreams given) {
                 written != 0) {
                 return written;
             }
+            if (!videos.empty()) {
+                if (const int added = videos.Add(FrameRgb(counts, tone, plan.period).data(), err);
+                    added != 0) {
+                    return added;
+                }
+            }
+            if (InterruptRequested()) {
+                return Interrupted(err);
+            }
+        }
+        if (const int finished = videos.Finish(err); finished != 0) {
+            return finished;
         }
         grower.EndStage();
     } catch (const std::bad_alloc&) {

@@ -263,7 +263,8 @@ void RenderCommandLine::AddOutputGroup() {
     m_app
         .add_option("-o", addOutput,
                     "write the picture; .bmp, .pcx or .png by the name (repeatable;\n.png only "
-                    "with --deep)")
+                    "with --deep); a journey's numbered frames (frames/%05d.png)\nor its video "
+                    "(.mp4, .webm, .webp)")
         ->type_name("FILE")
         ->trigger_on_parse();
     AddValue(m_app, "--save-session", "FILE",
@@ -445,8 +446,7 @@ void RenderCommandLine::AddJourneyGroup() {
         m_app, "--seconds", "S",
         "the journey's length in seconds (--keyframes; an orbit's default " + std::string("4)"),
         m_options.seconds, Reader<double>(ReadJourneySeconds));
-    AddValue(m_app, "--fps", "F", "frames a second (1 to 240; default 24, or the file's)",
-             m_options.fps, Reader<double>(ReadFps));
+
     AddValue(m_app, "--frames", "N",
              "the journey's frames, in place of its length at --fps (1 to " +
                  Whole(kMaxJourneyFrames) + ")",
@@ -463,6 +463,17 @@ void RenderCommandLine::AddJourneyGroup() {
              "write only frames A to B - 1 (needs --seed): parts made anywhere\njoin into the "
              "frames of one run",
              m_options.frameRange, Reader<std::pair<std::uint32_t, std::uint32_t>>(ReadFrameRange));
+    // --fps and --encode are for the frames of a journey made before, too: no --deep.
+    m_app.option_defaults()->group("Videos: -o FILE.mp4, .webm (VP9) or .webp (animated)");
+    AddValue(m_app, "--fps", "F", "frames a second (1 to 240; default 24, or the file's)",
+             m_options.fps, Reader<double>(ReadFps));
+    AddValue(m_app, "--encode", "FOLDER",
+             "join the PNG frames of FOLDER, in the order of their names, into\nthe videos -o "
+             "names, at --fps",
+             m_options.encode, Reader<std::string>([](const std::string& text, std::string& v) {
+                 v = text;
+                 return std::string();
+             }));
 }
 
 void RenderCommandLine::RefuseUnknownOption() const {

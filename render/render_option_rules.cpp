@@ -86,7 +86,7 @@ bool Broken(const CLI::App& app, const PairRule& rule) {
 
 std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
     for (const RenderOutput& output : o.outputs) {
-        if (output.kind != OutputKind::Png) {
+        if (output.kind != OutputKind::Png && !(output.kind == OutputKind::Video && o.Journeys())) {
             return CommandLineRefusal{
                 "-o " + output.path + ": deep pictures are written as PNG only", false};
         }
@@ -245,14 +245,56 @@ std::optional<CommandLineRefusal> Refused(std::string message) {
     return CommandLineRefusal{std::move(message), false};
 }
 
+// --encode joins frames that are made already: a journey, --deep and the quilt's options have
+// nothing to do there, and every -o is a video.
+std::optional<CommandLineRefusal> BrokenEncodeRule(const CLI::App& app, const RenderOptions& o,
+                                                   int makers) {
+    if (makers > 0 || o.deep) {
+        return Refused(std::string(o.deep ? "--deep" : "a journey") +
+                       ": not with --encode, which joins frames made before (a journey writes "
+                       "its video itself)");
+    }
+    for (const char* name :
+         {"--seed", "--session", "--alpha", "--beta", "--gamma", "--lambda", "--omega", "--size",
+          "--emm", "--offset", "--use-random", "--steps", "--iterations", "--period",
+          "--palette-seed", "--save-session", "--loop", "--info", "--sheet"}) {
+        if (Given(app, name)) {
+            return Refused(std::string(name) +
+                           ": not with --encode, which joins frames made before");
+        }
+    }
+    if (o.outputs.empty()) {
+        return Refused("--encode needs -o with a video's name: clip.mp4, clip.webm or clip.webp");
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Video) {
+            return Refused("-o " + output.path + ": --encode writes videos: .mp4, .webm or .webp");
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const RenderOptions& o) {
     const int makers =
         (o.animate ? 1 : 0) + (o.keyframes.empty() ? 0 : 1) + (o.orbit.empty() ? 0 : 1);
+    if (o.encode) {
+        return BrokenEncodeRule(app, o, makers);
+    }
     if (makers == 0) {
+        if (Given(app, "--fps")) {
+            return Refused("--fps needs a journey (--animate, --keyframes or --orbit) or --encode");
+        }
+        for (const RenderOutput& output : o.outputs) {
+            if (output.kind == OutputKind::Video) {
+                return Refused("-o " + output.path +
+                               ": a video holds a journey's frames: give --deep with --animate, "
+                               "--keyframes or --orbit, or --encode with a folder of frames");
+            }
+        }
         for (const char* name :
-             {"--seconds", "--fps", "--frames", "--easing", "--motion-blur", "--frame-range"}) {
+             {"--seconds", "--frames", "--easing", "--motion-blur", "--frame-range"}) {
             if (Given(app, name)) {
                 return Refused(std::string(name) +
                                " needs a journey: --animate, --keyframes or --orbit");
@@ -288,12 +330,22 @@ std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const R
         return Refused(
             "a journey needs -o with a frame number in the name, such as -o frames/%05d.png");
     }
+    bool video = false;
     for (const RenderOutput& output : o.outputs) {
-        if (!IsFramePattern(output.path)) {
+        video = video || output.kind == OutputKind::Video;
+        if (output.kind != OutputKind::Video && !IsFramePattern(output.path)) {
             return Refused("-o " + output.path +
                            ": a journey's frames are numbered: give the number's place as %05d, "
                            "such as frames/%05d.png");
         }
+    }
+    if (video && o.frameRange) {
+        return Refused(
+            "--frame-range writes a part of the frames as PNG: join the parts into a "
+            "video with --encode");
+    }
+    if (video && o.background && o.background->kind == Background::Kind::Transparent) {
+        return Refused("--background transparent: a video's frames have no transparency");
     }
     if (o.frameRange && !o.seed) {
         return Refused(

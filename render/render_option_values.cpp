@@ -8,6 +8,7 @@
 #include "commands/deep_picture_form.h"
 #include "commands/small_forms.h"
 #include "deep/deep_picture_rows.h"
+#include "io/video_writer.h"
 #include "records/deep_job.h"
 
 namespace mosaikon {
@@ -108,6 +109,10 @@ std::string ReadOutput(const std::string& text, RenderOutput& value) {
             value = {text, kind};
             return {};
         }
+    }
+    if (VideoKindOfName(text)) {
+        value = {text, OutputKind::Video};
+        return {};
     }
     return "the file name must end in .bmp, .pcx or .png";
 }

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 // The largest --seed, and the least: every whole number up to it is a double of its own.
 inline constexpr std::int64_t kRenderSeedLimit = std::int64_t{1} << 53;
 
-enum class OutputKind { Bmp, Pcx, Png, GifLoop };
+// Video: a journey's frames as one MP4, WebM or animated WebP file.
+enum class OutputKind { Bmp, Pcx, Png, GifLoop, Video };
 
 struct RenderOutput {
     std::string path;
@@ -102,6 +103,9 @@ struct RenderOptions {
     std::optional<Easing> easing;
     std::optional<std::uint32_t> motionBlur;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> frameRange;
+    // --encode FOLDER: the folder's PNG frames, in the order of their names, joined into the
+    // videos -o names, at --fps.
+    std::optional<std::string> encode;
 
     bool Journeys() const { return animate || !keyframes.empty() || !orbit.empty(); }
 

@@ -16,6 +16,7 @@
 #include "params/random_restart_port.h"
 #include "records/crt_rand.h"
 #include "render/deep_run.h"
+#include "render/encode_run.h"
 #include "render/interrupt.h"
 #include "render/journey_run.h"
 #include "render/output_clash.h"
@@ -309,6 +310,9 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     if (const std::string clash = OutputClash(parsed.options); !clash.empty()) {
         streams.err << kProgram << ": " << clash << '\n';
         return 2;
+    }
+    if (parsed.options.encode) {
+        return RunEncodeRender(parsed.options, streams);
     }
     if (parsed.options.deep && parsed.options.Journeys()) {
         return RunJourneyRender(parsed.options, streams);
