@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JourneyRefusal,
     ::testing::Values(
         Refusal{{"--orbit", "beta=0.001", "-o", "%d.png"}, "option '--orbit' needs --deep"},
-        Refusal{{"--deep", "--fps", "30", "-o", "a.png"},
-                "--fps needs a journey: --animate, --keyframes or --orbit"},
+        Refusal{{"--deep", "--motion-blur", "2", "-o", "a.png"},
+                "--motion-blur needs a journey: --animate, --keyframes or --orbit"},
         Refusal{Join(kOrbit, {"--animate", "j.json", "-o", "%d.png"}),
                 "--animate, --keyframes and --orbit each make a journey: give one of them"},
         Refusal{Join(kOrbit, {"--frames", "3", "--seconds", "2", "-o", "%d.png"}),
