@@ -36,6 +36,11 @@ line run --session in.qlt --steps 250000 --iterations 2000000 --period=3 --palet
   -o a.bmp -o b.PCX --save-session out.qlt --progress
 line bad_values --size 19 --iterations 99999 --period 0 --gamma 0.1112
 line flags --help --version -h --info=1
+line journey --deep --seed 4 --orbit beta=0.002,gamma=0.001 --frames 24 --fps 30 \
+  --motion-blur 2 --frame-range 0:12 -o frames/%05d.png
+line keyframes --deep --keyframes a.png b.qlt c.png --seconds 8 --easing spline -o clip.mp4 \
+  -o f%d.png --animate j.json
+line encode --encode frames/ --fps 24 -o clip.webm -o clip.webp
 
 # A picture as the renderer writes it, carrying its session in the private chunk, and the ways
 # such a chunk can be wrong: damaged, cut, missing, or after the image data.
