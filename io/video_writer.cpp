@@ -35,7 +35,7 @@ std::string Lower(std::string text) {
 }
 
 // The temporary beside `path` that a video is written into.
-std::string TemporaryOf(const std::string& path) {
+[[maybe_unused]] std::string TemporaryOf(const std::string& path) {
     return path + ".part" + std::to_string(::getpid());
 }
 
