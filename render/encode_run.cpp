@@ -100,6 +100,11 @@ int RunEncodeRender(const RenderOptions& o, RenderStreams given) {
     ProgressBar display(given.err, o.progress && given.errIsTerminal, ProgressBar::Style::Count, 1);
     ProgressMessages messages(given.err, display);
     std::ostream& err = messages;
+    for (const RenderOutput& output : o.outputs) {
+        if (std::string no = WhyNoVideo(*VideoKindOfName(output.path)); !no.empty()) {
+            return Fail(err, 2, "-o " + output.path + ": " + no);
+        }
+    }
     std::string why;
     const std::vector<std::string> frames = FramesIn(*o.encode, why);
     if (!why.empty()) {

@@ -39,6 +39,10 @@ struct Kind {
     bool built;
 };
 
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 class JourneyVideoKind : public JourneyVideoTest, public ::testing::WithParamInterface<Kind> {};
 
 TEST_P(JourneyVideoKind, HasTheFramesSizeAndRateAskedAndEncodeMakesItAgain) {
@@ -73,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JourneyVideoKind,
                          });
 
 TEST_F(JourneyVideoTest, EncodeRefusesFramesOfTwoSizesAndLeavesNoVideo) {
+    if (!MOSAIKON_HAVE_FFMPEG) {
+        GTEST_SKIP() << "this build writes no WebM files";
+    }
     std::filesystem::create_directories(In("mixed"));
     for (const char* cells : {"20", "24"}) {
         ASSERT_EQ(RenderDeep({"--seed", "1", "--cells", cells, "--iterations", "1000", "-o",
