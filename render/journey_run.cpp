@@ -299,6 +299,10 @@ class FrameGrower {
     std::uint64_t m_total = 0;
 };
 
+// The exposure frames' counts are kept for the frames the range writes up to this many cells
+// (32 MB a frame); larger ones are grown again rather than held.
+constexpr std::uint32_t kMostKeptCells = 2048;
+
 // The exposure frames' counts, grown first; those the range writes are kept for it.
 int MeasureExposure(const FramePlan& plan, FrameGrower& grower, CountExtremes& exposure,
                     std::map<std::uint32_t, DeepCounts>& kept) {
@@ -312,7 +316,7 @@ int MeasureExposure(const FramePlan& plan, FrameGrower& grower, CountExtremes& e
             return grown;
         }
         measured.push_back(CountExtremes{counts.Lowest(), counts.Highest()});
-        if (frame >= plan.first && frame < plan.last) {
+        if (frame >= plan.first && frame < plan.last && plan.job.cells <= kMostKeptCells) {
             kept.emplace(frame, std::move(counts));
         }
     }
