@@ -464,7 +464,7 @@ void RenderCommandLine::AddJourneyGroup() {
              "frames of one run",
              m_options.frameRange, Reader<std::pair<std::uint32_t, std::uint32_t>>(ReadFrameRange));
     // --fps and --encode are for the frames of a journey made before, too: no --deep.
-    m_app.option_defaults()->group("Videos: -o FILE.mp4, .webm (VP9) or .webp (animated)");
+    m_app.option_defaults()->group("Videos: -o FILE.mp4 (H.264), .webm (VP9) or .webp (animated)");
     AddValue(m_app, "--fps", "F", "frames a second (1 to 240; default 24, or the file's)",
              m_options.fps, Reader<double>(ReadFps));
     AddValue(m_app, "--encode", "FOLDER",

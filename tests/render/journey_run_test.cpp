@@ -8,6 +8,8 @@
 
 #include "engine/hit_grid.h"
 #include "engine/quilt_state.h"
+#include "history/quilt_history.h"
+#include "history/quilt_history_file.h"
 #include "io/session_file_access.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"
@@ -147,6 +149,31 @@ TEST_F(JourneyRunTest, AJourneyFileTakesItsSessionsFromItsOwnFolder) {
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(Frames(frames), (std::vector<std::string>{"0.png", "1.png", "2.png"}));
     EXPECT_TRUE(QuiltOfFile(frames + "/2.png").SameAs(QuiltOfFile(In("trip/end.qlt"))));
+}
+
+// A keyframe from a history file: its entry in the file's order, from 0, newest first. An
+// entry past the last is refused by name.
+TEST_F(JourneyRunTest, AJourneyFileTakesAHistoryEntrysQuilt) {
+    HistoryEntry older, newer;
+    older.quilt = Quilt{0.1, -0.2, 0.05, 0.01, 0.002, 1, 0};
+    newer.quilt = Quilt{-0.1, 0.2, -0.35, 0.05, -0.004, -1, 0.5};
+    older.size = newer.size = 100;
+    older.name = "Qs000001";
+    newer.name = "Qs000002";
+    std::ofstream(In("quilts.json")) << FormatHistory(QuiltHistory({newer, older}));
+    const auto journey = [&](int entry) {
+        std::ofstream(In("trip.json"))
+            << R"({"frames": 2, "keyframes": [{"time": 0, "history": "quilts.json", "entry": )"
+            << entry << R"(}, {"time": 1, "history": "quilts.json", "entry": 1}]})";
+        return RenderDeep(Join(kSmall, {"--animate", In("trip.json"), "-o", In("%d.png")}));
+    };
+    const RenderRun run = journey(0);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(QuiltOfFile(In("0.png")).SameAs(newer.quilt));
+    EXPECT_TRUE(QuiltOfFile(In("1.png")).SameAs(older.quilt));
+    const RenderRun past = journey(2);
+    EXPECT_EQ(past.code, 1);
+    EXPECT_EQ(past.err, "mosaikon-render: " + In("quilts.json") + " has 2 entries, no entry 2\n");
 }
 
 struct Refusal {
