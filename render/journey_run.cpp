@@ -434,6 +434,75 @@ int SetUp(const RenderOptions& o, std::unique_ptr<QuiltState>& base, FramePlan& 
     return CheckFrameFiles(o, plan, err);
 }
 
+// What the frames are written with, once the exposure is known.
+struct FrameWriting {
+    const RenderOptions& o;
+    const FramePlan& plan;
+    QuiltState& base;
+    const DeepTone& tone;
+    const CountExtremes& exposure;
+    VideoSet& videos;
+};
+
+// Frame `frame`'s counts (grown now, or kept from the exposure), its PNG files and its place
+// in the videos.
+int WriteJourneyFrame(const FrameWriting& w, std::uint32_t frame, FrameGrower& grower,
+                      std::map<std::uint32_t, DeepCounts>& kept, std::ostream& err) {
+    const auto found = kept.find(frame);
+    DeepCounts counts =
+        found != kept.end() ? std::move(found->second) : DeepCounts(w.plan.job.cells);
+    if (found != kept.end()) {
+        kept.erase(found);
+        grower.Skip();
+    } else if (const int grown = grower.Grow(frame, counts); grown != 0) {
+        return grown;
+    }
+    TakeIntoExposure(counts, w.exposure, w.tone.indexed());
+    if (const int written = WriteFrame(w.o, w.plan, w.base, w.tone, frame, counts, err);
+        written != 0) {
+        return written;
+    }
+    if (!w.videos.empty()) {
+        return w.videos.Add(FrameRgb(counts, w.tone, w.plan.period).data(), err);
+    }
+    return 0;
+}
+
+// The exposure, then every frame of the range and the videos.
+int RenderJourney(const RenderOptions& o, const FramePlan& plan, QuiltState& base,
+                  ProgressBar& display, std::ostream& err) {
+    FrameGrower grower(plan, display, err);
+    CountExtremes exposure;
+    std::map<std::uint32_t, DeepCounts> kept;
+    if (const int measured = MeasureExposure(plan, grower, exposure, kept); measured != 0) {
+        return measured;
+    }
+    const DeepTone tone(exposure.lowest, exposure.highest, plan.tone, base.m_palette);
+    const auto side = static_cast<std::uint32_t>(DeepPictureSide(plan.job.cells, plan.period));
+    VideoSet videos;
+    if (const int opened = videos.Open(o.outputs, side, side, plan.journey.fps, err); opened != 0) {
+        return opened;
+    }
+    grower.BeginStage(
+        "frames " + std::to_string(plan.first) + " to " + std::to_string(plan.last - 1),
+        plan.last - plan.first);
+    const FrameWriting writing{o, plan, base, tone, exposure, videos};
+    for (std::uint32_t frame = plan.first; frame < plan.last; ++frame) {
+        if (const int written = WriteJourneyFrame(writing, frame, grower, kept, err);
+            written != 0) {
+            return written;
+        }
+        if (InterruptRequested()) {
+            return Interrupted(err);
+        }
+    }
+    if (const int finished = videos.Finish(err); finished != 0) {
+        return finished;
+    }
+    grower.EndStage();
+    return 0;
+}
+
 }  // namespace
 
 int RunJourneyRender(const RenderOptions& o, RenderStreams given) {
@@ -449,61 +518,15 @@ int RunJourneyRender(const RenderOptions& o, RenderStreams given) {
         crt::srand(*o.paletteSeed);
         RandomPalette(base->m_palette, 256);
     }
-    const std::size_t exposureFrames = ExposureFrames(plan.journey).size();
-    display.WeighStages(
-        {static_cast<double>(exposureFrames), static_cast<double>(plan.last - plan.first)});
-    FrameGrower grower(plan, display, err);
-    CountExtremes exposure;
-    std::map<std::uint32_t, DeepCounts> kept;
+    display.WeighStages({static_cast<double>(ExposureFrames(plan.journey).size()),
+                         static_cast<double>(plan.last - plan.first)});
     try {
-        if (const int measured = MeasureExposure(plan, grower, exposure, kept); measured != 0) {
-            return measured;
-        }
-        const DeepTone tone(exposure.lowest, exposure.highest, plan.tone, base->m_palette);
-        const auto side = static_cast<std::uint32_t>(DeepPictureSide(plan.job.cells, plan.period));
-        VideoSet videos;
-        if (const int opened = videos.Open(o.outputs, side, side, plan.journey.fps, err);
-            opened != 0) {
-            return opened;
-        }
-        grower.BeginStage(
-            "frames " + std::to_string(plan.first) + " to " + std::to_string(plan.last - 1),
-            plan.last - plan.first);
-        for (std::uint32_t frame = plan.first; frame < plan.last; ++frame) {
-            const auto found = kept.find(frame);
-            DeepCounts counts =
-                found != kept.end() ? std::move(found->second) : DeepCounts(plan.job.cells);
-            if (found != kept.end()) {
-                kept.erase(found);
-                grower.Skip();
-            } else if (const int grown = grower.Grow(frame, counts); grown != 0) {
-                return grown;
-            }
-            TakeIntoExposure(counts, exposure, tone.indexed());
-            if (const int written = WriteFrame(o, plan, *base, tone, frame, counts, err);
-                written != 0) {
-                return written;
-            }
-            if (!videos.empty()) {
-                if (const int added = videos.Add(FrameRgb(counts, tone, plan.period).data(), err);
-                    added != 0) {
-                    return added;
-                }
-            }
-            if (InterruptRequested()) {
-                return Interrupted(err);
-            }
-        }
-        if (const int finished = videos.Finish(err); finished != 0) {
-            return finished;
-        }
-        grower.EndStage();
+        return RenderJourney(o, plan, *base, display, err);
     } catch (const std::bad_alloc&) {
         return Fail(err, 1,
                     "not enough memory for " + std::to_string(plan.job.cells) + " x " +
                         std::to_string(plan.job.cells) + " cells: try fewer cells with --cells");
     }
-    return 0;
 }
 
 }  // namespace mosaikon
