@@ -316,6 +316,16 @@ std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const R
         return Refused(
             "--seconds: the journey file's keyframes have their own times; give --fps or --frames");
     }
+    if (o.animate || !o.keyframes.empty()) {
+        for (const char* name : {"--session", "--alpha", "--beta", "--gamma", "--lambda", "--omega",
+                                 "--emm", "--offset"}) {
+            if (Given(app, name)) {
+                return Refused(std::string(name) +
+                               ": a journey's quilts come from its keyframes (an orbit goes "
+                               "about the quilt this sets)");
+            }
+        }
+    }
     if (o.easing && o.keyframes.empty()) {
         return Refused(o.animate ? "--easing: the journey file gives each keyframe its easing"
                                  : "--easing: an orbit goes round at an even pace");

@@ -226,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "--keyframes needs two files or more"},
         Refusal{Join(kOrbit, {"--frames", "4", "--frame-range", "2:5", "-o", "%d.png"}),
                 "--frame-range: the journey has 4 frames, 0 to 3"},
+        Refusal{{"--deep", "--keyframes", "a.qlt", "b.qlt", "--alpha", "0.1", "-o", "%d.png"},
+                "--alpha: a journey's quilts come from its keyframes"},
         Refusal{{"--deep", "--animate", "j.txt", "-o", "%d.png"},
                 "--animate j.txt: a journey file's name must end in .json"}),
     [](const ::testing::TestParamInfo<Refusal>& param) {
