@@ -151,6 +151,19 @@ TEST_F(JourneyRunTest, AJourneyFileTakesItsSessionsFromItsOwnFolder) {
     EXPECT_TRUE(QuiltOfFile(frames + "/2.png").SameAs(QuiltOfFile(In("trip/end.qlt"))));
 }
 
+// --progress follows the whole job: the exposure frames, then the frames of the range.
+TEST_F(JourneyRunTest, ProgressFollowsTheExposureThenTheFrames) {
+    const RenderRun run =
+        RenderDeep(Join(kSmall, {"--orbit", "lambda=0.01", "--frames", "6", "--frame-range", "2:5",
+                                 "--progress", "-o", In("%d.png")}),
+                   true);
+    ASSERT_EQ(run.code, 0) << run.err;
+    for (const char* stage : {"[1/2] measuring the exposure on 4 frames",
+                              "[2/2] frames 2 to 4  100.0%", "| job 100.0%"}) {
+        EXPECT_NE(run.err.find(stage), std::string::npos) << stage << "\n" << run.err;
+    }
+}
+
 // A keyframe from a history file: its entry in the file's order, from 0, newest first. An
 // entry past the last is refused by name.
 TEST_F(JourneyRunTest, AJourneyFileTakesAHistoryEntrysQuilt) {
