@@ -28,14 +28,22 @@ std::size_t StretchAt(const std::vector<Keyframe>& keys, double time) {
 
 // The spline's pace at keyframe i for one real: the slope between its neighbours, or at an end
 // the slope of its one stretch.
-double Pace(const std::vector<Keyframe>& keys, std::size_t i, double Quilt::*field) {
+double Pace(const std::vector<Keyframe>& keys, std::size_t i, double Quilt::*field, bool loop) {
+    const std::size_t last = keys.size() - 1;
+    if (loop && (i == 0 || i == last)) {
+        // Across the seam: the last keyframe is the first again, one length later.
+        const double length = keys[last].time - keys[0].time;
+        return (keys[1].quilt.*field - keys[last - 1].quilt.*field) /
+               (keys[1].time - keys[last - 1].time + length);
+    }
     const std::size_t before = i == 0 ? 0 : i - 1;
-    const std::size_t after = i + 1 < keys.size() ? i + 1 : i;
+    const std::size_t after = i < last ? i + 1 : i;
     return (keys[after].quilt.*field - keys[before].quilt.*field) /
            (keys[after].time - keys[before].time);
 }
 
-double Eased(const std::vector<Keyframe>& keys, std::size_t i, double f, double Quilt::*field) {
+double Eased(const std::vector<Keyframe>& keys, std::size_t i, double f, double Quilt::*field,
+             bool loop) {
     const double a = keys[i].quilt.*field;
     const double b = keys[i + 1].quilt.*field;
     switch (keys[i].easing) {
@@ -51,8 +59,8 @@ double Eased(const std::vector<Keyframe>& keys, std::size_t i, double f, double 
             const double h10 = f3 - 2.0 * f2 + f;
             const double h01 = 3.0 * f2 - 2.0 * f3;
             const double h11 = f3 - f2;
-            return h00 * a + h10 * span * Pace(keys, i, field) + h01 * b +
-                   h11 * span * Pace(keys, i + 1, field);
+            return h00 * a + h10 * span * Pace(keys, i, field, loop) + h01 * b +
+                   h11 * span * Pace(keys, i + 1, field, loop);
         }
     }
     return a;
@@ -116,9 +124,9 @@ double SineOfTurns(double turns) {
     }
 }
 
-std::uint32_t FramesOfKeyframes(const std::vector<Keyframe>& keyframes, double fps) {
+std::uint32_t FramesOfKeyframes(const std::vector<Keyframe>& keyframes, double fps, bool loop) {
     const double length = keyframes.back().time - keyframes.front().time;
-    const double frames = std::round(length * fps) + 1.0;
+    const double frames = std::round(length * fps) + (loop ? 0.0 : 1.0);
     return static_cast<std::uint32_t>(
         std::clamp(frames, 2.0, static_cast<double>(kMaxJourneyFrames)));
 }
@@ -129,7 +137,7 @@ std::uint32_t FramesOfSeconds(double seconds, double fps) {
         std::clamp(frames, 1.0, static_cast<double>(kMaxJourneyFrames)));
 }
 
-Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keys, double time) {
+Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keys, double time, bool loop) {
     if (time <= keys.front().time) {
         return keys.front().quilt;
     }
@@ -142,7 +150,7 @@ Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keys, double time) {
     Quilt quilt = keys[i].quilt;  // Emm and the shift of the stretch's first keyframe
     for (std::size_t m = 0; m < kMovingMembers; ++m) {
         double Quilt::*const field = kQuiltMembers[m].field;
-        quilt.*field = Eased(keys, i, f, field);
+        quilt.*field = Eased(keys, i, f, field, loop);
     }
     return quilt;
 }
@@ -166,10 +174,14 @@ Quilt JourneyQuilt(const Journey& journey, std::uint32_t frame, std::uint32_t su
         return OrbitQuiltAt(*journey.orbit, at / journey.frames);
     }
     const std::vector<Keyframe>& keys = journey.keyframes;
+    const double length = keys.back().time - keys.front().time;
+    if (journey.loop) {
+        const double turn = at / journey.frames;
+        return KeyframeQuiltAt(keys, keys.front().time + length * (turn - std::floor(turn)), true);
+    }
     if (journey.frames < 2 || frame + 1 >= journey.frames) {
         return journey.frames < 2 ? keys.front().quilt : keys.back().quilt;
     }
-    const double length = keys.back().time - keys.front().time;
     return KeyframeQuiltAt(keys, keys.front().time + length * (at / (journey.frames - 1)));
 }
 
@@ -181,9 +193,11 @@ std::vector<std::uint32_t> ExposureFrames(const Journey& journey) {
     } else {
         const std::vector<Keyframe>& keys = journey.keyframes;
         const double length = keys.back().time - keys.front().time;
+        const std::uint32_t span = journey.loop ? n : n - 1;
         for (const Keyframe& key : keys) {
             const double share = length > 0.0 ? (key.time - keys.front().time) / length : 0.0;
-            frames.push_back(static_cast<std::uint32_t>(std::lround(share * (n - 1))));
+            const auto frame = static_cast<std::uint32_t>(std::lround(share * span));
+            frames.push_back(journey.loop && frame >= n ? 0 : frame);
         }
     }
     std::sort(frames.begin(), frames.end());

@@ -48,6 +48,9 @@ struct Journey {
     std::optional<Orbit> orbit;       // one turn of an orbit, which comes back to its start
     std::uint32_t frames = 1;
     double fps = 24.0;
+    // The keyframes go round: the last is the first's quilt again, which no frame shows twice
+    // (the frame after the last would be the first), and the spline runs on through it.
+    bool loop = false;
 };
 
 inline constexpr double kDefaultFps = 24.0;
@@ -58,25 +61,30 @@ inline constexpr std::uint32_t kMaxMotionBlur = 64;
 inline constexpr double kDefaultOrbitSeconds = 4.0;
 
 // The frames a journey of keyframes gets from its length: one at each end and `fps` a
-// second between them, the length rounded to whole frames; at least 2.
-std::uint32_t FramesOfKeyframes(const std::vector<Keyframe>& keyframes, double fps);
+// second between them, the length rounded to whole frames, at least 2; for a loop `fps` a
+// second without the end, which is its start again.
+std::uint32_t FramesOfKeyframes(const std::vector<Keyframe>& keyframes, double fps,
+                                bool loop = false);
 // An orbit's frames in `seconds`: the frame after the last is the first again.
 std::uint32_t FramesOfSeconds(double seconds, double fps);
 
-// The quilt at `time` of keyframes with increasing times (clamped to the first and last).
-Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keyframes, double time);
+// The quilt at `time` of keyframes with increasing times (clamped to the first and last). In
+// a loop the spline's pace at the first and last keyframe is the slope across the seam,
+// between the last but one keyframe and the second.
+Quilt KeyframeQuiltAt(const std::vector<Keyframe>& keyframes, double time, bool loop = false);
 // The quilt at `phase` of an orbit (one turn from 0 to 1).
 Quilt OrbitQuiltAt(const Orbit& orbit, double phase);
 
 // The quilt of frame `frame`'s sub-frame `sub` of `subs` (motion blur: the sub-frames part the
 // time from this frame to the next evenly, the first at the frame itself). Keyframes: frame 0
 // is the first keyframe and the last frame the last one, the frames evenly between; the
-// sub-frames of the last frame stay on it. An orbit: frame k is phase k / frames.
+// sub-frames of the last frame stay on it. A loop of keyframes: frame k at k / frames of the
+// way from the first keyframe to the last. An orbit: frame k is phase k / frames.
 Quilt JourneyQuilt(const Journey& journey, std::uint32_t frame, std::uint32_t sub = 0,
                    std::uint32_t subs = 1);
 
-// The frames the exposure is measured on: those nearest the keyframes, or an orbit's quarter
-// turns; each once, in order.
+// The frames the exposure is measured on: those nearest the keyframes (a loop's last is its
+// frame 0), or an orbit's quarter turns; each once, in order.
 std::vector<std::uint32_t> ExposureFrames(const Journey& journey);
 
 // sin(2 pi turns) by the program's own series, the same bits on every machine (an orbit's

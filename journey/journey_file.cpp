@@ -127,9 +127,16 @@ std::string ReadTop(const json& top, JourneyFile& file) {
         return "a journey file holds one JSON object";
     }
     for (const auto& [name, value] : top.items()) {
-        if (name != "keyframes" && name != "fps" && name != "frames") {
-            return "the key \"" + name + "\" is not one of a journey's (keyframes, fps, frames)";
+        if (name != "keyframes" && name != "fps" && name != "frames" && name != "loop") {
+            return "the key \"" + name +
+                   "\" is not one of a journey's (keyframes, fps, frames, loop)";
         }
+    }
+    if (top.contains("loop")) {
+        if (!top["loop"].is_boolean()) {
+            return "\"loop\" must be true or false";
+        }
+        file.loop = top["loop"].get<bool>();
     }
     if (top.contains("fps")) {
         const std::optional<double> fps = JsonReal(&top["fps"]);
@@ -188,6 +195,9 @@ std::string FormatJourneyFile(const JourneyFile& file) {
     }
     if (file.frames) {
         text += "  \"frames\": " + std::to_string(*file.frames) + ",\n";
+    }
+    if (file.loop) {
+        text += "  \"loop\": true,\n";
     }
     text += "  \"keyframes\": [";
     for (std::size_t k = 0; k < file.keyframes.size(); ++k) {

@@ -41,6 +41,7 @@ struct JourneyFile {
     std::vector<KeyframeEntry> keyframes;
     std::optional<double> fps;
     std::optional<std::uint32_t> frames;
+    bool loop = false;  // the last keyframe is the first's quilt again (Journey::loop)
 
     friend bool operator==(const JourneyFile&, const JourneyFile&) = default;
 };
@@ -51,13 +52,13 @@ inline constexpr std::size_t kMaxKeyframePathBytes = 4096;
 
 // The file of `text`, or nothing with `why` telling the first thing wrong, in words for its
 // author ("keyframe 2: its time must come after keyframe 1's"). An object of this form:
-//   {"fps": 24, "frames": 97, "keyframes": [
+//   {"fps": 24, "frames": 97, "loop": false, "keyframes": [
 //     {"time": 0, "quilt": {"lambda": ..., "shift": 0}, "easing": "spline"},
 //     {"time": 2, "session": "b.qlt"},
 //     {"time": 4, "history": "quilts.json", "entry": 3}]}
-// fps and frames may be left out; every keyframe has a time (increasing from keyframe to
-// keyframe), exactly one source, and an easing (linear, smooth or spline; smooth when left out)
-// for the stretch after it. Anything else in the file is refused.
+// fps, frames and loop (true or false) may be left out; every keyframe has a time (increasing from
+// keyframe to keyframe), exactly one source, and an easing (linear, smooth or spline; smooth when
+// left out) for the stretch after it. Anything else in the file is refused.
 std::optional<JourneyFile> ReadJourneyFile(std::string_view text, std::string& why);
 
 // The file's text, which ReadJourneyFile reads back as the same file.

@@ -144,9 +144,16 @@ int JourneyOfFile(const RenderOptions& o, Journey& journey, std::ostream& err) {
         }
         journey.keyframes.push_back(key);
     }
+    if (file->loop && !journey.keyframes.back().quilt.SameAs(journey.keyframes.front().quilt)) {
+        return Fail(err, 2,
+                    *o.animate +
+                        ": a loop comes back to its start: its last keyframe must be "
+                        "the first one's quilt again");
+    }
+    journey.loop = file->loop;
     journey.fps = o.fps.value_or(file->fps.value_or(kDefaultFps));
-    journey.frames =
-        o.frames.value_or(file->frames.value_or(FramesOfKeyframes(journey.keyframes, journey.fps)));
+    journey.frames = o.frames.value_or(
+        file->frames.value_or(FramesOfKeyframes(journey.keyframes, journey.fps, journey.loop)));
     return 0;
 }
 

@@ -111,6 +111,8 @@ printf '{"fps": 24, "frames": 49, "keyframes": [{"time": 0, "quilt": %s, "easing
   "$q" >"$journeys/three_sources.json"
 printf '{"keyframes": [{"time": 0, "quilt": %s}, {"time": 0, "quilt": %s}]}\n' "$q" "$q" \
   >"$journeys/same_time.json"
+printf '{"loop": true, "keyframes": [{"time": 0, "quilt": %s, "easing": "spline"}, {"time": 3, "session": "b.qlt"}, {"time": 6, "quilt": %s}]}\n' \
+  "$q" "$q" >"$journeys/loop.json"
 printf '{"keyframes": [{"time": 0, "quilt": %s}, {"time": 1e-300, "quilt": {"lambda": -0, "alpha": 1e2, "beta": 0, "gamma": 0, "omega": 0, "emm": 0, "shift": 0.5}, "easing": "smooth"}]}\n' \
   "$q" >"$journeys/tiny_stretch.json"
 printf '{"keyframes": [{"time": 0, "history": "h\\u0000x", "entry": 1}, {"time": 2, "session": "a"}]' \

@@ -18,7 +18,7 @@ std::string QuiltKey(const std::string& time, const std::string& more = "") {
 }
 
 TEST(JourneyFile, ReadsEachSourceEasingAndTheRate) {
-    const std::string text = R"({"fps": 30, "frames": 61, "keyframes": [)" +
+    const std::string text = R"({"fps": 30, "frames": 61, "loop": true, "keyframes": [)" +
                              QuiltKey("0", R"(, "easing": "spline")") +
                              R"(, {"time": 1.5, "session": "b.qlt", "easing": "linear"},)" +
                              R"( {"time": 2, "history": "quilts.json", "entry": 3}]})";
@@ -27,6 +27,7 @@ TEST(JourneyFile, ReadsEachSourceEasingAndTheRate) {
     ASSERT_TRUE(file) << why;
     EXPECT_EQ(file->fps, 30.0);
     EXPECT_EQ(file->frames, 61u);
+    EXPECT_TRUE(file->loop);
     ASSERT_EQ(file->keyframes.size(), 3u);
     const KeyframeEntry& a = file->keyframes[0];
     EXPECT_EQ(a.source.kind, KeyframeSource::Kind::Quilt);
@@ -68,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"{\"keyframes\": [" + QuiltKey("0") + "]}",
                 "\"keyframes\" must be a list of 2 to 10000 keyframes"},
         Refusal{TwoKeys(QuiltKey("0"), QuiltKey("1"), R"("speed": 2, )"),
-                "the key \"speed\" is not one of a journey's (keyframes, fps, frames)"},
+                "the key \"speed\" is not one of a journey's (keyframes, fps, frames, loop)"},
+        Refusal{TwoKeys(QuiltKey("0"), QuiltKey("1"), R"("loop": 1, )"),
+                "\"loop\" must be true or false"},
         Refusal{TwoKeys(QuiltKey("0"), QuiltKey("1"), R"("fps": 0, )"),
                 "\"fps\" must be a number of frames a second from 1 to 240"},
         Refusal{TwoKeys(QuiltKey("0"), QuiltKey("1"), R"("frames": 2.5, )"),

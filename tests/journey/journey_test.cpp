@@ -130,6 +130,30 @@ TEST(Journey, AnOrbitComesBackToItsStart) {
     EXPECT_EQ(ExposureFrames(journey), (std::vector<std::uint32_t>{0, 6, 12, 18}));
 }
 
+// A loop of keyframes comes back to its start without showing it twice, and its spline keeps
+// its pace through the seam.
+TEST(Journey, ALoopOfKeyframesGoesRoundThroughItsStart) {
+    Journey journey;
+    journey.keyframes = {{kA, 0.0, Easing::Spline},
+                         {kB, 1.0, Easing::Spline},
+                         {kC, 2.0, Easing::Spline},
+                         {kA, 3.0, Easing::Spline}};
+    journey.loop = true;
+    journey.frames = FramesOfKeyframes(journey.keyframes, 8.0, true);
+    EXPECT_EQ(journey.frames, 24u);
+    EXPECT_TRUE(JourneyQuilt(journey, 0).SameAs(kA));
+    EXPECT_TRUE(JourneyQuilt(journey, 8).SameAs(kB));
+    EXPECT_TRUE(JourneyQuilt(journey, 24).SameAs(kA));
+    EXPECT_FALSE(JourneyQuilt(journey, 23).SameAs(kA));
+    const double h = 1e-6;
+    const auto at = [&](double t) { return KeyframeQuiltAt(journey.keyframes, t, true).beta; };
+    EXPECT_NEAR((at(3.0) - at(3.0 - h)) / h, (at(h) - at(0.0)) / h, 1e-4);
+    // Without the loop the spline starts and ends on its one-sided slopes, which differ.
+    const auto open = [&](double t) { return KeyframeQuiltAt(journey.keyframes, t).beta; };
+    EXPECT_GT(std::fabs((open(3.0) - open(3.0 - h)) / h - (open(h) - open(0.0)) / h), 0.01);
+    EXPECT_EQ(ExposureFrames(journey), (std::vector<std::uint32_t>{0, 8, 16}));
+}
+
 TEST(Journey, FramesOfSecondsAndTheirLimits) {
     EXPECT_EQ(FramesOfSeconds(4.0, 24.0), 96u);
     EXPECT_EQ(FramesOfSeconds(0.0, 24.0), 1u);

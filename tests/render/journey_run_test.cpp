@@ -151,6 +151,36 @@ TEST_F(JourneyRunTest, AJourneyFileTakesItsSessionsFromItsOwnFolder) {
     EXPECT_TRUE(QuiltOfFile(frames + "/2.png").SameAs(QuiltOfFile(In("trip/end.qlt"))));
 }
 
+// A loop's frames go round from the first keyframe and stop before showing it again; a loop
+// whose last keyframe is not its first quilt is refused.
+TEST_F(JourneyRunTest, ALoopOfKeyframesShowsItsStartOnce) {
+    const std::string a =
+        R"({"lambda": 0.1, "alpha": -0.2, "beta": 0.05, "gamma": 0.01, "omega": 0.002, )"
+        R"("emm": 1, "shift": 0})";
+    const std::string b =
+        R"({"lambda": -0.1, "alpha": 0.2, "beta": -0.35, "gamma": 0.05, "omega": -0.004, )"
+        R"("emm": 1, "shift": 0})";
+    const auto journey = [&](const std::string& last) {
+        std::ofstream(In("loop.json"))
+            << R"({"fps": 3, "loop": true, "keyframes": [{"time": 0, "quilt": )" << a
+            << R"(}, {"time": 1, "quilt": )" << b << R"(}, {"time": 2, "quilt": )" << last << "}]}";
+        std::filesystem::remove_all(scratch.path / "frames");
+        return RenderDeep(
+            Join(kSmall, {"--animate", In("loop.json"), "-o", Folder("frames") + "/%d.png"}));
+    };
+    const RenderRun run = journey(a);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(Frames(In("frames")).size(), 6u);
+    EXPECT_TRUE(QuiltOfFile(In("frames/0.png")).SameAs(Quilt{0.1, -0.2, 0.05, 0.01, 0.002, 1, 0}));
+    EXPECT_TRUE(
+        QuiltOfFile(In("frames/3.png")).SameAs(Quilt{-0.1, 0.2, -0.35, 0.05, -0.004, 1, 0}));
+    const RenderRun open = journey(b);
+    EXPECT_EQ(open.code, 2);
+    EXPECT_NE(open.err.find("its last keyframe must be the first one's quilt again"),
+              std::string::npos)
+        << open.err;
+}
+
 // --progress follows the whole job: the exposure frames, then the frames of the range.
 TEST_F(JourneyRunTest, ProgressFollowsTheExposureThenTheFrames) {
     const RenderRun run =
