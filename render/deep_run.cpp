@@ -95,26 +95,6 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     }
 }
 
-// The tone's ramp and background from --colours and --background: a map on black unless told
-// otherwise, and for --colours quilt the quilt's palette with its entry 0 on the empty cells,
-// as the program's pictures have them. A file is read now, before anything grows.
-int ReadToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& err) {
-    const DeepColours colours =
-        o.colours.value_or(DeepColours{DeepColours::Kind::Map, kDefaultDeepColours});
-    std::optional<ToneRamp> fileColours;
-    if (tone.tone != Tone::ProgramRule && colours.kind == DeepColours::Kind::File) {
-        const DeepColoursFile file = ReadDeepColoursFile(colours.name);
-        if (!file.colours) {
-            return file.unreadable ? Fail(err, 1, file.why) : Fail(err, 2, "--colours " + file.why);
-        }
-        fileColours = file.colours;
-    }
-    const ToneRange range = tone.range;
-    tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
-    tone.range = range;
-    return 0;
-}
-
 int Unreadable(std::ostream& err, const std::string& path, const CountsFileOutcome& outcome) {
     if (!outcome.refusal.empty()) {
         return Fail(err, 1, "cannot merge " + outcome.refusal);
@@ -482,7 +462,7 @@ DeepSetup SetUp(const RenderOptions& o, std::ostream& err) {
         }
     }
     if (setup.exitCode == 0) {
-        setup.exitCode = ReadToneColours(o, setup.plan.tone, err);
+        setup.exitCode = ReadDeepToneColours(o, setup.plan.tone, err);
     }
     if (setup.exitCode == 0) {
         setup.exitCode = CheckOutputPaths(o, err);
@@ -566,6 +546,26 @@ std::vector<double> StageWeights(const RenderOptions& o, const DeepSetup& setup)
 }
 
 }  // namespace
+
+// The tone's ramp and background from --colours and --background: a map on black unless told
+// otherwise, and for --colours quilt the quilt's palette with its entry 0 on the empty cells,
+// as the program's pictures have them. A file is read now, before anything grows.
+int ReadDeepToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& err) {
+    const DeepColours colours =
+        o.colours.value_or(DeepColours{DeepColours::Kind::Map, kDefaultDeepColours});
+    std::optional<ToneRamp> fileColours;
+    if (tone.tone != Tone::ProgramRule && colours.kind == DeepColours::Kind::File) {
+        const DeepColoursFile file = ReadDeepColoursFile(colours.name);
+        if (!file.colours) {
+            return file.unreadable ? Fail(err, 1, file.why) : Fail(err, 2, "--colours " + file.why);
+        }
+        fileColours = file.colours;
+    }
+    const ToneRange range = tone.range;
+    tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
+    tone.range = range;
+    return 0;
+}
 
 int RunDeepRender(const RenderOptions& o, RenderStreams given) {
     ProgressBar display(given.err, o.progress && given.errIsTerminal, ProgressBar::Style::Count,

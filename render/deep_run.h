@@ -11,4 +11,9 @@ namespace mosaikon {
 // InstallInterruptHandlers: no file is left half written).
 int RunDeepRender(const RenderOptions& options, RenderStreams streams);
 
+// The tone's ramp and background from --colours and --background into `tone` (whose tone and
+// gamma are set): a colour map file is read now. Returns 0, or the exit status of a file that
+// cannot be read (1) or holds no colours (2), its message gone to `err`.
+int ReadDeepToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream& err);
+
 }  // namespace mosaikon

@@ -107,6 +107,7 @@ CLI::Option* AddFlag(CLI::App& group, const std::string& names, const std::strin
 constexpr const char* kDeepGroup = "Deep pictures, with --deep";
 constexpr const char* kMachinesGroup =
     "Parts of one deep picture grown on many machines, with --deep";
+constexpr const char* kJourneyGroup = "Journeys: quilts that move, with --deep";
 
 std::string Whole(std::uint64_t n) {
     return std::to_string(n);
@@ -184,9 +185,11 @@ RenderCommandLine::RenderCommandLine()
     AddDeepGroup();
     AddMachinesGroup();
     AddSheetGroup();
+    AddJourneyGroup();
     for (CLI::Option* option : m_app.get_options({})) {
         if (option != m_deep &&
-            (option->get_group() == kDeepGroup || option->get_group() == kMachinesGroup)) {
+            (option->get_group() == kDeepGroup || option->get_group() == kMachinesGroup ||
+             option->get_group() == kJourneyGroup)) {
             m_deepOptions.push_back(option);
         }
     }
@@ -298,7 +301,8 @@ void RenderCommandLine::AddOutputGroup() {
     m_app
         .add_option("-o", addOutput,
                     "write the picture; .bmp, .pcx or .png by the name (repeatable;\n.png only "
-                    "with --deep)")
+                    "with --deep); a journey's numbered frames (frames/%05d.png)\nor its video "
+                    "(.mp4, .webm, .webp)")
         ->type_name("FILE")
         ->trigger_on_parse();
     AddValue(m_app, "--save-session", "FILE",
@@ -474,6 +478,78 @@ void RenderCommandLine::AddSheetGroup() {
              }));
 }
 
+void RenderCommandLine::AddJourneyGroup() {
+    m_app.option_defaults()->group(kJourneyGroup);
+    AddValue(m_app, "--animate", "FILE.json",
+             "grow a journey: the keyframes of the file (each a quilt, a session\nor a history "
+             "entry, and a time) joined by their easings; every\nframe a deep picture, written "
+             "as -o frames/%05d.png",
+             m_options.animate, Reader<std::string>(ReadJourneyName));
+    const auto addKeyframes = [this](const CLI::results_t& files) {
+        for (const std::string& file : files) {
+            if (!file.empty() && file.front() == '-') {
+                throw CommandLineRefusal{"unknown option '" + file + "'"};
+            }
+            m_options.keyframes.push_back(file);
+        }
+        return true;
+    };
+    m_app
+        .add_option("--keyframes", addKeyframes,
+                    "a journey through the quilts of these pictures or sessions, evenly\nover "
+                    "--seconds (default 1 a stretch)")
+        ->type_name("FILE...")
+        ->expected(1, -1)
+        ->allow_extra_args()
+        ->trigger_on_parse();
+    const auto addOrbit = [this](const CLI::results_t& texts) {
+        if (std::string why = ReadOrbit(texts.front(), m_options.orbit); !why.empty()) {
+            Refuse("--orbit", texts.front(), why, true);
+        }
+        return true;
+    };
+    m_app
+        .add_option(
+            "--orbit", addOrbit,
+            "a seamless loop about the quilt: each named real (lambda, alpha,\nbeta, gamma, "
+            "omega) goes round by its amplitude A, and the\nframe after the last is the first "
+            "(beta=0.002,gamma=0.001)")
+        ->type_name("NAME=A,...")
+        ->trigger_on_parse();
+    AddValue(
+        m_app, "--seconds", "S",
+        "the journey's length in seconds (--keyframes; an orbit's default " + std::string("4)"),
+        m_options.seconds, Reader<double>(ReadJourneySeconds));
+
+    AddValue(m_app, "--frames", "N",
+             "the journey's frames, in place of its length at --fps (1 to " +
+                 Whole(kMaxJourneyFrames) + ")",
+             m_options.frames, WholeIn<std::uint32_t>(1, kMaxJourneyFrames));
+    AddValue(m_app, "--easing", "E",
+             "how --keyframes' stretches go: linear, smooth (default) or spline\n(through every "
+             "keyframe without stopping)",
+             m_options.easing, Reader<Easing>(ReadEasing));
+    AddValue(m_app, "--motion-blur", "S",
+             "each frame's counts are the sum of S quilts across the frame's time\n(1 to " +
+                 Whole(kMaxMotionBlur) + "; default 1)",
+             m_options.motionBlur, WholeIn<std::uint32_t>(1, kMaxMotionBlur));
+    AddValue(m_app, "--frame-range", "A:B",
+             "write only frames A to B - 1 (needs --seed): parts made anywhere\njoin into the "
+             "frames of one run",
+             m_options.frameRange, Reader<std::pair<std::uint32_t, std::uint32_t>>(ReadFrameRange));
+    // --fps and --encode are for the frames of a journey made before, too: no --deep.
+    m_app.option_defaults()->group("Videos: -o FILE.mp4 (H.264), .webm (VP9) or .webp (animated)");
+    AddValue(m_app, "--fps", "F", "frames a second (1 to 240; default 24, or the file's)",
+             m_options.fps, Reader<double>(ReadFps));
+    AddValue(m_app, "--encode", "FOLDER",
+             "join the PNG frames of FOLDER, in the order of their names, into\nthe videos -o "
+             "names, at --fps",
+             m_options.encode, Reader<std::string>([](const std::string& text, std::string& v) {
+                 v = text;
+                 return std::string();
+             }));
+}
+
 void RenderCommandLine::RefuseUnknownOption() const {
     if (const std::vector<std::string> unknown = m_app.remaining(); !unknown.empty()) {
         throw CommandLineRefusal{"unknown option '" + unknown.front() + "'"};
@@ -552,6 +628,9 @@ const RenderOptions& RenderCommandLine::Read(const std::vector<std::string>& arg
         throw *broken;
     }
     if (std::optional<CommandLineRefusal> broken = BrokenSheetRule(m_app, m_options)) {
+        throw *broken;
+    }
+    if (std::optional<CommandLineRefusal> broken = BrokenJourneyRule(m_app, m_options)) {
         throw *broken;
     }
     if (brokenRule) {

@@ -33,6 +33,7 @@ class RenderCommandLine {
     void AddDeepGroup();
     void AddMachinesGroup();
     void AddSheetGroup();
+    void AddJourneyGroup();
     void RefuseUnknownOption() const;
     [[noreturn]] void RefuseMissingValue(const CLI::ArgumentMismatch& mismatch) const;
     void ReadByMeaning();

@@ -2,6 +2,7 @@
 
 #include "commands/deep_colours.h"
 #include "deep/print_tone.h"
+#include "journey/frame_names.h"
 #include "records/deep_job.h"
 
 namespace mosaikon {
@@ -101,7 +102,7 @@ bool Broken(const CLI::App& app, const PairRule& rule) {
 
 std::optional<CommandLineRefusal> NonPngOutput(const RenderOptions& o) {
     for (const RenderOutput& output : o.outputs) {
-        if (output.kind != OutputKind::Png) {
+        if (output.kind != OutputKind::Png && !(output.kind == OutputKind::Video && o.Journeys())) {
             return CommandLineRefusal{
                 "-o " + output.path + ": deep pictures are written as PNG only", false};
         }
@@ -284,6 +285,131 @@ std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
             "--deep needs -o FILE.png, --counts FILE.npy or --info: without one the picture "
             "would be grown, then neither written nor shown",
             false};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<CommandLineRefusal> Refused(std::string message) {
+    return CommandLineRefusal{std::move(message), false};
+}
+
+// --encode joins frames that are made already: a journey, --deep and the quilt's options have
+// nothing to do there, and every -o is a video.
+std::optional<CommandLineRefusal> BrokenEncodeRule(const CLI::App& app, const RenderOptions& o,
+                                                   int makers) {
+    if (makers > 0 || o.deep) {
+        return Refused(std::string(o.deep ? "--deep" : "a journey") +
+                       ": not with --encode, which joins frames made before (a journey writes "
+                       "its video itself)");
+    }
+    for (const char* name :
+         {"--seed", "--session", "--alpha", "--beta", "--gamma", "--lambda", "--omega", "--size",
+          "--emm", "--offset", "--use-random", "--steps", "--iterations", "--period",
+          "--palette-seed", "--save-session", "--loop", "--info", "--sheet"}) {
+        if (Given(app, name)) {
+            return Refused(std::string(name) +
+                           ": not with --encode, which joins frames made before");
+        }
+    }
+    if (o.outputs.empty()) {
+        return Refused("--encode needs -o with a video's name: clip.mp4, clip.webm or clip.webp");
+    }
+    for (const RenderOutput& output : o.outputs) {
+        if (output.kind != OutputKind::Video) {
+            return Refused("-o " + output.path + ": --encode writes videos: .mp4, .webm or .webp");
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const RenderOptions& o) {
+    const int makers =
+        (o.animate ? 1 : 0) + (o.keyframes.empty() ? 0 : 1) + (o.orbit.empty() ? 0 : 1);
+    if (o.encode) {
+        return BrokenEncodeRule(app, o, makers);
+    }
+    if (makers == 0) {
+        if (Given(app, "--fps")) {
+            return Refused("--fps needs a journey (--animate, --keyframes or --orbit) or --encode");
+        }
+        for (const RenderOutput& output : o.outputs) {
+            if (output.kind == OutputKind::Video) {
+                return Refused("-o " + output.path +
+                               ": a video holds a journey's frames: give --deep with --animate, "
+                               "--keyframes or --orbit, or --encode with a folder of frames");
+            }
+        }
+        for (const char* name :
+             {"--seconds", "--frames", "--easing", "--motion-blur", "--frame-range"}) {
+            if (Given(app, name)) {
+                return Refused(std::string(name) +
+                               " needs a journey: --animate, --keyframes or --orbit");
+            }
+        }
+        return std::nullopt;
+    }
+    if (makers > 1) {
+        return Refused("--animate, --keyframes and --orbit each make a journey: give one of them");
+    }
+    if (o.keyframes.size() == 1) {
+        return Refused(
+            "--keyframes needs two files or more: a journey goes from one quilt to another");
+    }
+    if (o.frames && o.seconds) {
+        return Refused("--frames and --seconds both give the journey's length: give one of them");
+    }
+    if (o.animate && o.seconds) {
+        return Refused(
+            "--seconds: the journey file's keyframes have their own times; give --fps or --frames");
+    }
+    if (o.animate || !o.keyframes.empty()) {
+        for (const char* name : {"--session", "--alpha", "--beta", "--gamma", "--lambda", "--omega",
+                                 "--emm", "--offset"}) {
+            if (Given(app, name)) {
+                return Refused(std::string(name) +
+                               ": a journey's quilts come from its keyframes (an orbit goes "
+                               "about the quilt this sets)");
+            }
+        }
+    }
+    if (o.easing && o.keyframes.empty()) {
+        return Refused(o.animate ? "--easing: the journey file gives each keyframe its easing"
+                                 : "--easing: an orbit goes round at an even pace");
+    }
+    for (const char* name : {"--counts", "--merge", "--region", "--trajectories-range", "--info"}) {
+        if (Given(app, name)) {
+            return Refused(std::string(name) +
+                           ": not with a journey, which writes its frames as -o names them");
+        }
+    }
+    if (o.outputs.empty()) {
+        return Refused(
+            "a journey needs -o with a frame number in the name, such as -o frames/%05d.png");
+    }
+    bool video = false;
+    for (const RenderOutput& output : o.outputs) {
+        video = video || output.kind == OutputKind::Video;
+        if (output.kind != OutputKind::Video && !IsFramePattern(output.path)) {
+            return Refused("-o " + output.path +
+                           ": a journey's frames are numbered: give the number's place as %05d, "
+                           "such as frames/%05d.png");
+        }
+    }
+    if (video && o.frameRange) {
+        return Refused(
+            "--frame-range writes a part of the frames as PNG: join the parts into a "
+            "video with --encode");
+    }
+    if (video && o.background && o.background->kind == Background::Kind::Transparent) {
+        return Refused("--background transparent: a video's frames have no transparency");
+    }
+    if (o.frameRange && !o.seed) {
+        return Refused(
+            "--frame-range needs --seed, so that every part grows its frames from the same points");
     }
     return std::nullopt;
 }

@@ -40,6 +40,13 @@ std::optional<CommandLineRefusal> BrokenSheetRule(const CLI::App& app, const Ren
 std::optional<CommandLineRefusal> IgnoredDeepRequest(const RenderOptions& o,
                                                      const std::vector<std::string>& countsGiven);
 
+// The first rule of a journey the command line breaks: one of --animate, --keyframes and
+// --orbit makes it, and the journey's other options need one; --frames and --seconds both
+// give its length; a journey file has its own times and easings; what a journey does not
+// write (--counts, --merge, --region, --trajectories-range, --info); every -o a numbered
+// frame; --frame-range needs --seed.
+std::optional<CommandLineRefusal> BrokenJourneyRule(const CLI::App& app, const RenderOptions& o);
+
 // A colour loop needs both halves: every -o FILE.gif needs --loop, and --loop a GIF file to go
 // to.
 std::optional<CommandLineRefusal> LoopRefusal(const RenderOptions& o);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_form.h"
 #include "commands/small_forms.h"
 #include "deep/deep_picture_rows.h"
+#include "io/video_writer.h"
 #include "records/deep_job.h"
 
 namespace mosaikon {
@@ -117,6 +119,10 @@ std::string ReadOutput(const std::string& text, RenderOutput& value) {
             return {};
         }
     }
+    if (VideoKindOfName(text)) {
+        value = {text, OutputKind::Video};
+        return {};
+    }
     return "the file name must end in .bmp, .pcx or .png";
 }
 
@@ -149,6 +155,88 @@ std::string ReadRegion(const std::string& text, TileRegion& value) {
         return why;
     }
     value = *region;
+    return {};
+}
+
+std::string ReadJourneyName(const std::string& text, std::string& value) {
+    if (!EndsWith(text, ".json")) {
+        return "a journey file's name must end in .json";
+    }
+    value = text;
+    return {};
+}
+
+std::string ReadOrbit(const std::string& text, std::vector<std::pair<std::string, double>>& value) {
+    static const char* const kReals[] = {"lambda", "alpha", "beta", "gamma", "omega"};
+    std::vector<std::pair<std::string, double>> travels;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const std::string part = text.substr(from, comma - from);
+        const std::size_t equals = part.find('=');
+        const std::string name = part.substr(0, equals);
+        if (equals == std::string::npos ||
+            std::find(std::begin(kReals), std::end(kReals), name) == std::end(kReals)) {
+            return "an orbit is NAME=A,... with NAME one of lambda, alpha, beta, gamma and omega";
+        }
+        for (const auto& travel : travels) {
+            if (travel.first == name) {
+                return name + " is named twice";
+            }
+        }
+        const std::optional<double> amplitude = ParseReal(part.substr(equals + 1));
+        if (!amplitude || !(std::fabs(*amplitude) > 0.0 && std::fabs(*amplitude) <= 1.0)) {
+            return name + "'s amplitude must be a number other than 0, from -1 to 1";
+        }
+        travels.emplace_back(name, *amplitude);
+        from = comma + 1;
+    }
+    value = travels;
+    return {};
+}
+
+std::string ReadJourneySeconds(const std::string& text, double& value) {
+    const std::optional<double> seconds = ParseReal(text);
+    if (!seconds || !(*seconds > 0.0 && *seconds <= 1e6)) {
+        return "the length is a number of seconds above 0, at most 1000000";
+    }
+    value = *seconds;
+    return {};
+}
+
+std::string ReadFps(const std::string& text, double& value) {
+    const std::optional<double> fps = ParseReal(text);
+    if (!fps || !(*fps >= kMinFps && *fps <= kMaxFps)) {
+        return "the rate is a number of frames a second from 1 to 240";
+    }
+    value = *fps;
+    return {};
+}
+
+std::string ReadEasing(const std::string& text, Easing& value) {
+    const std::optional<Easing> easing = EasingNamed(text);
+    if (!easing) {
+        return "the easing is linear, smooth or spline";
+    }
+    value = *easing;
+    return {};
+}
+
+std::string ReadFrameRange(const std::string& text,
+                           std::pair<std::uint32_t, std::uint32_t>& value) {
+    const auto whole = [](const std::string& part,
+                          std::int64_t low) -> std::optional<std::int64_t> {
+        std::int64_t n = 0;
+        return ReadWholeIn(part, low, kMaxJourneyFrames, n).empty() ? std::optional(n)
+                                                                    : std::nullopt;
+    };
+    const std::size_t colon = text.find(':');
+    const auto first = colon == std::string::npos ? std::nullopt : whole(text.substr(0, colon), 0);
+    const auto last = first ? whole(text.substr(colon + 1), 1) : std::nullopt;
+    if (!first || !last || *first >= *last) {
+        return "the range is A:B, two whole numbers with A below B";
+    }
+    value = {static_cast<std::uint32_t>(*first), static_cast<std::uint32_t>(*last)};
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "commands/deep_colours.h"
 #include "deep/deep_tone.h"
@@ -38,6 +39,15 @@ std::string ReadRunIterations(const std::string& text, std::uint32_t& value);
 std::string ReadRunPeriod(const std::string& text, std::uint16_t& value);
 std::string ReadDeepIterations(const std::string& text, std::uint64_t& value);
 std::string ReadDeepPeriod(const std::string& text, std::uint32_t& value);
+
+// A journey's values: its file (.json), an orbit "name=amplitude,..." over the quilt's five
+// reals, each once, its length, rate, easing and a range of its frames "A:B".
+std::string ReadJourneyName(const std::string& text, std::string& value);
+std::string ReadOrbit(const std::string& text, std::vector<std::pair<std::string, double>>& value);
+std::string ReadJourneySeconds(const std::string& text, double& value);
+std::string ReadFps(const std::string& text, double& value);
+std::string ReadEasing(const std::string& text, Easing& value);
+std::string ReadFrameRange(const std::string& text, std::pair<std::uint32_t, std::uint32_t>& value);
 
 // The message of a form's field check, empty when the field passed.
 inline std::string Why(const std::optional<FieldFailure>& failure) {

@@ -12,6 +12,7 @@
 #include "commands/deep_colours.h"
 #include "deep/deep_region.h"
 #include "deep/deep_tone.h"
+#include "journey/journey.h"
 #include "records/quilt.h"
 
 namespace mosaikon {
@@ -24,7 +25,8 @@ inline constexpr std::uint64_t kDefaultDeepIterations = 1'000'000'000;
 // The largest --seed, and the least: every whole number up to it is a double of its own.
 inline constexpr std::int64_t kRenderSeedLimit = std::int64_t{1} << 53;
 
-enum class OutputKind { Bmp, Pcx, Png, GifLoop };
+// Video: a journey's frames as one MP4, WebM or animated WebP file.
+enum class OutputKind { Bmp, Pcx, Png, GifLoop, Video };
 
 struct RenderOutput {
     std::string path;
@@ -98,6 +100,25 @@ struct RenderOptions {
     // --vary: the sheet holds variations of the quilt the quilt options set, by --spread.
     bool vary = false;
     std::optional<double> spread;
+
+    // A journey, with --deep: every frame a deep picture of the journey's quilt at its time,
+    // written as the numbered PNG frames -o names (frames/%05d.png). One of --animate (a journey
+    // file), --keyframes (pictures or sessions, evenly over --seconds) and --orbit (a loop about
+    // the quilt the quilt options set: each listed real and its amplitude).
+    std::optional<std::string> animate;
+    std::vector<std::string> keyframes;
+    std::vector<std::pair<std::string, double>> orbit;
+    std::optional<double> seconds;
+    std::optional<double> fps;
+    std::optional<std::uint32_t> frames;
+    std::optional<Easing> easing;
+    std::optional<std::uint32_t> motionBlur;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> frameRange;
+    // --encode FOLDER: the folder's PNG frames, in the order of their names, joined into the
+    // videos -o names, at --fps.
+    std::optional<std::string> encode;
+
+    bool Journeys() const { return animate || !keyframes.empty() || !orbit.empty(); }
 
     bool SetsQuilt() const {
         return lambda || alpha || beta || gamma || omega || emm || size || offset;

@@ -17,7 +17,9 @@
 #include "params/random_restart_port.h"
 #include "records/crt_rand.h"
 #include "render/deep_run.h"
+#include "render/encode_run.h"
 #include "render/interrupt.h"
+#include "render/journey_run.h"
 #include "render/output_clash.h"
 #include "render/progress_bar.h"
 #include "render/render_info.h"
@@ -309,6 +311,12 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     if (const std::string clash = OutputClash(parsed.options); !clash.empty()) {
         streams.err << kProgram << ": " << clash << '\n';
         return 2;
+    }
+    if (parsed.options.encode) {
+        return RunEncodeRender(parsed.options, streams);
+    }
+    if (parsed.options.deep && parsed.options.Journeys()) {
+        return RunJourneyRender(parsed.options, streams);
     }
     if (parsed.options.deep) {
         return RunDeepRender(parsed.options, streams);

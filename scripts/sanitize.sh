@@ -15,7 +15,7 @@ ctest --test-dir "$root/build-sanitize" --output-on-failure --parallel "$(nproc)
 cmake -S "$root" --preset tsan -B "$root/build-tsan" -DMOSAIKON_WERROR=ON
 cmake --build "$root/build-tsan" --parallel "$(nproc)" --target records_tests deep_tests commands_tests \
   deep_view_tests history_tests render_tests render_deep_interrupt_test io_tests explore_tests \
-  render_sheet_test
+  render_sheet_test render_journey_interrupt_test
 # The worker thread the deep picture task, Deep View and Explore start their work on.
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/records/records_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/io/io_tests"
@@ -26,6 +26,7 @@ TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/deep_view/deep_view_tests
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/history/history_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_deep_interrupt_test"
+TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_journey_interrupt_test"
 # The Explore sheet's workers and the thread that follows them.
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/explore/explore_tests"
 TSAN_OPTIONS="halt_on_error=1" "$root/build-tsan/tests/render/render_sheet_test"

@@ -11,6 +11,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           util-linux
           clang-format-14
           man-db groff-base bash-completion zsh appstream lintian dpkg-dev binutils
+          libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libwebp-dev ffmpeg
+          munge slurmctld slurmd slurm-client parallel
           "$@")
 missing=()
 for p in "${packages[@]}"; do

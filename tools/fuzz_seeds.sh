@@ -41,6 +41,11 @@ line print --deep --cells 2048 --supersample 4 --depth 16 --background transpare
   --region 0.1,0.2,0.5,0.6 -o p.png
 line exposure --deep --seed 1 --tone eq-hist --range 0.5:99.5 --range auto --tone linear \
   --range 2.125:99.999 -o e.png
+line journey --deep --seed 4 --orbit beta=0.002,gamma=0.001 --frames 24 --fps 30 \
+  --motion-blur 2 --frame-range 0:12 -o frames/%05d.png
+line keyframes --deep --keyframes a.png b.qlt c.png --seconds 8 --easing spline -o clip.mp4 \
+  -o f%d.png --animate j.json
+line encode --encode frames/ --fps 24 -o clip.webm -o clip.webp
 
 # A picture as the renderer writes it, carrying its session in the private chunk, and the ways
 # such a chunk can be wrong: damaged, cut, missing, or after the image data.
@@ -101,3 +106,19 @@ printf 'GIMP Gradient\n4\n%s\n%s\n%s\n%s\n' '0 0.1 0.25 0 0 0 1 1 0 0 1 0 0' \
   '0.75 0.8 1 0.5 0.5 0.5 1 1 1 1 1 5 2 0 3' >"$maps/four_segments.ggr"
 for k in $(seq 0 255); do echo "$k $((255 - k)) 7  entry $k"; done >"$maps/ramp.map"
 head -c 100 "$maps/ramp.map" >"$maps/cut.map"
+
+# Journey files: every source and easing, two keyframes at one time, a stretch of almost no
+# time, and a file cut short with a zero byte in a name.
+journeys="$root/tests/fuzz/journey_file"
+mkdir -p "$journeys"
+q='{"lambda": 0.1, "alpha": -0.2, "beta": 0.05, "gamma": 0.01, "omega": 0.002, "emm": 1, "shift": 0}'
+printf '{"fps": 24, "frames": 49, "keyframes": [{"time": 0, "quilt": %s, "easing": "spline"}, {"time": 1, "session": "b.qlt"}, {"time": 2, "history": "quilts.json", "entry": 3, "easing": "linear"}]}\n' \
+  "$q" >"$journeys/three_sources.json"
+printf '{"keyframes": [{"time": 0, "quilt": %s}, {"time": 0, "quilt": %s}]}\n' "$q" "$q" \
+  >"$journeys/same_time.json"
+printf '{"loop": true, "keyframes": [{"time": 0, "quilt": %s, "easing": "spline"}, {"time": 3, "session": "b.qlt"}, {"time": 6, "quilt": %s}]}\n' \
+  "$q" "$q" >"$journeys/loop.json"
+printf '{"keyframes": [{"time": 0, "quilt": %s}, {"time": 1e-300, "quilt": {"lambda": -0, "alpha": 1e2, "beta": 0, "gamma": 0, "omega": 0, "emm": 0, "shift": 0.5}, "easing": "smooth"}]}\n' \
+  "$q" >"$journeys/tiny_stretch.json"
+printf '{"keyframes": [{"time": 0, "history": "h\\u0000x", "entry": 1}, {"time": 2, "session": "a"}]' \
+  >"$journeys/cut_and_zero.json"
