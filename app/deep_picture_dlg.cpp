@@ -18,6 +18,9 @@
 #include "commands/deep_colours.h"
 #include "commands/deep_picture_command.h"
 #include "deep/deep_picture_rows.h"
+#include "deep/density_smoothing.h"
+#include "deep/print_rows.h"
+#include "deep/print_tone.h"
 #include "deep/region_picture_rows.h"
 #include "display/colour_maps.h"
 #include "display/palette_rgb.h"
@@ -108,6 +111,19 @@ QImage PictureOf(const DeepCounts& counts, const DeepTone& tone) {
     });
 }
 
+// The picture of smoothed counts, in the tone of the counts themselves, as the renderer's
+// --smooth writes it.
+QImage SmoothedPictureOf(const DeepCounts& counts, const DeepTone& tone) {
+    const DensityGrid densities = SmoothCounts(counts, SmoothingSettings{}, 1);
+    const PrintTone print(tone, kDeepDepth8);
+    const PrintCells cells(print, 1, PrintCells::Holding::Densities);
+    PrintPictureRows rows(densities.Units(), cells, 1);
+    const int side = static_cast<int>(rows.side());
+    return PictureOf(side, side, tone, [&rows](int y, std::uint8_t* out) {
+        rows.ComposeRow(static_cast<std::uint64_t>(y), out);
+    });
+}
+
 // The picture of a region, as wide and as high as the region.
 QImage PictureOf(const RegionCounts& counts, const DeepTone& tone) {
     const RegionPictureRows rows(counts, tone);
@@ -168,6 +184,10 @@ CDeepPictureDlg::CDeepPictureDlg(DialogPort& dialogs, QWidget* parent)
     m_pSize = AddLabel(QString(), QRect(kLabelX, y + 19, 236, 20));
     m_pSize->setObjectName(kDeepSizeLabelName);
     connect(Edit(kIdcDeepGamma), &QLineEdit::textChanged, this, &CDeepPictureDlg::UpdateColours);
+    // Beside the exposure: the sparse cells spread into veils, in the preview and the file.
+    QCheckBox* smooth = AddCheck(kIdcDeepSmooth, QStringLiteral("Smooth sparse cells"),
+                                 QRect(136, 7 + 16 * 5, 100, 12));
+    connect(smooth, &QCheckBox::toggled, this, &CDeepPictureDlg::UpdateColours);
     // Beside the DPI and the gamma, the file's own choices.
     m_pPrint =
         std::make_unique<DeepPrintBoxes>(*this, Units(), 136, 7 + 16 * 7, 136, 7 + 16 * 4, 54);
@@ -197,6 +217,7 @@ void CDeepPictureDlg::OfferRegion(std::optional<TileRegion> region) {
 
 void CDeepPictureDlg::RegionChosen() {
     Edit(kIdcDeepPeriod)->setEnabled(!RegionBox()->isChecked());
+    UpdateGamma();
     UpdateSize();
     UpdateColours();
 }
@@ -422,8 +443,10 @@ void CDeepPictureDlg::ShowPreview(const ToneSettings& settings) {
         m_previewPicture =
             PictureOf(*m_regionCounts, RegionTone(*m_regionCounts, settings, *m_palette));
     } else if (!region && m_previewCounts) {
-        m_previewPicture =
-            PictureOf(*m_previewCounts, DeepTone(*m_previewCounts, settings, *m_palette));
+        const DeepTone tone(*m_previewCounts, settings, *m_palette);
+        m_previewPicture = Text().smooth && !tone.indexed()
+                               ? SmoothedPictureOf(*m_previewCounts, tone)
+                               : PictureOf(*m_previewCounts, tone);
     }
     if (!m_previewPicture.isNull()) {
         m_pPreview->setPixmap(
@@ -492,6 +515,10 @@ void CDeepPictureDlg::Load(const DeepPictureValues& values) {
     }
     LoadColours(values.colour);
     m_pPrint->Load(values.depth, values.supersample);
+    {
+        const QSignalBlocker quiet(Check(kIdcDeepSmooth));
+        Check(kIdcDeepSmooth)->setChecked(values.smooth);
+    }
     // The values' own colours, whatever their tone: none replaced to come back.
     m_keptColours.reset();
     m_keptBackground.reset();
@@ -516,6 +543,7 @@ DeepPictureText CDeepPictureDlg::Text() const {
     }
     t.depth = m_pPrint->Depth();
     t.supersample = m_pPrint->Supersample();
+    t.smooth = Check(kIdcDeepSmooth)->isChecked();
     return t;
 }
 
@@ -528,6 +556,9 @@ void CDeepPictureDlg::UpdateGamma() {
     const Tone tone = Text().tone;
     Edit(kIdcDeepGamma)->setEnabled(tone != Tone::ProgramRule);
     m_pPrint->SetEnabled(tone != Tone::ProgramRule);
+    // The program's palette indices cannot be mixed, and a region has no neighbours past its
+    // edges to spread into.
+    Check(kIdcDeepSmooth)->setEnabled(tone != Tone::ProgramRule && !ShowsRegion());
     // Black and white points are the log and linear tones' own.
     m_pRange->setEnabled(tone == Tone::Log || tone == Tone::Linear);
 }

@@ -54,6 +54,7 @@ const QString kDeepColoursKey = QStringLiteral("Colours");
 const QString kDeepBackgroundKey = QStringLiteral("Background");
 const QString kDeepDepthKey = QStringLiteral("Depth");
 const QString kDeepSupersampleKey = QStringLiteral("Supersample");
+const QString kDeepSmoothKey = QStringLiteral("Smooth");
 const QString kDeepToneKey = QStringLiteral("Tone");
 const QString kDeepRangeKey = QStringLiteral("Exposure");
 
@@ -283,6 +284,8 @@ void CMoskApp::LoadDeepPrint(const ProfileFile& profile) {
                             samples >= 1 && samples <= static_cast<int>(kMaxSupersample)
                                 ? static_cast<std::uint32_t>(samples)
                                 : 1);
+    m_bDeepSmoothInProfile = !profile.GetString(kDeepSection, kDeepSmoothKey).isEmpty();
+    m_deepPicture.TakeSmooth(profile.GetInt(kDeepSection, kDeepSmoothKey, 0) == 1);
 }
 
 void CMoskApp::SaveProfile() const {
@@ -311,6 +314,10 @@ void CMoskApp::SaveProfile() const {
                             QString::number(m_deepPicture.LastDepth()));
         profile.WriteString(kDeepSection, kDeepSupersampleKey,
                             QString::number(m_deepPicture.LastSupersample()));
+    }
+    if (m_bDeepSmoothInProfile || m_deepPicture.LastSmooth()) {
+        profile.WriteString(kDeepSection, kDeepSmoothKey,
+                            QString::number(m_deepPicture.LastSmooth() ? 1 : 0));
     }
     const DeepPictureValues firstValues;
     if (m_bDeepToneInProfile || m_deepPicture.LastTone() != firstValues.tone ||

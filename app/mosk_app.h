@@ -232,6 +232,7 @@ class CMoskApp : public QObject, public QuiltState, public RestartPort {
     bool m_bLivePictureInProfile = false;
     bool m_bDeepColoursInProfile = false;
     bool m_bDeepPrintInProfile = false;
+    bool m_bDeepSmoothInProfile = false;
     bool m_bDeepToneInProfile = false;  // the tone and exposure were read from it
     bool m_bDeepView = false;
     bool m_bDeepViewInProfile = false;

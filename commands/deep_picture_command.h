@@ -71,6 +71,9 @@ class DeepPictureCommand {
         m_values.depth = depth;
         m_values.supersample = supersample;
     }
+    // Whether the last picture's sparse cells were smoothed, which the profile keeps too.
+    bool LastSmooth() const { return m_values.smooth; }
+    void TakeSmooth(bool smooth) { m_values.smooth = smooth; }
     // The last tone and exposure, which the profile keeps too.
     Tone LastTone() const { return m_values.tone; }
     const ToneRange& LastRange() const { return m_values.range; }

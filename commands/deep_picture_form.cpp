@@ -69,6 +69,7 @@ DeepPictureText FormatDeepPictureForm(const DeepPictureValues& v) {
     t.region = v.region;
     t.depth = v.depth;
     t.supersample = v.supersample;
+    t.smooth = v.smooth;
     return t;
 }
 
@@ -90,6 +91,7 @@ std::optional<FieldFailure> ReadDeepPictureForm(const DeepPictureText& text,
     // The program's tone writes palette indices, which take neither.
     v.depth = text.tone == Tone::ProgramRule ? 8 : text.depth;
     v.supersample = text.tone == Tone::ProgramRule ? 1 : text.supersample;
+    v.smooth = text.smooth && text.tone != Tone::ProgramRule && !text.region;
     if (std::uint64_t{v.cells} * v.supersample > kDeepMaxCells) {
         return Refusal(kIdcDeepCells, FieldFailureKind::kRange,
                        "With " + std::to_string(v.supersample) + " x " +

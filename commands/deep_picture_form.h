@@ -30,6 +30,7 @@ inline constexpr int kIdcDeepDepth = 160;
 inline constexpr int kIdcDeepSupersample = 161;
 // Read after the gamma.
 inline constexpr int kIdcDeepRange = 162;
+inline constexpr int kIdcDeepSmooth = 163;
 
 // Every deep picture of the program grows the renderer's default number of trajectories from
 // seed 0: the same quilt and values always give the same picture, the one that
@@ -65,6 +66,9 @@ struct DeepPictureValues {
     // grid that many times finer: the log and linear tones' (the program's takes 8 and 1).
     unsigned depth = 8;
     std::uint32_t supersample = 1;
+    // The sparse cells' counts spread before they are toned, as the renderer's --smooth spreads
+    // them (its default radius and kept count): not for the program's tone or a region.
+    bool smooth = false;
 };
 
 struct DeepPictureText {
@@ -74,6 +78,7 @@ struct DeepPictureText {
     Tone tone = Tone::Log;
     unsigned depth = 8;  // chosen from lists, passed through
     std::uint32_t supersample = 1;
+    bool smooth = false;  // a check box, passed through
     std::string gamma;
     std::string range;  // "auto", "max" or "LO:HI"
     std::string dpi;

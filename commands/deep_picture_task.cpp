@@ -9,6 +9,7 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_png.h"
+#include "deep/density_smoothing.h"
 #include "deep/fault_points.h"
 #include "deep/print_rows.h"
 #include "deep/region_picture_rows.h"
@@ -183,6 +184,14 @@ PngWriteOutcome DeepPictureTask::WritePrint() {
     }
     const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
     const PrintTone print(tone, m_order.depth);
+    if (m_order.smooth) {
+        // The tone is the counts' own: the smoothing moves no dense cell's colour.
+        const DensityGrid densities = SmoothCounts(*m_counts, SmoothingSettings{},
+                                                   DeepThreadsFor(m_order.job, m_order.threads));
+        const PrintCells cells(print, m_order.supersample, PrintCells::Holding::Densities);
+        PrintPngRows rows(densities.Units(), print, cells, m_order.period);
+        return WritePngRowsFile(m_order.path, rows, m_order.extras, cancel, &m_rows);
+    }
     const PrintCells cells(print, m_order.supersample);
     PrintPngRows rows(*m_counts, print, cells, m_order.period);
     return WritePngRowsFile(m_order.path, rows, m_order.extras, cancel, &m_rows);
@@ -200,7 +209,7 @@ void DeepPictureTask::Run() {
         }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
         PngWriteOutcome written;
-        if (m_order.depth != 8 || m_order.supersample != 1) {
+        if (m_order.depth != 8 || m_order.supersample != 1 || (m_order.smooth && !m_order.region)) {
             written = WritePrint();
         } else if (m_order.region) {
             const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);

@@ -1121,6 +1121,58 @@ class DeepPictureTest : public ProgramTest {
         QVERIFY(!m_app->DeepPictureRunning());
     }
 
+    // Smoothing ticked: the preview shows the veils, the file is the renderer's --smooth one byte
+    // for byte, and the next start ticks it again from the profile. The box is off for the
+    // program's tone and for a region.
+    void aSmoothedPictureIsTheRenderersAndIsRemembered() {
+        const QTemporaryDir own;
+        QVERIFY(own.isValid());
+        EndProgram();
+        // The quilt a program started with seed 7 draws (its Emm and offset come from rand,
+        // which the tests before have drawn from), whose sparse cells the smoothing spreads.
+        crt::srand(1);
+        StartProgram(7.0, own.filePath(QStringLiteral("mosaikon.INI")));
+        // The quilt stays as it is: its own run, held, neither restarts nor asks for another.
+        m_app->Idle().Pause();
+        QImage plain, smoothed;
+        bool offForProgram = false;
+        ModalScript script;
+        AnswerDialog(
+            script,
+            [&](CDeepPictureDlg& d) {
+                WaitForPreview(d);
+                plain = d.PreviewPicture();
+                d.Check(kIdcDeepSmooth)->setChecked(true);
+                smoothed = d.PreviewPicture();
+                d.ToneBox()->setCurrentIndex(
+                    d.ToneBox()->findData(static_cast<int>(Tone::ProgramRule)));
+                offForProgram = !d.Check(kIdcDeepSmooth)->isEnabled();
+            },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QCOMPARE(script.Pending(), 0);
+        QVERIFY(!plain.isNull() && !smoothed.isNull());
+        QVERIFY(plain != smoothed);
+        QVERIFY(offForProgram);
+        CheckTheRenderersPicture(
+            QStringLiteral("smooth.png"),
+            [](CDeepPictureDlg& d) { d.Check(kIdcDeepSmooth)->setChecked(true); },
+            {"--period", "2", "--smooth"}, "PNG 128 128 RGB 150");
+        m_app->ExitInstance(0);
+        EndProgram();
+        StartProgram(7.0, own.filePath(QStringLiteral("mosaikon.INI")));
+        m_app->Idle().Pause();
+        bool ticked = false;
+        ModalScript again;
+        AnswerDialog(
+            again, [&](CDeepPictureDlg& d) { ticked = d.Check(kIdcDeepSmooth)->isChecked(); },
+            "Cancel");
+        Dispatch(cmd::kDeepPicture);
+        QVERIFY(ticked);
+        EndProgram();
+        StartSteppingProgram(7.0, m_profileDir.filePath(QStringLiteral("mosaikon.INI")));
+    }
+
   private:
     // A small picture in viridis on white, linear tone, gamma 2.2, made in the dialog with
     // `more` done to it, and `mosaikon-render --session` of the same with `moreArguments` give

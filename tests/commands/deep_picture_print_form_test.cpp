@@ -53,5 +53,35 @@ TEST(DeepPictureFormPrint, SupersamplingGrowsAFinerGridOfAtMostTheRenderersCells
               "The counts take 512 MB of memory.");
 }
 
+// Smoothing is read for the log, linear and eq-hist tones of the whole tile, and orders the
+// renderer's --smooth; the program's tone and a region take none, whatever is ticked.
+TEST(DeepPictureFormPrint, SmoothingIsForTheMixedTonesOfTheWholeTile) {
+    const struct {
+        Tone tone;
+        bool region;
+        bool smoothed;
+    } cases[] = {{Tone::Log, false, true},
+                 {Tone::Linear, false, true},
+                 {Tone::EqHist, false, true},
+                 {Tone::ProgramRule, false, false},
+                 {Tone::Log, true, false}};
+    for (const auto& c : cases) {
+        DeepPictureText t = Filled();
+        t.smooth = true;
+        t.tone = c.tone;
+        if (c.tone == Tone::ProgramRule) {
+            t.colour.colours = {DeepColours::Kind::Quilt, "quilt"};
+            t.colour.background = Background{};
+        }
+        if (c.region) {
+            t.region = TileRegion{0.0, 0.0, 0.5, 0.25};
+        }
+        DeepPictureValues v;
+        ASSERT_FALSE(ReadDeepPictureForm(t, v)) << NameOfTone(c.tone);
+        EXPECT_EQ(v.smooth, c.smoothed) << NameOfTone(c.tone) << ' ' << c.region;
+        EXPECT_EQ(FormatDeepPictureForm(v).smooth, c.smoothed);
+    }
+}
+
 }  // namespace
 }  // namespace mosaikon
