@@ -299,6 +299,9 @@ ToneSettings DeepPictureTone(const DeepPictureValues& v) {
             : std::optional(c.background);
     ToneSettings settings = DeepToneIn(v.tone, v.gamma, c.colours, c.fileColours, background);
     settings.range = v.range;
+    if (v.smooth) {
+        settings.smooth = SmoothingSettings{};
+    }
     return settings;
 }
 

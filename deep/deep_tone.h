@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "deep/count_spread.h"
+#include "deep/density_smoothing.h"
 #include "display/rgb.h"
 #include "records/deep_counts.h"
 #include "records/palette_table.h"
@@ -125,6 +126,10 @@ struct ToneSettings {
     ToneRange range;
     std::optional<ToneRamp> ramp;  // none: the palette the tone is made with
     Background background;
+    // The sparse cells' counts spread before they are toned (SmoothCounts), by whoever makes
+    // the picture from its counts: the tone itself takes the counts as they are, so that the
+    // smoothing moves no dense cell's colour.
+    std::optional<SmoothingSettings> smooth;
 };
 
 constexpr double kMinToneGamma = 0.1;

@@ -14,7 +14,7 @@ namespace mosaikon {
 bool SameColours(const DeepViewColours& a, const DeepViewColours& b) {
     return a.tone.tone == b.tone.tone && a.tone.gamma == b.tone.gamma &&
            a.tone.range == b.tone.range && a.tone.ramp == b.tone.ramp &&
-           a.tone.background == b.tone.background &&
+           a.tone.background == b.tone.background && a.tone.smooth == b.tone.smooth &&
            std::memcmp(a.palette.entries, b.palette.entries, sizeof a.palette.entries) == 0;
 }
 

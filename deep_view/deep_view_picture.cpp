@@ -20,7 +20,10 @@ std::uint32_t Argb(const Rgb& c, std::uint32_t alpha = 255) {
 }  // namespace
 
 std::vector<RampPlace> CellPlaces(const DeepCounts& counts, const DeepTone& tone,
-                                  const ToneSettings&) {
+                                  const ToneSettings& settings) {
+    if (settings.smooth && !tone.indexed()) {
+        return TonePlaces(SmoothCounts(counts, *settings.smooth, 1), tone);
+    }
     return TonePlaces(counts, tone);
 }
 

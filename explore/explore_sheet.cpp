@@ -11,6 +11,9 @@
 #include "deep/deep_grow.h"
 #include "deep/deep_picture_rows.h"
 #include "deep/deep_tone.h"
+#include "deep/density_smoothing.h"
+#include "deep/print_rows.h"
+#include "deep/print_tone.h"
 #include "explore/explore_check.h"
 #include "records/crt_rand.h"
 
@@ -25,6 +28,26 @@ void YieldToTheWindow() {
 }
 
 // A palette table for a tone that takes none of its colours, the program's rand left as it was.
+// The RGB thumbnail of the counts smoothed, in the tone of the counts themselves.
+std::vector<std::uint8_t> SmoothedThumbnail(const DeepCounts& counts, const DeepTone& tone,
+                                            const SmoothingSettings& smooth) {
+    const DensityGrid densities = SmoothCounts(counts, smooth, 1);
+    const PrintTone print(tone, kDeepDepth8);
+    const PrintCells cells(print, 1, PrintCells::Holding::Densities);
+    PrintPictureRows rows(densities.Units(), cells, 1);
+    const std::size_t bytes = print.BytesPerPixel();
+    std::vector<std::uint8_t> row(rows.RowBytes());
+    std::vector<std::uint8_t> rgb(3 * rows.side() * rows.side());
+    for (std::uint64_t y = 0; y < rows.side(); ++y) {
+        rows.ComposeRow(y, row.data());
+        std::uint8_t* out = rgb.data() + 3 * y * rows.side();
+        for (std::uint64_t x = 0; x < rows.side(); ++x) {
+            std::copy_n(row.data() + x * bytes, 3, out + 3 * x);  // a transparent pixel's colour
+        }
+    }
+    return rgb;
+}
+
 PaletteTable QuietPalette() {
     const crt::StateKept kept;
     return PaletteTable();
@@ -88,6 +111,9 @@ std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const Palet
 std::vector<std::uint8_t> ExploreThumbnail(const DeepCounts& counts, const PaletteTable& palette,
                                            const ToneSettings& settings) {
     const DeepTone tone(counts, settings, palette);
+    if (settings.smooth && !tone.indexed()) {
+        return SmoothedThumbnail(counts, tone, *settings.smooth);
+    }
     DeepPictureRows rows(counts, tone, 1);
     std::vector<std::uint8_t> row(rows.RowBytes());
     std::vector<std::uint8_t> rgb(3 * rows.side() * rows.side());

@@ -80,6 +80,8 @@ TEST(DeepPictureFormPrint, SmoothingIsForTheMixedTonesOfTheWholeTile) {
         ASSERT_FALSE(ReadDeepPictureForm(t, v)) << NameOfTone(c.tone);
         EXPECT_EQ(v.smooth, c.smoothed) << NameOfTone(c.tone) << ' ' << c.region;
         EXPECT_EQ(FormatDeepPictureForm(v).smooth, c.smoothed);
+        // Deep View and Explore take the smoothing with the tone.
+        EXPECT_EQ(DeepPictureTone(v).smooth.has_value(), c.smoothed);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "deep/density_smoothing.h"
 
+#include "deep/tone_places.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -145,6 +147,29 @@ TEST(DensitySmoothing, RefusesSettingsOutsideTheirBounds) {
     EXPECT_FALSE(CheckSmoothing({kMaxSmoothRadius + 1, 32}).empty());
     EXPECT_FALSE(CheckSmoothing({4, 1}).empty());
     EXPECT_FALSE(CheckSmoothing({4, kMaxSmoothKeep + 1}).empty());
+}
+
+// A density's place on the tone's ramp: a whole count's own, between two counts between theirs,
+// below a visit between the empty cell's and a visit's.
+TEST(DensitySmoothing, DensitiesTakePlacesBetweenTheirCounts) {
+    DeepCounts counts(8);
+    counts.data()[0] = 100000;
+    counts.data()[1] = 7;
+    counts.data()[2] = 1;
+    const DeepTone tone(counts, ToneSettings(Tone::Log, 1.0), PaletteTable{});
+    DensityGrid densities(8);
+    std::uint64_t* d = densities.data();
+    d[0] = 100000 * kDensityOne;
+    d[1] = 7 * kDensityOne + kDensityOne / 2;
+    d[2] = kDensityOne / 4;
+    d[3] = 1 * kDensityOne;
+    const std::vector<RampPlace> places = TonePlaces(densities, tone);
+    EXPECT_EQ(places[0], tone.PlaceOf(100000));
+    EXPECT_EQ(places[3], tone.PlaceOf(1));
+    EXPECT_EQ(places[4], 0);  // nothing at all: the empty cell's
+    const int seven = tone.PlaceOf(7), eight = tone.PlaceOf(8);
+    EXPECT_NEAR(places[1], (seven + eight) / 2.0, 0.5);
+    EXPECT_NEAR(places[2], tone.PlaceOf(1) / 4.0, 0.5);
 }
 
 }  // namespace

@@ -546,6 +546,32 @@ TEST(DeepViewColoursTest, SameColoursComparesEverythingButTheNumber) {
     b = a;
     b.palette.entries[200].green ^= 1;
     EXPECT_FALSE(SameColours(a, b));
+    b = a;
+    b.tone.smooth = SmoothingSettings{};
+    EXPECT_FALSE(SameColours(a, b));
+}
+
+// With the dialog's smoothing the view's cells take the places of their smoothed densities:
+// the dense cells keep their own, the sparse ones and their empty neighbours move.
+TEST(DeepViewColoursTest, SmoothingMovesOnlyTheSparseCellsPlaces) {
+    DeepCounts counts(40);
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        counts.data()[k] = k % 7 == 0 ? 1 : k % 11 == 0 ? 5000 + k : 0;
+    }
+    ToneSettings settings(Tone::Log, 1.0);
+    const DeepTone tone(counts, settings, PaletteTable{});
+    const std::vector<RampPlace> plain = CellPlaces(counts, tone, settings);
+    settings.smooth = SmoothingSettings{};
+    const std::vector<RampPlace> smoothed = CellPlaces(counts, tone, settings);
+    std::size_t moved = 0;
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        if (counts.data()[k] >= settings.smooth->keep) {
+            EXPECT_EQ(smoothed[k], plain[k]) << k;
+        } else {
+            moved += smoothed[k] != plain[k] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(moved, counts.size() / 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -283,6 +284,34 @@ TEST(ExploreSheet, SidesAreReadAsRowsByColumnsFromFourToEight) {
     }
     EXPECT_EQ(CheckExploreOrder(SheetOf(8, 4, 1.0)), "");
     EXPECT_NE(CheckExploreOrder(SheetOf(9, 4, 1.0)), "");
+}
+
+// A thumbnail in the dialog's smoothing: the dense cells' pixels as they were, the sparse ones
+// spread.
+TEST(ExploreSheet, ASmoothedThumbnailKeepsItsDenseCells) {
+    DeepCounts counts(kExploreCells);
+    for (std::uint64_t k = 0; k < counts.size(); ++k) {
+        counts.data()[k] = k % 5 == 0 ? 2 : k % 13 == 0 ? 900 + k : 0;
+    }
+    ToneSettings settings(Tone::Log, 1.0);
+    settings.ramp = FindColourMap("magma")->colours;
+    const std::vector<std::uint8_t> plain = ExploreThumbnail(counts, PaletteTable{}, settings);
+    settings.smooth = SmoothingSettings{};
+    const std::vector<std::uint8_t> smoothed = ExploreThumbnail(counts, PaletteTable{}, settings);
+    ASSERT_EQ(plain.size(), smoothed.size());
+    EXPECT_NE(plain, smoothed);
+    // The tile's top right quarter shows the grid as it is: pixel (y, N + x) is cell (x, y).
+    const std::uint32_t n = kExploreCells;
+    for (std::uint32_t x = 0; x < n; ++x) {
+        for (std::uint32_t y = 0; y < n; ++y) {
+            if (counts.At(x, y) >= settings.smooth->keep) {
+                const std::size_t at = 3 * (std::size_t{y} * 2 * n + n + x);
+                EXPECT_TRUE(
+                    std::equal(plain.begin() + at, plain.begin() + at + 3, smoothed.begin() + at))
+                    << x << ',' << y;
+            }
+        }
+    }
 }
 
 }  // namespace
