@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QUrl>
 
+#include "deep/deep_kernel.h"
+
 namespace mosaikon {
 
 StartRequest ParseCommandLine(const QStringList& arguments) {
@@ -30,6 +32,13 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(version)) {
         request.exitCode = 0;
         request.message = QStringLiteral("mosaikon " MOSAIKON_VERSION "\n");
+        return request;
+    }
+    if (const DeepKernelRequest kernel = DeepKernelFromEnvironment(); !kernel.problem.empty()) {
+        // Deep View and the deep pictures would otherwise take another kernel unsaid.
+        request.exitCode = 2;
+        request.message = program + QStringLiteral(": ") + QString::fromStdString(kernel.problem) +
+                          QLatin1Char('\n');
         return request;
     }
     const QStringList files = parser.positionalArguments();

@@ -10,6 +10,7 @@
 
 #include "deep/fault_points.h"
 #include "deep/lane_block.h"
+#include "deep/lane_block_avx512.h"
 #include "records/usable_cpus.h"
 
 namespace mosaikon {
@@ -158,14 +159,78 @@ bool RunRegionBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSi
     return RunBlocks<true>(q, queue, sink, slice);
 }
 
+// The 512-bit path holds two blocks at once and steps them side by side, each for its own
+// turn of `slice` steps: a block whose turn or phase ends leaves the pair, and the next block
+// in turn joins the other.
+template <bool kRegion>
+[[MOSAIKON_AVX512, gnu::always_inline]] inline bool RunBlocksInPairs(const LaneQuilt& q,
+                                                                     BlockQueue& queue,
+                                                                     const CellSink& sink,
+                                                                     std::uint64_t slice) {
+    LaneBlock held[2];
+    bool have[2] = {false, false};
+    std::uint64_t budgets[2] = {0, 0};
+    for (;;) {
+        for (int k = 0; k < 2; ++k) {
+            if (!have[k] && queue.Take(held[k])) {
+                have[k] = true;
+                budgets[k] = slice;
+            }
+        }
+        LaneBlock* blocks[2];
+        std::uint64_t* budgetOf[2];
+        int count = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (have[k]) {
+                blocks[count] = &held[k];
+                budgetOf[count++] = &budgets[k];
+            }
+        }
+        if (count == 0) {
+            break;
+        }
+        std::uint64_t left[2] = {*budgetOf[0], count == 2 ? *budgetOf[1] : 0};
+        if (!deep_detail::RunBlocksAside<kRegion>(q, blocks, count, left, sink)) {
+            return false;
+        }
+        for (int k = 0, used = 0; k < 2; ++k) {
+            if (!have[k]) {
+                continue;
+            }
+            budgets[k] = left[used++];
+            if (held[k].done >= deep_detail::BlockEnd(held[k])) {
+                queue.Finished();
+                have[k] = false;
+            } else if (budgets[k] == 0) {
+                queue.PutBack(held[k]);
+                have[k] = false;
+            }
+        }
+    }
+    return sink.exchange->Finish(sink.thread, sink.halt);
+}
+
+[[MOSAIKON_AVX512]] bool RunBlocksAvx512(const LaneQuilt& q, BlockQueue& queue,
+                                         const CellSink& sink, std::uint64_t slice) {
+    return RunBlocksInPairs<false>(q, queue, sink, slice);
+}
+
+[[MOSAIKON_AVX512]] bool RunRegionBlocksAvx512(const LaneQuilt& q, BlockQueue& queue,
+                                               const CellSink& sink, std::uint64_t slice) {
+    return RunBlocksInPairs<true>(q, queue, sink, slice);
+}
+
 using BlocksRunner = bool (*)(const LaneQuilt&, BlockQueue&, const CellSink&, std::uint64_t);
 
 BlocksRunner RunnerFor(DeepKernel kernel, bool region) {
-    const bool avx2 = kernel == DeepKernel::Best && HaveAvx2();
-    if (region) {
-        return avx2 ? RunRegionBlocksAvx2 : RunRegionBlocksBaseline;
+    switch (ResolveDeepKernel(kernel)) {
+        case DeepKernel::Avx512:
+            return region ? RunRegionBlocksAvx512 : RunBlocksAvx512;
+        case DeepKernel::Avx2:
+            return region ? RunRegionBlocksAvx2 : RunBlocksAvx2;
+        default:
+            return region ? RunRegionBlocksBaseline : RunBlocksBaseline;
     }
-    return avx2 ? RunBlocksAvx2 : RunBlocksBaseline;
 }
 
 }  // namespace
@@ -346,15 +411,42 @@ void StepPointsBaseline(const LaneQuilt& q, DeepPoint* p, std::size_t n, std::ui
     StepPoints(q, p, n, steps);
 }
 
+// Eight points to a vector.
+[[MOSAIKON_AVX512]] void StepPointsAvx512(const LaneQuilt& q, DeepPoint* points, std::size_t count,
+                                          std::uint64_t steps) {
+    for (std::size_t k = 0; k < count; k += 8) {
+        alignas(64) double xs[8] = {}, ys[8] = {};
+        for (std::size_t l = 0; l < 8 && k + l < count; ++l) {
+            xs[l] = points[k + l].x;
+            ys[l] = points[k + l].y;
+        }
+        __m512d x = _mm512_load_pd(xs), y = _mm512_load_pd(ys);
+        for (std::uint64_t s = 0; s < steps; ++s) {
+            deep_detail::StepLanes512(q, x, y);
+        }
+        _mm512_store_pd(xs, x);
+        _mm512_store_pd(ys, y);
+        for (std::size_t l = 0; l < 8 && k + l < count; ++l) {
+            points[k + l] = DeepPoint{xs[l], ys[l]};
+        }
+    }
+}
+
 }  // namespace
 
 void StepDeepPoints(const Quilt& quilt, DeepPoint* points, std::size_t count, std::uint64_t steps,
                     DeepKernel kernel) {
     const LaneQuilt q(quilt);
-    if (kernel == DeepKernel::Best && HaveAvx2()) {
-        StepPointsAvx2(q, points, count, steps);
-    } else {
-        StepPointsBaseline(q, points, count, steps);
+    switch (ResolveDeepKernel(kernel)) {
+        case DeepKernel::Avx512:
+            StepPointsAvx512(q, points, count, steps);
+            break;
+        case DeepKernel::Avx2:
+            StepPointsAvx2(q, points, count, steps);
+            break;
+        default:
+            StepPointsBaseline(q, points, count, steps);
+            break;
     }
 }
 

@@ -5,15 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "deep/deep_kernel.h"
 #include "deep/deep_region.h"
 #include "deep/trajectory_starts.h"
 #include "records/deep_counts.h"
 #include "records/deep_job.h"
 
 namespace mosaikon {
-
-// Which build of the step the trajectories run on; both give the same bits.
-enum class DeepKernel { Best, Baseline };
 
 // The most threads GrowDeep runs: each pair of threads has a queue between them.
 constexpr unsigned kDeepMaxThreads = 256;
@@ -28,8 +26,8 @@ struct DeepControl {
     // Map steps done, warm-up included (MapSteps(job) in all), added as the work goes on, so
     // another thread can poll it.
     std::atomic<std::uint64_t>* progress = nullptr;
-    DeepKernel kernel = DeepKernel::Best;
-    std::uint64_t slice = 0;  // steps per turn on a block; 0: kDeepSliceSteps
+    DeepKernel kernel = DeepKernel::Best;  // the build of the step (ResolveDeepKernel)
+    std::uint64_t slice = 0;               // steps per turn on a block; 0: kDeepSliceSteps
 };
 
 enum class DeepOutcome {
