@@ -334,7 +334,7 @@ DeepOutcome Grow(const DeepJob& job, const GrowthCounters& counts, const DeepCon
     const std::uint64_t slice = control.slice > 0 ? control.slice : kDeepSliceSteps;
     const LaneQuilt quilt(job.quilt);
     const BlocksRunner run = RunnerFor(control.kernel, counts.region != nullptr);
-    CellExchange exchange(counts.data, counts.size, threads);
+    CellExchange exchange(counts.data, counts.size, threads, control.exchange);
     GrowthEnd end;
     CellSink sink;
     sink.exchange = &exchange;
