@@ -164,20 +164,21 @@ void BM_DeepExchangeModes(benchmark::State& state) {
     const ExchangeMode mode =
         state.range(1) == 0 ? ExchangeMode::PrivateGrids : ExchangeMode::Bands;
     const unsigned threads = DefaultDeepThreads();
-    double best = 0.0;
+    double rate = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        best = std::max(best, DeepRate(threads, 2'000'000'000, cells, mode));
+        rate = DeepRate(threads, 200'000'000ull * threads, cells, mode);
         state.SetIterationTime(Seconds(start));
     }
-    state.counters["steps/s"] = best;
+    state.counters["steps/s"] = rate;
     state.counters["threads"] = threads;
 }
 
 BENCHMARK(BM_DeepExchangeModes)
     ->ArgNames({"cells", "bands"})
-    ->ArgsProduct({{1024, 2048, 4096, 8192}, {0, 1}})
-    ->Iterations(3)
+    ->ArgsProduct({{1024, 2048, 2896, 4096, 8192}, {0, 1}})
+    ->Apply(WithSpread)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

@@ -93,7 +93,8 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
     : m_counts(counts), m_counters(static_cast<std::uint32_t>(counters)), m_threads(threads) {
     m_private =
         threads > 1 && (mode == ExchangeMode::PrivateGrids ||
-                        (mode == ExchangeMode::Auto && counters <= kPrivateGridMostCounters));
+                        (mode == ExchangeMode::Auto && counters <= kPrivateGridMostCounters &&
+                         counters * threads <= kPrivateGridsMostBytes));
     // Band of a counter: floor(counter * threads / counters), within one of the exact quotient,
     // and always below `threads` for a counter below `counters`.
     m_bandFactor = counters > 0 ? (std::uint64_t{threads} << 32) / counters : 0;

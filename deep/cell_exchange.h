@@ -14,15 +14,19 @@ namespace mosaikon {
 
 // How the threads' cells reach the grid.
 enum class ExchangeMode {
-    Auto,          // private grids for a grid up to kPrivateGridMostCounters, else bands
+    Auto,          // private grids within the bounds below, else bands
     PrivateGrids,  // each thread adds to bytes of its own, carrying into the shared counters
     Bands,         // each thread adds the cells of its own band, sent to it by the others
 };
 
-// The largest grid whose threads each count into a private byte grid: one of a core's cache.
-// Past it, the private grids would stream to memory and back on every add, where a band stays
-// in its owner's cache.
-constexpr std::uint64_t kPrivateGridMostCounters = std::uint64_t{1} << 21;
+// The largest grid whose threads each count into a private byte grid, and the most bytes the
+// private grids of all threads may take. On a 15-core machine with 1 MiB of cache a core the
+// private grids grew 2.3 times as fast as the bands at 1024 cells, 1.5 times at 2048, 1.4 times
+// at 4096 and still 1.26 times at 8192, where they would take 64 MiB a thread beside the
+// counts' 512 MiB: print sizes, and grids whose threads' bytes together pass 256 MiB, keep
+// the bands and their memory of a byte a cell.
+constexpr std::uint64_t kPrivateGridMostCounters = std::uint64_t{1} << 24;
+constexpr std::uint64_t kPrivateGridsMostBytes = std::uint64_t{1} << 28;
 
 // With private grids, each thread adds its cells to a byte per counter of its own, carrying
 // 256 into the shared counter (an atomic add) each time its byte wraps: nothing passes between

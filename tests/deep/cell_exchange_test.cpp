@@ -71,14 +71,22 @@ TEST(CellExchange, EveryCellLandsOnceWhateverTheThreads) {
     }
 }
 
-// A grid up to kPrivateGridMostCounters takes private grids, a larger one bands; one thread
-// needs neither.
+// A grid up to kPrivateGridMostCounters takes private grids while they fit their bytes,
+// a larger one bands; one thread needs neither. (The counters are never touched here.)
 TEST(CellExchange, PrivateGridsUpToTheirSizeAndBandsPastIt) {
-    std::vector<std::uint64_t> counts(kPrivateGridMostCounters + 1, 0);
-    EXPECT_TRUE(CellExchange(counts.data(), kPrivateGridMostCounters, 4).PrivateGrids());
-    EXPECT_FALSE(CellExchange(counts.data(), kPrivateGridMostCounters + 1, 4).PrivateGrids());
-    EXPECT_FALSE(CellExchange(counts.data(), 400, 4, ExchangeMode::Bands).PrivateGrids());
-    EXPECT_FALSE(CellExchange(counts.data(), 400, 1).PrivateGrids());
+    std::vector<std::uint64_t> counts(1);
+    const auto privateFor = [&](std::uint64_t counters, unsigned threads, ExchangeMode mode) {
+        return CellExchange(counts.data(), counters, threads, mode).PrivateGrids();
+    };
+    const std::uint64_t most = kPrivateGridMostCounters;
+    const unsigned fitting = static_cast<unsigned>(kPrivateGridsMostBytes / most);
+    EXPECT_TRUE(privateFor(most, fitting, ExchangeMode::Auto));
+    EXPECT_FALSE(privateFor(most, fitting + 1, ExchangeMode::Auto));
+    EXPECT_FALSE(privateFor(most + 1, 2, ExchangeMode::Auto));
+    EXPECT_TRUE(privateFor(400, 64, ExchangeMode::Auto));
+    EXPECT_TRUE(privateFor(most + 1, 2, ExchangeMode::PrivateGrids));
+    EXPECT_FALSE(privateFor(400, 4, ExchangeMode::Bands));
+    EXPECT_FALSE(privateFor(400, 1, ExchangeMode::Auto));
 }
 
 // Every thread hits one cell thousands of times, so that their private bytes wrap and carry
