@@ -18,8 +18,10 @@ constexpr std::size_t kMinCapacity = 64;
 constexpr std::size_t kMaxCapacity = 8192;
 constexpr std::size_t kMaxBatch = 2048;
 // How many cells ahead of its add a counter's line is fetched: the adds land all over a grid
-// far larger than the caches, and each would otherwise wait for its line in turn.
-constexpr std::size_t kPrefetchAhead = 16;
+// far larger than the caches, and each would otherwise wait for its line in turn. With the
+// 512-bit step a cell comes every few nanoseconds, so the fetch must start well ahead: at 8192
+// cells on one thread, 64 ran 1.2 to 1.9 times as fast as 16 on a busy machine.
+constexpr std::size_t kPrefetchAhead = 64;
 // A count's low byte wraps after this many adds.
 constexpr std::uint64_t kLowWrap = 256;
 // How long a thread that waits for the others at the end sleeps between two looks.
