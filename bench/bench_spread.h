@@ -27,4 +27,10 @@ inline void WithSpread(benchmark::internal::Benchmark* b) {
     ShowSpread(b);
 }
 
+// The same with fewer repetitions, for a benchmark of a minute a run.
+template <int kRepetitions>
+void WithSpreadOf(benchmark::internal::Benchmark* b) {
+    ShowSpread(b, kRepetitions);
+}
+
 }  // namespace mosaikon
