@@ -20,12 +20,12 @@ enum class ExchangeMode {
 };
 
 // The largest grid whose threads each count into a private byte grid, and the most bytes the
-// private grids of all threads may take. On a 15-core machine with 1 MiB of cache a core the
-// private grids grew 2.3 times as fast as the bands at 1024 cells, 1.5 times at 2048, 1.4 times
-// at 4096 and still 1.26 times at 8192, where they would take 64 MiB a thread beside the
-// counts' 512 MiB: print sizes, and grids whose threads' bytes together pass 256 MiB, keep
-// the bands and their memory of a byte a cell.
-constexpr std::uint64_t kPrivateGridMostCounters = std::uint64_t{1} << 24;
+// private grids of all threads may take. On a 15-core machine with 1 MiB of cache a core and
+// 32 MiB shared, the private grids grew 1.5 times as fast as the bands at 1024 cells, 1.4 times
+// at 2048 and 1.3 times at 2896, but only 1.03 times at 4096, where their 16 MiB a thread no
+// longer stay in the caches (BM_DeepExchangeModes): past 2^23 counters, and where the threads'
+// bytes together would pass 256 MiB, the bands keep their memory of a byte a cell.
+constexpr std::uint64_t kPrivateGridMostCounters = std::uint64_t{1} << 23;
 constexpr std::uint64_t kPrivateGridsMostBytes = std::uint64_t{1} << 28;
 
 // With private grids, each thread adds its cells to a byte per counter of its own, carrying
