@@ -37,10 +37,11 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 // paused blocks wait in a ring of `mostAtOnce` places, taken here: a thread takes no memory.
 class BlockQueue {
   public:
-    BlockQueue(const DeepJob& job, std::size_t mostAtOnce)
+    BlockQueue(const DeepJob& job, std::size_t mostAtOnce, unsigned threads)
         : m_job(job),
           m_starts(job.seed),
           m_mostAtOnce(mostAtOnce),
+          m_threads(threads),
           m_paused(NewArrayAt<LaneBlock>(FaultPoint::SharedMemory, mostAtOnce)) {}
 
     // Moves the starts to the job's first trajectory; false when cancelled on the way.
@@ -71,6 +72,22 @@ class BlockQueue {
         m_pausedFirst = (m_pausedFirst + 1) % m_mostAtOnce;
         --m_pausedCount;
         return true;
+    }
+
+    // Take for a thread that holds a block already: only while more blocks wait than there
+    // are threads, so that no thread goes without while another holds two.
+    bool TakeSecond(LaneBlock& b) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const std::uint64_t unstarted =
+                (m_job.last - m_starts.next() + kBlockLanes - 1) / kBlockLanes;
+            const std::uint64_t waiting =
+                m_pausedCount + std::min<std::uint64_t>(unstarted, m_mostAtOnce - m_underWay);
+            if (waiting <= m_threads) {
+                return false;
+            }
+        }
+        return Take(b);
     }
 
     // Never more paused blocks than under way, so the ring has room.
@@ -111,6 +128,7 @@ class BlockQueue {
     std::mutex m_mutex;
     TrajectoryStarts m_starts;
     const std::size_t m_mostAtOnce;
+    const unsigned m_threads;
     std::size_t m_underWay = 0;  // blocks started and not finished
     const std::unique_ptr<LaneBlock[]> m_paused;
     std::size_t m_pausedFirst = 0;
@@ -161,7 +179,8 @@ bool RunRegionBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSi
 
 // The 512-bit path holds two blocks at once and steps them side by side, each for its own
 // turn of `slice` steps: a block whose turn or phase ends leaves the pair, and the next block
-// in turn joins the other.
+// in turn joins the other. A second block is taken only while there are blocks enough for
+// every thread; with fewer, a block goes alone.
 template <bool kRegion>
 [[MOSAIKON_AVX512, gnu::always_inline]] inline bool RunBlocksInPairs(const LaneQuilt& q,
                                                                      BlockQueue& queue,
@@ -172,7 +191,7 @@ template <bool kRegion>
     std::uint64_t budgets[2] = {0, 0};
     for (;;) {
         for (int k = 0; k < 2; ++k) {
-            if (!have[k] && queue.Take(held[k])) {
+            if (!have[k] && (have[1 - k] ? queue.TakeSecond(held[k]) : queue.Take(held[k]))) {
                 have[k] = true;
                 budgets[k] = slice;
             }
@@ -327,7 +346,7 @@ struct GrowthCounters {
 
 DeepOutcome Grow(const DeepJob& job, const GrowthCounters& counts, const DeepControl& control,
                  unsigned threads) {
-    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads);
+    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads, threads);
     if (!queue.SkipToFirst(control.cancel)) {
         return DeepOutcome::Cancelled;
     }
