@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "deep/build_version.h"
+#include "deep/deep_kernel.h"
 
 namespace mosaikon {
 
@@ -32,6 +33,13 @@ StartRequest ParseCommandLine(const QStringList& arguments) {
     if (parser.isSet(version)) {
         request.exitCode = 0;
         request.message = QString::fromStdString(VersionText("mosaikon", MOSAIKON_VERSION));
+        return request;
+    }
+    if (const DeepKernelRequest kernel = DeepKernelFromEnvironment(); !kernel.problem.empty()) {
+        // Deep View and the deep pictures would otherwise take another kernel unsaid.
+        request.exitCode = 2;
+        request.message = program + QStringLiteral(": ") + QString::fromStdString(kernel.problem) +
+                          QLatin1Char('\n');
         return request;
     }
     const QStringList files = parser.positionalArguments();

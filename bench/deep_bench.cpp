@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "bench/bench_spread.h"
 #include "deep/cell_exchange.h"
 #include "deep/deep_grow.h"
+#include "deep/deep_kernel.h"
 #include "deep/deep_png.h"
 #include "deep/print_rows.h"
 #include "deep/tone_places.h"
@@ -57,7 +60,8 @@ double StepQuiltRate() {
 
 // Recorded steps per second of a deep job of 1024 trajectories on `threads` threads, into a
 // grid of `cells` x `cells` (the default: 1024) taken before the clock starts.
-double DeepRate(unsigned threads, std::uint64_t iterations, std::uint32_t cells = 1024) {
+double DeepRate(unsigned threads, std::uint64_t iterations, std::uint32_t cells = 1024,
+                ExchangeMode exchange = ExchangeMode::Auto, DeepKernel kernel = DeepKernel::Best) {
     const QuiltState s = StartQuilt();
     DeepJob job;
     job.quilt = QuiltOf(s);
@@ -72,13 +76,15 @@ double DeepRate(unsigned threads, std::uint64_t iterations, std::uint32_t cells 
     // counts the growth alone, whichever way the grid's memory is had.
     std::fill(counts.data(), counts.data() + counts.size(), std::uint64_t{0});
     const auto start = Clock::now();
-    GrowDeep(job, counts, {.threads = threads});
+    GrowDeep(job, counts, {.threads = threads, .kernel = kernel, .exchange = exchange});
     const double took = Seconds(start);
     benchmark::DoNotOptimize(counts.data()[0]);
     return static_cast<double>(iterations) / took;
 }
 
 // Each figure is the best of the runs: other work on the machine only ever slows a run down.
+// "All" is one thread per CPU this process may use (its affinity mask and CPU quota), not the
+// machine's count, which a process held to some of them would never reach.
 void BM_DeepBesideStepQuilt(benchmark::State& state) {
     const unsigned cores = DefaultDeepThreads();
     double quilt = 0.0, one = 0.0, all = 0.0;
@@ -91,36 +97,90 @@ void BM_DeepBesideStepQuilt(benchmark::State& state) {
     }
     state.counters["StepQuilt/s"] = quilt;
     state.counters["deep 1 thread/s"] = one;
-    state.counters["deep all cores/s"] = all;
-    state.counters["cores"] = cores;
+    state.counters["deep all usable CPUs/s"] = all;
+    state.counters["usable CPUs"] = cores;
     state.counters["1 thread / StepQuilt"] = one / quilt;
-    state.counters["all / (cores x 1 thread)"] = all / (cores * one);
+    state.counters["all / (CPUs x 1 thread)"] = all / (cores * one);
 }
+
+// One thread at 1024 cells on each build of the step (range(0): baseline, AVX2, AVX-512), the
+// rate of each run; a path this processor cannot run is skipped.
+void BM_DeepKernel(benchmark::State& state) {
+    const DeepKernel kernel = BuiltDeepKernels()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(std::string(DeepKernelName(kernel)));
+    if (!CpuRunsDeepKernel(kernel)) {
+        state.SkipWithError("this processor cannot run the kernel");
+        return;
+    }
+    double rate = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        rate = DeepRate(1, 200'000'000, 1024, ExchangeMode::Auto, kernel);
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["steps/s"] = rate;
+}
+
+BENCHMARK(BM_DeepKernel)
+    ->ArgName("kernel")
+    ->DenseRange(0, 2)
+    ->Apply(WithSpread)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_DeepBesideStepQuilt)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // Growth at range(0) cells on range(1) threads (0: one per usable CPU), a few seconds a run: the
 // scatter of the counts into a grid far past the caches sets a print's speed, so its rate is
-// held against the rate at 1024 cells, where the grid fits them. The best of the runs.
+// held against the rate at 1024 cells, where the grid fits them. Each run's rate, repeated to
+// show the spread.
 void BM_DeepGrowth(benchmark::State& state) {
     const auto cells = static_cast<std::uint32_t>(state.range(0));
     const unsigned threads =
         state.range(1) > 0 ? static_cast<unsigned>(state.range(1)) : DefaultDeepThreads();
-    const std::uint64_t iterations = threads == 1 ? 100'000'000 : 1'500'000'000;
-    double best = 0.0;
+    const std::uint64_t iterations = 200'000'000ull * threads;
+    double rate = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        best = std::max(best, DeepRate(threads, iterations, cells));
+        rate = DeepRate(threads, iterations, cells);
         state.SetIterationTime(Seconds(start));
     }
-    state.counters["steps/s"] = best;
+    state.counters["steps/s"] = rate;
     state.counters["threads"] = threads;
 }
 
 BENCHMARK(BM_DeepGrowth)
     ->ArgNames({"cells", "threads"})
-    ->ArgsProduct({{1024, 8192}, {1, 0}})
-    ->Iterations(3)
+    ->ArgsProduct({{1024, 8192}, {1, 2, 4, 8, 0}})
+    ->Apply(WithSpread)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// The two exchanges side by side at range(0) cells on every usable CPU: each thread's private
+// grid of bytes (range(1) = 0) against the bands (1). The switch between them,
+// kPrivateGridMostCounters, is where the private grids stop winning. The best of the runs.
+void BM_DeepExchangeModes(benchmark::State& state) {
+    const auto cells = static_cast<std::uint32_t>(state.range(0));
+    const ExchangeMode mode =
+        state.range(1) == 0 ? ExchangeMode::PrivateGrids : ExchangeMode::Bands;
+    const unsigned threads = DefaultDeepThreads();
+    double rate = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        rate = DeepRate(threads, 200'000'000ull * threads, cells, mode);
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["steps/s"] = rate;
+    state.counters["threads"] = threads;
+}
+
+BENCHMARK(BM_DeepExchangeModes)
+    ->ArgNames({"cells", "bands"})
+    ->ArgsProduct({{1024, 2048, 2896, 4096, 8192}, {0, 1}})
+    ->Apply(WithSpread)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
@@ -210,7 +270,11 @@ void BM_DeepPictureWrite(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
-BENCHMARK(BM_DeepPictureWrite)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeepPictureWrite)
+    ->Apply(WithSpread)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 // Writing a print from the counts of 8192 cells on every core: at 8 and 16 bits a channel
 // (arg 0), one cell a pixel or averaged from 2 x 2 and 4 x 4 (arg 1), so a picture of 16384,

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_spread.h"
 #include "io/png_encoder.h"
 #include "records/usable_cpus.h"
 
@@ -144,7 +145,12 @@ void BM_PngWriteBesideLibpng(benchmark::State& state) {
         static_cast<double>(size) / static_cast<double>(plainSize);
 }
 
-BENCHMARK(BM_PngWriteBesideLibpng)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Backs the README's figures: repeated, with their spread.
+BENCHMARK(BM_PngWriteBesideLibpng)
+    ->Apply(WithSpreadOf<3>)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mosaikon

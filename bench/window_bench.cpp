@@ -27,6 +27,7 @@
 #include "app/mosk_app.h"
 #include "app/progress_pane.h"
 #include "app/quilt_view.h"
+#include "bench/bench_spread.h"
 #include "deep/deep_grow.h"
 #include "deep_view/deep_view_growth.h"
 #include "engine/hit_grid.h"
@@ -72,6 +73,8 @@ double TimeRun(CMoskApp& app, bool pane, bool live) {
                 loop.quit();
             }
         });
+    // Whatever an earlier benchmark left to the event loop is not this run's.
+    QCoreApplication::processEvents();
     const double start = ThreadSeconds();
     app.WakeIdle();
     loop.exec();
@@ -119,6 +122,7 @@ void BM_PaneRefresh(benchmark::State& state) {
         ++app.m_lIteration;  // a new text each time, as while the run grows
         pane->Refresh();
         pane->repaint();
+        QCoreApplication::processEvents();  // as BM_LiveRebuild, for the flush of the paint
     }
     state.counters["share %"] =
         FourASecond(static_cast<double>(clock.nsecsElapsed()) * 1e-9, state.iterations());
@@ -137,6 +141,9 @@ void BM_LiveRebuild(benchmark::State& state) {
     for (auto _ : state) {
         view->RebuildAndView();
         view->repaint();
+        // What the paint leaves to the event loop (the flush of the window's surface) is part
+        // of its cost, and left undone it would be counted in the next benchmark's run.
+        QCoreApplication::processEvents();
     }
     state.counters["share %"] =
         FourASecond(static_cast<double>(clock.nsecsElapsed()) * 1e-9, state.iterations());
@@ -305,10 +312,23 @@ void BM_DeepViewGrowthRate(benchmark::State& state) {
 BENCHMARK(BM_PaneRefresh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveRebuild)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowRun)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExploreSheet)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeepViewEventLatency)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_DeepViewFirstPicture)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeepViewGrowthRate)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+// These back the README's figures: repeated, with their spread.
+BENCHMARK(BM_ExploreSheet)
+    ->Apply(WithSpread)
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepViewEventLatency)->Apply(WithSpread)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DeepViewFirstPicture)
+    ->Apply(WithSpread)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeepViewGrowthRate)
+    ->Apply(WithSpread)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace mosaikon

@@ -4,14 +4,11 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace mosaikon {
 
-// The growth paths compiled into this build, the plain one first.
-std::vector<std::string> BuiltDeepKernels();
-
-// The path the deep renderer takes on this processor (one of BuiltDeepKernels).
+// The path the deep renderer takes on this processor: the one MOSAIKON_KERNEL names, else
+// the widest it runs.
 std::string TakenDeepKernel();
 
 // "PROGRAM VERSION" and a line naming the kernel paths, each ended by a newline.

@@ -1,7 +1,9 @@
 #include "deep/cell_exchange.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <thread>
 
 #include "deep/fault_points.h"
@@ -16,20 +18,38 @@ constexpr std::size_t kMinCapacity = 64;
 constexpr std::size_t kMaxCapacity = 8192;
 constexpr std::size_t kMaxBatch = 2048;
 // How many cells ahead of its add a counter's line is fetched: the adds land all over a grid
-// far larger than the caches, and each would otherwise wait for its line in turn.
-constexpr std::size_t kPrefetchAhead = 16;
+// far larger than the caches, and each would otherwise wait for its line in turn. With the
+// 512-bit step a cell comes every few nanoseconds, so the fetch must start well ahead: at 8192
+// cells on one thread, 64 ran 1.2 to 1.9 times as fast as 16 on a busy machine.
+constexpr std::size_t kPrefetchAhead = 64;
 // A count's low byte wraps after this many adds.
 constexpr std::uint64_t kLowWrap = 256;
+// How long a thread that waits for the others at the end sleeps between two looks.
+constexpr std::chrono::microseconds kEndWaitPause{100};
+
+// Carries a wrapped byte into its counter, which only one thread adds to.
+struct PlainCarry {
+    std::uint64_t* counts;
+    void operator()(std::uint32_t cell) const { counts[cell] += kLowWrap; }
+};
+
+// Carries a wrapped byte of a private grid into the shared counter, which every thread adds to.
+struct SharedCarry {
+    std::uint64_t* counts;
+    void operator()(std::uint32_t cell) const {
+        std::atomic_ref<std::uint64_t>(counts[cell]).fetch_add(kLowWrap, std::memory_order_relaxed);
+    }
+};
 
 // Adds one to the counter of each of `n` cells, fetching the counters a few cells ahead.
 // `cellAt(k)` gives the k-th cell, `keep(cell)` whether it lies in the grid. The adds go to the
 // cells' low bytes, and a byte that wraps carries 256 into the cell's count.
-template <class CellAt, class Keep>
-[[gnu::always_inline]] inline void AddCells(std::uint64_t* counts, std::uint8_t* low, std::size_t n,
+template <class CellAt, class Keep, class Carry>
+[[gnu::always_inline]] inline void AddCells(const Carry& carry, std::uint8_t* low, std::size_t n,
                                             const CellAt& cellAt, const Keep& keep) {
     const auto add = [&](std::uint32_t cell) {
         if (keep(cell) && ++low[cell] == 0) [[unlikely]] {
-            counts[cell] += kLowWrap;
+            carry(cell);
         }
     };
     std::size_t k = 0;
@@ -70,13 +90,19 @@ struct CellExchange::Sender {
     std::unique_ptr<std::size_t[]> count;
 };
 
-CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads)
+CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsigned threads,
+                           ExchangeMode mode)
     : m_counts(counts), m_counters(static_cast<std::uint32_t>(counters)), m_threads(threads) {
+    m_private =
+        threads > 1 && (mode == ExchangeMode::PrivateGrids ||
+                        (mode == ExchangeMode::Auto && counters <= kPrivateGridMostCounters &&
+                         counters * threads <= kPrivateGridsMostBytes));
     // Band of a counter: floor(counter * threads / counters), within one of the exact quotient,
     // and always below `threads` for a counter below `counters`.
     m_bandFactor = counters > 0 ? (std::uint64_t{threads} << 32) / counters : 0;
-    const std::size_t pairs = std::size_t{threads} * threads;
-    m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(1, kQueueEntriesInAll / pairs)),
+    const std::size_t pairs = m_private ? 0 : std::size_t{threads} * threads;
+    m_capacity = std::clamp(std::bit_floor(std::max<std::size_t>(
+                                1, kQueueEntriesInAll / std::max<std::size_t>(pairs, 1))),
                             kMinCapacity, kMaxCapacity);
     m_batch = std::min(kMaxBatch, m_capacity / 2);
     constexpr FaultPoint kAt = FaultPoint::SharedMemory;
@@ -85,7 +111,10 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
         m_queues[q].entries = NewArrayAt<std::uint32_t>(kAt, m_capacity);
     }
     PassAllocation(kAt);
-    m_lowPages = ZeroedPages(static_cast<std::size_t>(counters));
+    // Private grids start on lines of their own, so that no two threads write one line.
+    m_privateStride = (static_cast<std::size_t>(counters) + 63) / 64 * 64;
+    m_lowPages =
+        ZeroedPages(m_private ? m_privateStride * threads : static_cast<std::size_t>(counters));
     m_low = static_cast<std::uint8_t*>(m_lowPages.data());
     m_bandStart = NewArrayAt<std::uint64_t>(kAt, std::size_t{threads} + 1);
     for (unsigned b = 0; b <= threads; ++b) {
@@ -103,7 +132,7 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
     }
     m_bands = NewArrayAt<Band>(kAt, threads);
     m_senders = NewArrayAt<Sender>(kAt, threads);
-    for (unsigned t = 0; t < threads; ++t) {
+    for (unsigned t = 0; t < threads && !m_private; ++t) {
         m_senders[t].staged = NewArrayAt<std::uint32_t>(kAt, std::size_t{threads} * m_batch);
         m_senders[t].count = NewArrayAt<std::size_t>(kAt, threads);
     }
@@ -112,7 +141,7 @@ CellExchange::CellExchange(std::uint64_t* counts, std::uint64_t counters, unsign
 CellExchange::~CellExchange() = default;
 
 std::size_t CellExchange::BufferBytes() const {
-    const std::size_t pairs = std::size_t{m_threads} * m_threads;
+    const std::size_t pairs = m_private ? 0 : std::size_t{m_threads} * m_threads;
     return m_lowPages.bytes() + pairs * (m_capacity * sizeof(std::uint32_t) + sizeof(Queue)) +
            pairs * m_batch * sizeof(std::uint32_t);
 }
@@ -133,7 +162,7 @@ void CellExchange::DrainLocked(unsigned band) {
         const std::uint64_t tail = q.tail.load(std::memory_order_acquire);
         const std::uint32_t* const entries = q.entries.get();
         AddCells(
-            counts, low, static_cast<std::size_t>(tail - head),
+            PlainCarry{counts}, low, static_cast<std::size_t>(tail - head),
             [&](std::size_t k) { return entries[(head + k) & mask]; },
             [](std::uint32_t) { return true; });
         q.head.store(tail, std::memory_order_release);
@@ -145,15 +174,51 @@ void CellExchange::DrainOwn(unsigned t) {
     DrainLocked(t);
 }
 
-bool CellExchange::HelpOrWait(unsigned t, unsigned band, const std::atomic<bool>* cancel) {
-    if (m_bands[band].lock.try_lock()) {
+// Whoever holds the band's lock is draining it, the full queue among the others: the wait for
+// the lock is the wait for room, asleep in the system rather than spinning. Once it is had, the
+// queue is drained here, should its owner be held up.
+bool CellExchange::WaitForRoom(unsigned band, const std::atomic<bool>* cancel) {
+    {
+        const std::lock_guard<std::mutex> lock(m_bands[band].lock);
         DrainLocked(band);
-        m_bands[band].lock.unlock();
-    } else {
-        DrainOwn(t);
-        std::this_thread::yield();
     }
     return cancel == nullptr || !cancel->load(std::memory_order_relaxed);
+}
+
+// Until every thread has finished, draining its own band meanwhile; false when cancelled.
+bool CellExchange::WaitForTheOthers(unsigned t, const std::atomic<bool>* cancel) {
+    while (m_finished.load(std::memory_order_acquire) < m_threads) {
+        if (!m_private) {
+            DrainOwn(t);
+        }
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return false;
+        }
+        std::this_thread::sleep_for(kEndWaitPause);
+    }
+    return true;
+}
+
+void CellExchange::AddPrivate(unsigned t, const std::uint32_t* cells, std::size_t n) {
+    const std::uint32_t counters = m_counters;
+    AddCells(
+        SharedCarry{m_counts}, m_low + std::size_t{t} * m_privateStride, n,
+        [&](std::size_t k) { return cells[k]; },
+        [&](std::uint32_t cell) { return cell < counters; });
+}
+
+// Every thread's bytes of the band into its counters, once no thread adds any more.
+void CellExchange::FoldPrivate(unsigned band) {
+    std::uint64_t* const counts = m_counts;
+    const std::uint8_t* const low = m_low;
+    const std::size_t stride = m_privateStride;
+    for (std::uint64_t c = m_bandStart[band]; c < m_bandStart[band + 1]; ++c) {
+        std::uint64_t sum = 0;
+        for (unsigned t = 0; t < m_threads; ++t) {
+            sum += low[std::size_t{t} * stride + c];
+        }
+        counts[c] += sum;
+    }
 }
 
 bool CellExchange::Send(unsigned t, unsigned band, const std::atomic<bool>* cancel) {
@@ -162,7 +227,7 @@ bool CellExchange::Send(unsigned t, unsigned band, const std::atomic<bool>* canc
     Queue& q = QueueOf(t, band);
     const std::uint64_t tail = q.tail.load(std::memory_order_relaxed);
     while (tail + n - q.head.load(std::memory_order_acquire) > m_capacity) {
-        if (!HelpOrWait(t, band, cancel)) {
+        if (!WaitForRoom(band, cancel)) {
             return false;
         }
     }
@@ -183,8 +248,12 @@ bool CellExchange::Add(unsigned t, const std::uint32_t* cells, std::size_t n,
     const std::uint32_t counters = m_counters;
     if (m_threads == 1) {
         AddCells(
-            m_counts, m_low, n, [&](std::size_t k) { return cells[k]; },
+            PlainCarry{m_counts}, m_low, n, [&](std::size_t k) { return cells[k]; },
             [&](std::uint32_t cell) { return cell < counters; });
+        return true;
+    }
+    if (m_private) {
+        AddPrivate(t, cells, n);
         return true;
     }
     Sender& s = m_senders[t];
@@ -212,18 +281,23 @@ bool CellExchange::Finish(unsigned t, const std::atomic<bool>* cancel) {
         FoldLow(m_counts, m_low, 0, m_counters);
         return true;
     }
+    if (m_private) {
+        m_finished.fetch_add(1, std::memory_order_release);
+        if (!WaitForTheOthers(t, cancel)) {
+            return false;
+        }
+        // Every carry is in, and every byte final: the band's counters are this thread's alone.
+        FoldPrivate(t);
+        return true;
+    }
     for (unsigned band = 0; band < m_threads; ++band) {
         if (m_senders[t].count[band] > 0 && !Send(t, band, cancel)) {
             return false;
         }
     }
     m_finished.fetch_add(1, std::memory_order_release);
-    while (m_finished.load(std::memory_order_acquire) < m_threads) {
-        DrainOwn(t);
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-            return false;
-        }
-        std::this_thread::yield();
+    if (!WaitForTheOthers(t, cancel)) {
+        return false;
     }
     // Every thread has sent all it had: once its band is drained, nobody adds to it any more.
     DrainOwn(t);

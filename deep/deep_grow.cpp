@@ -10,6 +10,7 @@
 
 #include "deep/fault_points.h"
 #include "deep/lane_block.h"
+#include "deep/lane_block_avx512.h"
 #include "records/usable_cpus.h"
 
 namespace mosaikon {
@@ -36,10 +37,11 @@ bool Cancelled(const std::atomic<bool>* cancel) {
 // paused blocks wait in a ring of `mostAtOnce` places, taken here: a thread takes no memory.
 class BlockQueue {
   public:
-    BlockQueue(const DeepJob& job, std::size_t mostAtOnce)
+    BlockQueue(const DeepJob& job, std::size_t mostAtOnce, unsigned threads)
         : m_job(job),
           m_starts(job.seed),
           m_mostAtOnce(mostAtOnce),
+          m_threads(threads),
           m_paused(NewArrayAt<LaneBlock>(FaultPoint::SharedMemory, mostAtOnce)) {}
 
     // Moves the starts to the job's first trajectory; false when cancelled on the way.
@@ -70,6 +72,22 @@ class BlockQueue {
         m_pausedFirst = (m_pausedFirst + 1) % m_mostAtOnce;
         --m_pausedCount;
         return true;
+    }
+
+    // Take for a thread that holds a block already: only while more blocks wait than there
+    // are threads, so that no thread goes without while another holds two.
+    bool TakeSecond(LaneBlock& b) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            const std::uint64_t unstarted =
+                (m_job.last - m_starts.next() + kBlockLanes - 1) / kBlockLanes;
+            const std::uint64_t waiting =
+                m_pausedCount + std::min<std::uint64_t>(unstarted, m_mostAtOnce - m_underWay);
+            if (waiting <= m_threads) {
+                return false;
+            }
+        }
+        return Take(b);
     }
 
     // Never more paused blocks than under way, so the ring has room.
@@ -110,6 +128,7 @@ class BlockQueue {
     std::mutex m_mutex;
     TrajectoryStarts m_starts;
     const std::size_t m_mostAtOnce;
+    const unsigned m_threads;
     std::size_t m_underWay = 0;  // blocks started and not finished
     const std::unique_ptr<LaneBlock[]> m_paused;
     std::size_t m_pausedFirst = 0;
@@ -158,14 +177,79 @@ bool RunRegionBlocksBaseline(const LaneQuilt& q, BlockQueue& queue, const CellSi
     return RunBlocks<true>(q, queue, sink, slice);
 }
 
+// The 512-bit path holds two blocks at once and steps them side by side, each for its own
+// turn of `slice` steps: a block whose turn or phase ends leaves the pair, and the next block
+// in turn joins the other. A second block is taken only while there are blocks enough for
+// every thread; with fewer, a block goes alone.
+template <bool kRegion>
+[[MOSAIKON_AVX512, gnu::always_inline]] inline bool RunBlocksInPairs(const LaneQuilt& q,
+                                                                     BlockQueue& queue,
+                                                                     const CellSink& sink,
+                                                                     std::uint64_t slice) {
+    LaneBlock held[2];
+    bool have[2] = {false, false};
+    std::uint64_t budgets[2] = {0, 0};
+    for (;;) {
+        for (int k = 0; k < 2; ++k) {
+            if (!have[k] && (have[1 - k] ? queue.TakeSecond(held[k]) : queue.Take(held[k]))) {
+                have[k] = true;
+                budgets[k] = slice;
+            }
+        }
+        LaneBlock* blocks[2];
+        std::uint64_t* budgetOf[2];
+        int count = 0;
+        for (int k = 0; k < 2; ++k) {
+            if (have[k]) {
+                blocks[count] = &held[k];
+                budgetOf[count++] = &budgets[k];
+            }
+        }
+        if (count == 0) {
+            break;
+        }
+        std::uint64_t left[2] = {*budgetOf[0], count == 2 ? *budgetOf[1] : 0};
+        if (!deep_detail::RunBlocksAside<kRegion>(q, blocks, count, left, sink)) {
+            return false;
+        }
+        for (int k = 0, used = 0; k < 2; ++k) {
+            if (!have[k]) {
+                continue;
+            }
+            budgets[k] = left[used++];
+            if (held[k].done >= deep_detail::BlockEnd(held[k])) {
+                queue.Finished();
+                have[k] = false;
+            } else if (budgets[k] == 0) {
+                queue.PutBack(held[k]);
+                have[k] = false;
+            }
+        }
+    }
+    return sink.exchange->Finish(sink.thread, sink.halt);
+}
+
+[[MOSAIKON_AVX512]] bool RunBlocksAvx512(const LaneQuilt& q, BlockQueue& queue,
+                                         const CellSink& sink, std::uint64_t slice) {
+    return RunBlocksInPairs<false>(q, queue, sink, slice);
+}
+
+[[MOSAIKON_AVX512]] bool RunRegionBlocksAvx512(const LaneQuilt& q, BlockQueue& queue,
+                                               const CellSink& sink, std::uint64_t slice) {
+    return RunBlocksInPairs<true>(q, queue, sink, slice);
+}
+
 using BlocksRunner = bool (*)(const LaneQuilt&, BlockQueue&, const CellSink&, std::uint64_t);
 
 BlocksRunner RunnerFor(DeepKernel kernel, bool region) {
-    const bool avx2 = kernel == DeepKernel::Best && HaveAvx2();
-    if (region) {
-        return avx2 ? RunRegionBlocksAvx2 : RunRegionBlocksBaseline;
+    switch (ResolveDeepKernel(kernel)) {
+        case DeepKernel::Avx512:
+            return region ? RunRegionBlocksAvx512 : RunBlocksAvx512;
+        case DeepKernel::Avx2:
+            return region ? RunRegionBlocksAvx2 : RunBlocksAvx2;
+        default:
+            return region ? RunRegionBlocksBaseline : RunBlocksBaseline;
     }
-    return avx2 ? RunBlocksAvx2 : RunBlocksBaseline;
 }
 
 }  // namespace
@@ -262,14 +346,14 @@ struct GrowthCounters {
 
 DeepOutcome Grow(const DeepJob& job, const GrowthCounters& counts, const DeepControl& control,
                  unsigned threads) {
-    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads);
+    BlockQueue queue(job, std::size_t{kBlocksUnderWayPerThread} * threads, threads);
     if (!queue.SkipToFirst(control.cancel)) {
         return DeepOutcome::Cancelled;
     }
     const std::uint64_t slice = control.slice > 0 ? control.slice : kDeepSliceSteps;
     const LaneQuilt quilt(job.quilt);
     const BlocksRunner run = RunnerFor(control.kernel, counts.region != nullptr);
-    CellExchange exchange(counts.data, counts.size, threads);
+    CellExchange exchange(counts.data, counts.size, threads, control.exchange);
     GrowthEnd end;
     CellSink sink;
     sink.exchange = &exchange;
@@ -346,15 +430,42 @@ void StepPointsBaseline(const LaneQuilt& q, DeepPoint* p, std::size_t n, std::ui
     StepPoints(q, p, n, steps);
 }
 
+// Eight points to a vector.
+[[MOSAIKON_AVX512]] void StepPointsAvx512(const LaneQuilt& q, DeepPoint* points, std::size_t count,
+                                          std::uint64_t steps) {
+    for (std::size_t k = 0; k < count; k += 8) {
+        alignas(64) double xs[8] = {}, ys[8] = {};
+        for (std::size_t l = 0; l < 8 && k + l < count; ++l) {
+            xs[l] = points[k + l].x;
+            ys[l] = points[k + l].y;
+        }
+        __m512d x = _mm512_load_pd(xs), y = _mm512_load_pd(ys);
+        for (std::uint64_t s = 0; s < steps; ++s) {
+            deep_detail::StepLanes512(q, x, y);
+        }
+        _mm512_store_pd(xs, x);
+        _mm512_store_pd(ys, y);
+        for (std::size_t l = 0; l < 8 && k + l < count; ++l) {
+            points[k + l] = DeepPoint{xs[l], ys[l]};
+        }
+    }
+}
+
 }  // namespace
 
 void StepDeepPoints(const Quilt& quilt, DeepPoint* points, std::size_t count, std::uint64_t steps,
                     DeepKernel kernel) {
     const LaneQuilt q(quilt);
-    if (kernel == DeepKernel::Best && HaveAvx2()) {
-        StepPointsAvx2(q, points, count, steps);
-    } else {
-        StepPointsBaseline(q, points, count, steps);
+    switch (ResolveDeepKernel(kernel)) {
+        case DeepKernel::Avx512:
+            StepPointsAvx512(q, points, count, steps);
+            break;
+        case DeepKernel::Avx2:
+            StepPointsAvx2(q, points, count, steps);
+            break;
+        default:
+            StepPointsBaseline(q, points, count, steps);
+            break;
     }
 }
 

@@ -5,15 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "deep/cell_exchange.h"
+#include "deep/deep_kernel.h"
 #include "deep/deep_region.h"
 #include "deep/trajectory_starts.h"
 #include "records/deep_counts.h"
 #include "records/deep_job.h"
 
 namespace mosaikon {
-
-// Which build of the step the trajectories run on; both give the same bits.
-enum class DeepKernel { Best, Baseline };
 
 // The most threads GrowDeep runs: each pair of threads has a queue between them.
 constexpr unsigned kDeepMaxThreads = 256;
@@ -28,8 +27,9 @@ struct DeepControl {
     // Map steps done, warm-up included (MapSteps(job) in all), added as the work goes on, so
     // another thread can poll it.
     std::atomic<std::uint64_t>* progress = nullptr;
-    DeepKernel kernel = DeepKernel::Best;
-    std::uint64_t slice = 0;  // steps per turn on a block; 0: kDeepSliceSteps
+    DeepKernel kernel = DeepKernel::Best;        // the build of the step (ResolveDeepKernel)
+    std::uint64_t slice = 0;                     // steps per turn on a block; 0: kDeepSliceSteps
+    ExchangeMode exchange = ExchangeMode::Auto;  // how the cells reach the counts
 };
 
 enum class DeepOutcome {
@@ -41,12 +41,13 @@ enum class DeepOutcome {
 
 // Adds the counts of trajectories [job.first, job.last) to `counts`, which has job.cells
 // cells. The trajectories go to the threads in blocks of a few, a slice of steps at a turn,
-// and their cells to the thread that owns the cell's band of the grid (CellExchange), so the
-// counts are integer sums and do not depend on the threads, their number, their turns or the
-// split into ranges. Memory beyond the counts: a byte per counter while it grows, and a few
-// megabytes of buffers and queues. Nothing is thrown: when a thread cannot be started or
-// memory cannot be had, every thread stops at its next look at the cancel flag and the outcome
-// says what ran short. A job that did not end Done leaves `counts` partly grown.
+// and their cells into each thread's own grid of bytes or to the thread that owns the cell's
+// band of the grid (CellExchange), so the counts are integer sums and do not depend on the
+// threads, their number, their turns or the split into ranges. Memory beyond the counts: a
+// byte per counter while it grows (one per counter and thread for a grid that fits a core's
+// cache), and a few megabytes of buffers and queues. Nothing is thrown: when a thread cannot be
+// started or memory cannot be had, every thread stops at its next look at the cancel flag and the
+// outcome says what ran short. A job that did not end Done leaves `counts` partly grown.
 DeepOutcome GrowDeep(const DeepJob& job, DeepCounts& counts, const DeepControl& control = {});
 
 // GrowDeep for the cells of a region only: the trajectories are those of `job`, counted in

@@ -5,6 +5,7 @@
 #include "commands/quilt_form.h"
 #include "commands/small_forms.h"
 #include "deep/build_version.h"
+#include "deep/deep_kernel.h"
 #include "display/palette_builders.h"
 #include "engine/hit_grid.h"
 #include "engine/step_quilt.h"
@@ -305,6 +306,11 @@ int RenderMain(const std::vector<std::string>& args, RenderStreams streams) {
     if (parsed.options.version) {
         streams.out << VersionText(kProgram, MOSAIKON_VERSION);
         return 0;
+    }
+    // A kernel asked for by name that cannot run would otherwise be passed over unsaid.
+    if (const DeepKernelRequest kernel = DeepKernelFromEnvironment(); !kernel.problem.empty()) {
+        streams.err << kProgram << ": " << kernel.problem << '\n';
+        return 2;
     }
     // Before anything grows: a second write of one file would destroy the first, and a write
     // of a file the run reads would destroy what it was made from.

@@ -13,6 +13,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           man-db groff-base bash-completion zsh appstream lintian dpkg-dev binutils
           libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libwebp-dev ffmpeg
           munge slurmctld slurmd slurm-client parallel
+          libsleef-dev
           "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -175,7 +176,7 @@ class OpenFilesTest : public ProgramTest {
                                  << "mosaikon " MOSAIKON_VERSION "\n";
         QTest::newRow("the version's kernel paths")
             << QStringList{"mosaikon", "-v"} << "" << 0
-            << QString::fromStdString("\ndeep kernels: baseline, avx2 (this processor takes " +
+            << QString::fromStdString("\ndeep kernels: baseline, avx2, avx512 (this processor takes " +
                                       TakenDeepKernel() + ")\n");
     }
     void theCommandLineNamesAtMostOneSession() {
@@ -187,6 +188,21 @@ class OpenFilesTest : public ProgramTest {
         QCOMPARE(request.file, file);
         QCOMPARE(request.exitCode.value_or(-1), exitCode);
         QVERIFY2(request.message.contains(saying), qPrintable(request.message));
+    }
+
+    // A kernel the environment names and the processor cannot run, or no kernel at all, ends
+    // the start with the reason, as a wrong option does.
+    void aKernelThatCannotRunEndsTheStartSayingWhy() {
+        ::setenv("MOSAIKON_KERNEL", "avx1024", 1);
+        const StartRequest unknown = ParseCommandLine({"mosaikon"});
+        ::setenv("MOSAIKON_KERNEL", "baseline", 1);
+        const StartRequest baseline = ParseCommandLine({"mosaikon"});
+        ::unsetenv("MOSAIKON_KERNEL");
+        QCOMPARE(unknown.exitCode.value_or(-1), 2);
+        QCOMPARE(unknown.message,
+                 QStringLiteral("mosaikon: MOSAIKON_KERNEL=avx1024: no such kernel (the kernels "
+                                "are baseline, avx2, avx512)\n"));
+        QVERIFY(!baseline.exitCode);
     }
 
     void aSessionOnTheCommandLineOpensInsteadOfTheSetQuiltDialog_data() {

@@ -40,60 +40,118 @@ void SendAll(CellExchange& exchange, unsigned t, const std::vector<std::uint32_t
     }
 }
 
+constexpr ExchangeMode kModes[] = {ExchangeMode::Auto, ExchangeMode::PrivateGrids,
+                                   ExchangeMode::Bands};
+
+const char* NameOf(ExchangeMode mode) {
+    return mode == ExchangeMode::Auto ? "auto" : mode == ExchangeMode::Bands ? "bands" : "private";
+}
+
 TEST(CellExchange, EveryCellLandsOnceWhateverTheThreads) {
-    for (const std::uint64_t counters : {400u, 1u << 20}) {
-        for (const unsigned threads : {1u, 2u, 7u, 64u}) {
-            const std::size_t n = 100'000;
-            std::vector<std::uint64_t> counts(counters, 0);
-            CellExchange exchange(counts.data(), counters, threads);
-            std::vector<std::thread> pool;
-            for (unsigned t = 0; t < threads; ++t) {
-                pool.emplace_back([&, t] {
-                    SendAll(exchange, t, CellsOf(t, counters, n));
-                    EXPECT_TRUE(exchange.Finish(t, nullptr));
-                });
+    for (const ExchangeMode mode : kModes) {
+        for (const std::uint64_t counters : {400u, 1u << 20}) {
+            for (const unsigned threads : {1u, 2u, 7u, 64u}) {
+                const std::size_t n = 100'000;
+                std::vector<std::uint64_t> counts(counters, 0);
+                CellExchange exchange(counts.data(), counters, threads, mode);
+                std::vector<std::thread> pool;
+                for (unsigned t = 0; t < threads; ++t) {
+                    pool.emplace_back([&, t] {
+                        SendAll(exchange, t, CellsOf(t, counters, n));
+                        EXPECT_TRUE(exchange.Finish(t, nullptr));
+                    });
+                }
+                for (std::thread& th : pool) {
+                    th.join();
+                }
+                EXPECT_TRUE(counts == Expected(threads, counters, n))
+                    << counters << " counters, " << threads << " threads, " << NameOf(mode);
             }
-            for (std::thread& th : pool) {
-                th.join();
-            }
-            EXPECT_TRUE(counts == Expected(threads, counters, n))
-                << counters << " counters, " << threads << " threads";
         }
     }
+}
+
+// A grid up to kPrivateGridMostCounters takes private grids while they fit their bytes,
+// a larger one bands; one thread needs neither. (The counters are never touched here.)
+TEST(CellExchange, PrivateGridsUpToTheirSizeAndBandsPastIt) {
+    std::vector<std::uint64_t> counts(1);
+    const auto privateFor = [&](std::uint64_t counters, unsigned threads, ExchangeMode mode) {
+        return CellExchange(counts.data(), counters, threads, mode).PrivateGrids();
+    };
+    const std::uint64_t most = kPrivateGridMostCounters;
+    const unsigned fitting = static_cast<unsigned>(kPrivateGridsMostBytes / most);
+    EXPECT_TRUE(privateFor(most, fitting, ExchangeMode::Auto));
+    EXPECT_FALSE(privateFor(most, fitting + 1, ExchangeMode::Auto));
+    EXPECT_FALSE(privateFor(most + 1, 2, ExchangeMode::Auto));
+    EXPECT_TRUE(privateFor(400, 64, ExchangeMode::Auto));
+    EXPECT_TRUE(privateFor(most + 1, 2, ExchangeMode::PrivateGrids));
+    EXPECT_FALSE(privateFor(400, 4, ExchangeMode::Bands));
+    EXPECT_FALSE(privateFor(400, 1, ExchangeMode::Auto));
+}
+
+// Every thread hits one cell thousands of times, so that their private bytes wrap and carry
+// into the same counter at the same time, beside what the grid held.
+TEST(CellExchange, CarriesOfManyThreadsIntoOneCounterAllLand) {
+    const std::uint64_t counters = 5000;
+    const unsigned threads = 8;
+    std::vector<std::uint64_t> counts(counters, 3);
+    std::vector<std::uint64_t> expected(counters, 3);
+    std::vector<std::uint32_t> cells;
+    for (int k = 0; k < 100'003; ++k) {
+        cells.push_back(17);
+        cells.push_back(static_cast<std::uint32_t>(k % counters));
+    }
+    for (const std::uint32_t c : cells) {
+        expected[c] += threads;
+    }
+    CellExchange exchange(counts.data(), counters, threads, ExchangeMode::PrivateGrids);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            SendAll(exchange, t, cells);
+            EXPECT_TRUE(exchange.Finish(t, nullptr));
+        });
+    }
+    for (std::thread& th : pool) {
+        th.join();
+    }
+    EXPECT_EQ(counts, expected);
 }
 
 // The adds go through a byte per counter: a counter hit far more than 255 times carries every
 // wrap of its byte, and the growth adds to what the grid held before, as a later range does.
 TEST(CellExchange, AddsToWhatTheGridHeldPastManyWrapsOfALowByte) {
     const std::uint64_t counters = 1000;
-    for (const unsigned threads : {1u, 3u, 7u}) {
-        std::vector<std::uint64_t> counts(counters);
-        std::vector<std::uint64_t> expected(counters);
-        for (std::uint64_t c = 0; c < counters; ++c) {
-            counts[c] = expected[c] = c * 1'000'003;
-        }
-        // Thread t hits cell 7 * t + 1 70000 times, and every cell once.
-        std::vector<std::vector<std::uint32_t>> cells(threads);
-        for (unsigned t = 0; t < threads; ++t) {
-            cells[t].assign(70'000, 7 * t + 1);
-            expected[7 * t + 1] += 70'000;
-            for (std::uint32_t c = 0; c < counters; ++c) {
-                cells[t].push_back(c);
-                ++expected[c];
+    for (const ExchangeMode mode : kModes) {
+        for (const unsigned threads : {1u, 3u, 7u}) {
+            std::vector<std::uint64_t> counts(counters);
+            std::vector<std::uint64_t> expected(counters);
+            for (std::uint64_t c = 0; c < counters; ++c) {
+                counts[c] = expected[c] = c * 1'000'003;
             }
+            // Thread t hits cell 7 * t + 1 70000 times, and every cell once.
+            std::vector<std::vector<std::uint32_t>> cells(threads);
+            for (unsigned t = 0; t < threads; ++t) {
+                cells[t].assign(70'000, 7 * t + 1);
+                expected[7 * t + 1] += 70'000;
+                for (std::uint32_t c = 0; c < counters; ++c) {
+                    cells[t].push_back(c);
+                    ++expected[c];
+                }
+            }
+            CellExchange exchange(counts.data(), counters, threads, mode);
+            std::vector<std::thread> pool;
+            for (unsigned t = 0; t < threads; ++t) {
+                pool.emplace_back([&, t] {
+                    SendAll(exchange, t, cells[t]);
+                    EXPECT_TRUE(exchange.Finish(t, nullptr));
+                });
+            }
+            for (std::thread& th : pool) {
+                th.join();
+            }
+            EXPECT_EQ(counts, expected) << threads << " threads, " << NameOf(mode);
         }
-        CellExchange exchange(counts.data(), counters, threads);
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back([&, t] {
-                SendAll(exchange, t, cells[t]);
-                EXPECT_TRUE(exchange.Finish(t, nullptr));
-            });
-        }
-        for (std::thread& th : pool) {
-            th.join();
-        }
-        EXPECT_EQ(counts, expected) << threads << " threads";
     }
 }
 
@@ -104,7 +162,7 @@ TEST(CellExchange, OthersDrainTheBandOfAThreadThatIsHeldUp) {
     const unsigned threads = 4;
     const std::size_t n = 200'000;
     std::vector<std::uint64_t> counts(counters, 0);
-    CellExchange exchange(counts.data(), counters, threads);
+    CellExchange exchange(counts.data(), counters, threads, ExchangeMode::Bands);
     std::latch othersSent(threads - 1);
     std::vector<std::thread> pool;
     for (unsigned t = 0; t < threads; ++t) {
@@ -126,12 +184,14 @@ TEST(CellExchange, OthersDrainTheBandOfAThreadThatIsHeldUp) {
 }
 
 TEST(CellExchange, ACancelEndsTheWaitForTheOthers) {
-    std::vector<std::uint64_t> counts(400, 0);
-    CellExchange exchange(counts.data(), counts.size(), 3);
-    const std::atomic<bool> cancel{true};
-    // Threads 1 and 2 never come: thread 0's wait for them ends with the cancel.
-    EXPECT_FALSE(exchange.Finish(0, &cancel));
-    EXPECT_LT(exchange.BufferBytes(), std::size_t{1} << 20);
+    for (const ExchangeMode mode : kModes) {
+        std::vector<std::uint64_t> counts(400, 0);
+        CellExchange exchange(counts.data(), counts.size(), 3, mode);
+        const std::atomic<bool> cancel{true};
+        // Threads 1 and 2 never come: thread 0's wait for them ends with the cancel.
+        EXPECT_FALSE(exchange.Finish(0, &cancel)) << NameOf(mode);
+        EXPECT_LT(exchange.BufferBytes(), std::size_t{1} << 20);
+    }
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST(GrowDeep, CountsDependNeitherOnThreadsNorKernelNorRanges) {
     EXPECT_TRUE(Grow(job, {.threads = 0}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 64}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 3, .kernel = DeepKernel::Baseline}) == one);
+    EXPECT_TRUE(Grow(job, {.threads = 5, .exchange = ExchangeMode::Bands}) == one);
+    EXPECT_TRUE(Grow(job, {.threads = 64, .exchange = ExchangeMode::PrivateGrids}) == one);
     EXPECT_TRUE(Grow(job, {.threads = 5, .slice = 999}) == one);
     // 26 blocks on one thread: more than may be under way at once, so new blocks wait.
     EXPECT_TRUE(Grow(job, {.threads = 1, .slice = 999}) == one);
@@ -121,6 +123,10 @@ TEST(GrowDeep, CountsIntoABigGridAreTheEnginesOnAnyThreads) {
     EXPECT_EQ(engine.Total(), job.iterations);
     for (const unsigned threads : {1u, 4u, 0u}) {
         EXPECT_TRUE(Grow(job, {.threads = threads}) == engine) << threads << " threads";
+        for (const ExchangeMode mode : {ExchangeMode::PrivateGrids, ExchangeMode::Bands}) {
+            EXPECT_TRUE(Grow(job, {.threads = threads, .exchange = mode}) == engine)
+                << threads << " threads, " << (mode == ExchangeMode::Bands ? "bands" : "private");
+        }
     }
 }
 

@@ -37,8 +37,8 @@ void PrintTo(const KernelCase& c, std::ostream* os) {
 
 }  // namespace
 
-void PrintTo(DeepKernel kernel, std::ostream* os) {
-    *os << (kernel == DeepKernel::Best ? "best" : "baseline");
+inline void PrintTo(DeepKernel kernel, std::ostream* os) {
+    *os << DeepKernelName(kernel);
 }
 
 namespace {
@@ -49,6 +49,9 @@ class LaneStepTest : public ::testing::TestWithParam<std::tuple<KernelCase, Deep
 // sits in and whichever build runs it; points on the period's edges (0 and 1) included.
 TEST_P(LaneStepTest, EveryLaneFollowsTheEnginesMapStepBitForBit) {
     const auto& [c, kernel] = GetParam();
+    if (!CpuRunsDeepKernel(kernel)) {
+        GTEST_SKIP() << "this processor cannot run the " << DeepKernelName(kernel) << " kernel";
+    }
     std::vector<DeepPoint> points = {{0.3, 0.6},     {0.0, 0.0},   {1.0, 0.5},       {0.5, 1.0},
                                      {0.999, 0.001}, {0.25, 0.75}, {0.1012, 0.59051}};
     for (std::uint64_t k = 0; k < 6; ++k) {
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                     Quilt{0.2, -0.4, 0.2, 0.1111, -0.01, 2.0, 0.5}},
                                          KernelCase{"emm -1", Quilt{-0.2, 0.4, -0.6, -0.05, 0.01,
                                                                     -1.0, 0.0}}),
-                       ::testing::Values(DeepKernel::Best, DeepKernel::Baseline)));
+                       ::testing::Values(DeepKernel::Best, DeepKernel::Baseline, DeepKernel::Avx2,
+                                         DeepKernel::Avx512)));
 
 // The cell rule is the program's: x index trunc(x N) major, a coordinate of 1 giving index N.
 TEST(LaneStep, CounterOfIsTheProgramsCellRule) {

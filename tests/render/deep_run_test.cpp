@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deep/deep_kernel.h"
 #include "render/progress_bar.h"
 #include "render_fixture.h"
 #include "support/scratch_dir.h"
@@ -60,6 +61,40 @@ TEST_F(DeepRunTest, CountsAreTheSameOnOneThreeAndAllThreads) {
     EXPECT_EQ(info.at("beta"), "-0.46367999999999993");
     EXPECT_NE(std::stoull(info.at("highest_count")), 0u);
     EXPECT_NE(std::stoull(info.at("nonzero_cells")), 0u);
+}
+
+// MOSAIKON_KERNEL forces a build of the step: each one this processor runs writes the same
+// counts, and one it cannot run or does not know is refused before anything is written.
+TEST_F(DeepRunTest, EveryKernelTheProcessorRunsWritesTheSameCountsAndOthersAreRefused) {
+    std::string first;
+    for (const DeepKernel kernel : BuiltDeepKernels()) {
+        const std::string name(DeepKernelName(kernel));
+        ASSERT_EQ(::setenv("MOSAIKON_KERNEL", name.c_str(), 1), 0);
+        const RenderRun run =
+            Render(Join(kSmall, {"--threads", "3", "--counts", In(name + ".npy")}));
+        if (!CpuRunsDeepKernel(kernel)) {
+            EXPECT_EQ(run.code, 2) << name;
+            EXPECT_NE(run.err.find("MOSAIKON_KERNEL=" + name + ": this processor cannot run"),
+                      std::string::npos)
+                << run.err;
+            EXPECT_FALSE(fs::exists(dir / (name + ".npy")));
+            continue;
+        }
+        ASSERT_EQ(run.code, 0) << name << ": " << run.err;
+        const std::string counts = testing::FileContent(dir / (name + ".npy"));
+        if (first.empty()) {
+            first = counts;
+        }
+        EXPECT_EQ(counts, first) << name;
+    }
+    ASSERT_EQ(::setenv("MOSAIKON_KERNEL", "avx1024", 1), 0);
+    const RenderRun unknown = Render(Join(kSmall, {"--counts", In("unknown.npy")}));
+    ::unsetenv("MOSAIKON_KERNEL");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.err,
+              "mosaikon-render: MOSAIKON_KERNEL=avx1024: no such kernel (the kernels are "
+              "baseline, avx2, avx512)\n");
+    EXPECT_FALSE(fs::exists(dir / "unknown.npy"));
 }
 
 TEST_F(DeepRunTest, TwoRangesMergedAreTheWholeRunBitForBit) {

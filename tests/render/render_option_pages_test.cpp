@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "deep/build_version.h"
+#include "deep/deep_kernel.h"
 #include "render/render_option_catalogue.h"
 #include "render/render_options.h"
 #include "render_fixture.h"
@@ -125,12 +126,15 @@ TEST(RenderOptionPagesTest, TheCompletionOffersEachValueItsWordsAndFiles) {
 }
 
 TEST(BuildVersionTest, VersionNamesTheKernelPathsAndTheOneTaken) {
-    const std::vector<std::string> built = BuiltDeepKernels();
-    ASSERT_FALSE(built.empty());
-    EXPECT_EQ(built.front(), "baseline");
+    std::vector<std::string> built;
+    for (const DeepKernel kernel : BuiltDeepKernels()) {
+        built.emplace_back(DeepKernelName(kernel));
+    }
+    EXPECT_EQ(built, (std::vector<std::string>{"baseline", "avx2", "avx512"}));
     EXPECT_NE(std::find(built.begin(), built.end(), TakenDeepKernel()), built.end());
     const std::string text = VersionText("mosaikon-render", "1.2.3");
-    EXPECT_EQ(text.rfind("mosaikon-render 1.2.3\ndeep kernels: baseline, ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("mosaikon-render 1.2.3\ndeep kernels: baseline, avx2, avx512 (", 0), 0u)
+        << text;
     EXPECT_NE(text.find(" (this processor takes " + TakenDeepKernel() + ")\n"), std::string::npos);
     const testing::RenderRun run = testing::Render({"--version"});
     EXPECT_EQ(run.code, 0);
