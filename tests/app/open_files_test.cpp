@@ -176,8 +176,9 @@ class OpenFilesTest : public ProgramTest {
                                  << "mosaikon " MOSAIKON_VERSION "\n";
         QTest::newRow("the version's kernel paths")
             << QStringList{"mosaikon", "-v"} << "" << 0
-            << QString::fromStdString("\ndeep kernels: baseline, avx2, avx512 (this processor takes " +
-                                      TakenDeepKernel() + ")\n");
+            << QString::fromStdString(
+                   "\ndeep kernels: baseline, avx2, avx512 (this processor takes " +
+                   TakenDeepKernel() + ")\n");
     }
     void theCommandLineNamesAtMostOneSession() {
         QFETCH(QStringList, arguments);
