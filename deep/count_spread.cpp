@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <system_error>
+#include <thread>
+
+#include "records/usable_cpus.h"
 
 namespace mosaikon {
 
@@ -16,14 +20,59 @@ constexpr std::uint32_t kBinCount = kExactBins + (64 - kExactBits) * kBinsPerDou
 // A pass's buckets over the range still open.
 constexpr std::uint64_t kNarrowBuckets = 65536;
 
+// Grids from this many cells are counted on every usable CPU: a pass over a print's 67 million
+// cells takes a third of a second on one.
+constexpr std::uint64_t kCellsForThreads = std::uint64_t{1} << 22;
+
+// `fill(first, last, buckets)` counts the cells [first, last) into `buckets`, which start at
+// zero. The cells are counted in parts, each on a thread of its own into buckets of its own,
+// and the parts' buckets added: whole numbers, so the sums are the same however many parts.
+template <class Fill>
+void CountInParts(std::uint64_t size, std::vector<std::uint64_t>& buckets, const Fill& fill) {
+    std::fill(buckets.begin(), buckets.end(), 0);
+    const unsigned parts =
+        size < kCellsForThreads ? 1u : std::max(1u, std::min(UsableCpuCount(), 64u));
+    if (parts == 1) {
+        fill(0, size, buckets);
+        return;
+    }
+    std::vector<std::vector<std::uint64_t>> own(parts, std::vector<std::uint64_t>(buckets.size()));
+    const auto first = [size, parts](unsigned p) { return size * p / parts; };
+    std::vector<bool> counted(parts, false);
+    {
+        std::vector<std::jthread> threads;
+        for (unsigned p = 1; p < parts; ++p) {
+            try {
+                threads.emplace_back([&, p] { fill(first(p), first(p + 1), own[p]); });
+                counted[p] = true;
+            } catch (const std::system_error&) {
+                break;  // the system gives no more threads: the rest are counted here
+            }
+        }
+        fill(first(0), first(1), own[0]);
+        counted[0] = true;
+    }
+    for (unsigned p = 0; p < parts; ++p) {
+        if (!counted[p]) {
+            fill(first(p), first(p + 1), own[p]);
+        }
+        for (std::size_t b = 0; b < buckets.size(); ++b) {
+            buckets[b] += own[p][b];
+        }
+    }
+}
+
 }  // namespace
 
 std::uint64_t HitCellsOf(const std::uint64_t* counts, std::uint64_t size) {
-    std::uint64_t hit = 0;
-    for (std::uint64_t k = 0; k < size; ++k) {
-        hit += counts[k] != 0 ? 1 : 0;
-    }
-    return hit;
+    std::vector<std::uint64_t> hit(1);
+    CountInParts(size, hit,
+                 [counts](std::uint64_t first, std::uint64_t last, std::vector<std::uint64_t>& h) {
+                     for (std::uint64_t k = first; k < last; ++k) {
+                         h[0] += counts[k] != 0 ? 1 : 0;
+                     }
+                 });
+    return hit[0];
 }
 
 std::uint64_t HitCountAtPercentile(const std::uint64_t* counts, std::uint64_t size,
@@ -42,13 +91,15 @@ std::uint64_t HitCountAtPercentile(const std::uint64_t* counts, std::uint64_t si
     while (low < high) {
         const std::uint64_t span = high - low;  // the range holds span + 1 counts
         const std::uint64_t width = span / kNarrowBuckets + 1;
-        std::fill(buckets.begin(), buckets.end(), 0);
-        for (std::uint64_t k = 0; k < size; ++k) {
-            const std::uint64_t c = counts[k];
-            if (c >= low && c <= high) {
-                ++buckets[(c - low) / width];
-            }
-        }
+        CountInParts(size, buckets,
+                     [=](std::uint64_t first, std::uint64_t last, std::vector<std::uint64_t>& b) {
+                         for (std::uint64_t k = first; k < last; ++k) {
+                             const std::uint64_t c = counts[k];
+                             if (c >= low && c <= high) {
+                                 ++b[(c - low) / width];
+                             }
+                         }
+                     });
         std::uint64_t b = 0;
         while (below + buckets[b] <= rank) {
             below += buckets[b];
@@ -72,11 +123,14 @@ std::uint32_t CountRanks::BinOf(std::uint64_t count) {
 
 CountRanks::CountRanks(const std::uint64_t* counts, std::uint64_t size)
     : m_below(std::size_t{kBinCount} + 1, 0) {
-    for (std::uint64_t k = 0; k < size; ++k) {
-        if (counts[k] != 0) {
-            ++m_below[BinOf(counts[k]) + 1];
-        }
-    }
+    CountInParts(size, m_below,
+                 [counts](std::uint64_t first, std::uint64_t last, std::vector<std::uint64_t>& b) {
+                     for (std::uint64_t k = first; k < last; ++k) {
+                         if (counts[k] != 0) {
+                             ++b[BinOf(counts[k]) + 1];
+                         }
+                     }
+                 });
     for (std::size_t b = 1; b < m_below.size(); ++b) {
         m_below[b] += m_below[b - 1];
     }

@@ -55,6 +55,34 @@ TEST(CountSpread, PercentilesAreTheSortedHitCellsRanks) {
     }
 }
 
+// A print's grid is counted in parts on every usable CPU: the parts' sums are the whole's, so the
+// percentiles, the hit cells and the ranks are those of the sorted counts still.
+TEST(CountSpread, AGridCountedInPartsGivesTheSortedRanks) {
+    std::mt19937_64 random(31);
+    std::vector<std::uint64_t> counts(std::size_t{1} << 22 | 12345);
+    for (std::uint64_t& c : counts) {
+        const std::uint64_t r = random();
+        c = r % 5 == 0 ? 0 : r % 97 == 0 ? (r >> 24) % (1ull << 41) : (r >> 8) % 300;
+    }
+    const std::uint64_t highest = *std::max_element(counts.begin(), counts.end());
+    const std::uint64_t hit = HitCellsOf(counts.data(), counts.size());
+    EXPECT_EQ(hit, counts.size() -
+                       static_cast<std::uint64_t>(std::count(counts.begin(), counts.end(), 0u)));
+    for (const std::uint32_t p : {0u, 1000u, 99500u, 100000u}) {
+        EXPECT_EQ(HitCountAtPercentile(counts.data(), counts.size(), hit, highest, p),
+                  SortedPercentile(counts, p))
+            << p;
+    }
+    const CountRanks ranks(counts.data(), counts.size());
+    for (const std::uint64_t c : {1u, 7u, 299u}) {
+        const auto below = static_cast<std::uint64_t>(
+            std::count_if(counts.begin(), counts.end(), [c](auto v) { return v != 0 && v < c; }));
+        const auto upTo = static_cast<std::uint64_t>(
+            std::count_if(counts.begin(), counts.end(), [c](auto v) { return v != 0 && v <= c; }));
+        EXPECT_EQ(ranks.TwiceMiddleRank(c), below + upTo) << c;
+    }
+}
+
 // A bin's middle rank lies between the hit cells below its counts and those up to them, and
 // the ranks keep the counts' order.
 TEST(CountSpread, RanksKeepTheCountsOrder) {
