@@ -84,7 +84,8 @@ std::string ShortDescription(const std::string& description) {
     return text;
 }
 
-// Text inside a single-quoted spec of _arguments: its brackets and colons taken literally.
+// Text inside a single-quoted option description of _arguments: its brackets and colons taken
+// literally.
 std::string ZshText(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -298,37 +299,37 @@ std::string RenderBashCompletion() {
 
 std::string RenderZshCompletion() {
     const OptionCatalogue catalogue = RenderOptionCatalogue();
-    std::string functions, specs;
+    std::string functions, described;
     for (const OptionEntry& entry : catalogue.options) {
-        std::string spec;
+        std::string option;
         if (entry.names.size() > 1) {
             std::string all, braces;
             for (const std::string& name : entry.names) {
                 all += (all.empty() ? "" : " ") + name;
                 braces += (braces.empty() ? "" : ",") + name;
             }
-            spec = "'(" + all + ")'{" + braces + "}'";
+            option = "'(" + all + ")'{" + braces + "}'";
         } else {
             // -o takes the next argument only and may be given again; the others take it
             // after "=" too.
             const bool repeated = entry.names.front() == "-o";
-            spec = std::string("'") + (repeated ? "*" : "") + entry.names.front() +
-                   (entry.value.empty() || repeated ? "" : "=");
+            option = std::string("'") + (repeated ? "*" : "") + entry.names.front() +
+                     (entry.value.empty() || repeated ? "" : "=");
         }
-        spec += '[';
-        spec += ZshText(ShortDescription(entry.description));
-        spec += ']';
+        option += '[';
+        option += ZshText(ShortDescription(entry.description));
+        option += ']';
         if (!entry.value.empty()) {
             const std::string action = ZshValueAction(entry, functions);
-            spec += (entry.manyValues ? ":*-*:" : ":") + ZshText(entry.value) + ":" + action;
+            option += (entry.manyValues ? ":*-*:" : ":") + ZshText(entry.value) + ":" + action;
         }
-        specs += " \\\n  " + spec + "'";
+        described += " \\\n  " + option + "'";
     }
     return "#compdef mosaikon-render\n"
            "# zsh completion for mosaikon-render, made from its options: the options, the words\n"
            "# their values take (colour maps, tones, backgrounds) and file names by "
            "extension.\n\n" +
-           functions + "_arguments -s" + specs + "\n";
+           functions + "_arguments -s" + described + "\n";
 }
 
 }  // namespace mosaikon
