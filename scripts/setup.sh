@@ -14,6 +14,7 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
           libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libwebp-dev ffmpeg
           munge slurmctld slurmd slurm-client parallel
           libsleef-dev
+          xdotool
           "$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -16,7 +16,7 @@ program="$build/app/mosaikon"
 gallery="$root/docs/gallery"
 python=/usr/bin/python3
 for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: ./scripts/setup.sh xdotool" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "$tool is missing: ./scripts/setup.sh installs it" >&2; exit 1; }
 done
 scratch="$(mktemp -d)"
 pids=()
