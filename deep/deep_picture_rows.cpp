@@ -37,23 +37,31 @@ void DeepPictureRows::LoadBand(std::uint32_t band) {
     m_band = band;
 }
 
+std::uint32_t MirroredGridRow(std::uint64_t y, std::uint32_t cells) {
+    const auto tileRow = static_cast<std::uint32_t>(y % (2 * std::uint64_t{cells}));
+    return tileRow < cells ? tileRow : 2 * cells - 1 - tileRow;
+}
+
+void LayMirroredRow(const std::uint8_t* pixels, std::uint32_t cells, std::size_t bpp,
+                    std::uint32_t period, std::uint8_t* out) {
+    for (std::uint32_t x = 0; x < cells; ++x) {
+        std::memcpy(out + (cells + x) * bpp, pixels + x * bpp, bpp);
+        std::memcpy(out + (cells - 1 - x) * bpp, pixels + x * bpp, bpp);
+    }
+    const std::size_t tileBytes = 2 * std::size_t{cells} * bpp;
+    for (std::uint32_t p = 1; p < period; ++p) {
+        std::memcpy(out + p * tileBytes, out, tileBytes);
+    }
+}
+
 void DeepPictureRows::ComposeRow(std::uint64_t y, std::uint8_t* out) {
-    const std::uint32_t tileRow = static_cast<std::uint32_t>(y % (2 * std::uint64_t{m_cells}));
-    const std::uint32_t gridRow = tileRow < m_cells ? tileRow : 2 * m_cells - 1 - tileRow;
+    const std::uint32_t gridRow = MirroredGridRow(y, m_cells);
     if (gridRow / kBandRows != m_band) {
         LoadBand(gridRow / kBandRows);
     }
-    const std::size_t bpp = m_bytesPerPixel;
-    const std::uint8_t* pixels =
-        m_bandPixels.data() + std::size_t{gridRow % kBandRows} * m_cells * bpp;
-    for (std::uint32_t x = 0; x < m_cells; ++x) {
-        std::memcpy(out + (m_cells + x) * bpp, pixels + x * bpp, bpp);
-        std::memcpy(out + (m_cells - 1 - x) * bpp, pixels + x * bpp, bpp);
-    }
-    const std::size_t tileBytes = 2 * std::size_t{m_cells} * bpp;
-    for (std::uint32_t p = 1; p < m_period; ++p) {
-        std::memcpy(out + p * tileBytes, out, tileBytes);
-    }
+    LayMirroredRow(
+        m_bandPixels.data() + std::size_t{gridRow % kBandRows} * m_cells * m_bytesPerPixel, m_cells,
+        m_bytesPerPixel, m_period, out);
 }
 
 }  // namespace mosaikon

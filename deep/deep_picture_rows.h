@@ -20,6 +20,14 @@ constexpr std::uint64_t DeepPictureSide(std::uint32_t cells, std::uint32_t perio
 // Empty when the picture can be made, else why not.
 std::string CheckDeepPicture(std::uint32_t cells, std::uint32_t period);
 
+// The grid row (y index) that row `y` of the mirrored tile repeated shows: row r of a tile shows
+// grid row r, or 2N - 1 - r in its lower half.
+std::uint32_t MirroredGridRow(std::uint64_t y, std::uint32_t cells);
+// Lays the pixels of one grid row (`cells` of `bpp` bytes, x index by x index) out as a row of
+// the picture: grid column x on tile columns N + x and N - 1 - x, the tile `period` times.
+void LayMirroredRow(const std::uint8_t* pixels, std::uint32_t cells, std::size_t bpp,
+                    std::uint32_t period, std::uint8_t* out);
+
 // Composes any row of the picture on request, top row first, holding only the tone of a few
 // grid rows: the tile's row r shows grid row r, or 2N - 1 - r in its lower half, and grid
 // column x lands on tile columns N + x and N - 1 - x, as in the program's picture.
