@@ -27,13 +27,9 @@ RenderRun Render(const std::vector<std::string>& args) {
 const std::vector<std::string> kSmall = {"--seed",         "7",   "--cells",      "48",
                                          "--trajectories", "100", "--iterations", "400037"};
 
-class PrintRunTest : public ::testing::Test {
+class PrintRunTest : public testing::ScratchTest {
   protected:
-    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
-    std::string Bytes(const std::string& name) const {
-        return testing::FileContent(scratch.path / name);
-    }
-    testing::ScratchDir scratch{"mosaikon_print_run_"};
+    PrintRunTest() : ScratchTest("mosaikon_print_run_") {}
 };
 
 int Python(const std::string& script, const std::string& args) {

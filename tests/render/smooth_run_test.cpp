@@ -26,13 +26,9 @@ RenderRun Render(const std::vector<std::string>& args) {
 const std::vector<std::string> kSparse = {"--seed",         "2069", "--cells",      "64",
                                           "--trajectories", "100",  "--iterations", "300007"};
 
-class SmoothRunTest : public ::testing::Test {
+class SmoothRunTest : public testing::ScratchTest {
   protected:
-    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
-    std::string Bytes(const std::string& name) const {
-        return testing::FileContent(scratch.path / name);
-    }
-    testing::ScratchDir scratch{"mosaikon_smooth_run_"};
+    SmoothRunTest() : ScratchTest("mosaikon_smooth_run_") {}
 };
 
 TEST_F(SmoothRunTest, EveryFormIsTheSameOnOneThreadAndOnAll) {

@@ -48,4 +48,15 @@ inline std::string FileContent(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A test whose files live in a scratch folder of its own: In gives a file's path there, Bytes
+// the file's bytes.
+class ScratchTest : public ::testing::Test {
+  protected:
+    explicit ScratchTest(const std::string& prefix) : scratch(prefix) {}
+    std::string In(const std::string& name) const { return (scratch.path / name).string(); }
+    std::string Bytes(const std::string& name) const { return FileContent(scratch.path / name); }
+
+    ScratchDir scratch;
+};
+
 }  // namespace mosaikon::testing
