@@ -322,13 +322,8 @@ class QuiltHistoryTest : public ProgramTest {
     // and when Deep View is turned off.
     void aQuiltSeenInDeepViewKeepsItsPicture() {
         Start(18.0);
-        m_app->Frame()->resize(QSize(360, 300));
-        m_app->Frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-        CDeepView* deep = m_app->Frame()->DeepView();
-        deep->SetMostSteps(200000);
-        Dispatch(cmd::kDeepView);
-        QTRY_VERIFY_WITH_TIMEOUT(!deep->Growing() && !deep->ShownPicture().isNull(), 60000);
+        CDeepView* deep = nullptr;
+        QVERIFY(ShowDeepView(deep));
         const QImage first = deep->ShownPicture();
         QCOMPARE(m_app->m_bImageReady, std::int16_t{0});
         QVERIFY(m_app->History().History().Entries().front().thumbnail.empty());
@@ -369,13 +364,8 @@ class QuiltHistoryTest : public ProgramTest {
     // Leaving the program with Deep View on keeps the picture it shows as the quilt's thumbnail.
     void theProgramsEndKeepsDeepViewsPicture() {
         Start(18.0);
-        m_app->Frame()->resize(QSize(360, 300));
-        m_app->Frame()->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_app->Frame()));
-        CDeepView* deep = m_app->Frame()->DeepView();
-        deep->SetMostSteps(200000);
-        Dispatch(cmd::kDeepView);
-        QTRY_VERIFY_WITH_TIMEOUT(!deep->Growing() && !deep->ShownPicture().isNull(), 60000);
+        CDeepView* deep = nullptr;
+        QVERIFY(ShowDeepView(deep));
         const QImage shown = deep->ShownPicture();
         QCOMPARE(m_app->ExitInstance(0), 0);
         const std::vector<HistoryEntry> entries = FileEntries();
@@ -433,6 +423,21 @@ class QuiltHistoryTest : public ProgramTest {
     }
 
   private:
+    // The program's window shown with Deep View on, and its first picture grown; false when
+    // either does not come.
+    bool ShowDeepView(CDeepView*& deep) {
+        m_app->Frame()->resize(QSize(360, 300));
+        m_app->Frame()->show();
+        if (!QTest::qWaitForWindowExposed(m_app->Frame())) {
+            return false;
+        }
+        deep = m_app->Frame()->DeepView();
+        deep->SetMostSteps(200000);
+        Dispatch(cmd::kDeepView);
+        return QTest::qWaitFor(
+            [deep] { return !deep->Growing() && !deep->ShownPicture().isNull(); }, 60000);
+    }
+
     // The program started, its stepping paused: a run that collapses would otherwise restart
     // with its warning at a moment no test step waits for.
     void Start(double seed) {
