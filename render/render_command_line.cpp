@@ -516,10 +516,9 @@ void RenderCommandLine::AddJourneyGroup() {
             "(beta=0.002,gamma=0.001)")
         ->type_name("NAME=A,...")
         ->trigger_on_parse();
-    AddValue(
-        m_app, "--seconds", "S",
-        "the journey's length in seconds (--keyframes; an orbit's default " + std::string("4)"),
-        m_options.seconds, Reader<double>(ReadJourneySeconds));
+    AddValue(m_app, "--seconds", "S",
+             std::string("the journey's length in seconds (--keyframes; an orbit's default 4)"),
+             m_options.seconds, Reader<double>(ReadJourneySeconds));
 
     AddValue(m_app, "--frames", "N",
              "the journey's frames, in place of its length at --fps (1 to " +
