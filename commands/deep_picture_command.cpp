@@ -22,7 +22,6 @@ DeepPictureOrder DeepPictureOrderOf(const QuiltState& s, const DeepPictureValues
     }
     order.depth = v.depth;
     order.supersample = v.supersample;
-    order.smooth = v.smooth && !v.region;
     // The picture carries the quilt as it stands now: the stepping stays paused until the end.
     order.extras = PngExtras{v.dpi, {SessionChunk(s)}};
     order.path = v.file;

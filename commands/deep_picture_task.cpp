@@ -184,9 +184,9 @@ PngWriteOutcome DeepPictureTask::WritePrint() {
     }
     const DeepTone tone(*m_counts, m_order.tone, m_order.palette);
     const PrintTone print(tone, m_order.depth);
-    if (m_order.smooth) {
+    if (m_order.tone.smooth) {
         // The tone is the counts' own: the smoothing moves no dense cell's colour.
-        const DensityGrid densities = SmoothCounts(*m_counts, SmoothingSettings{},
+        const DensityGrid densities = SmoothCounts(*m_counts, *m_order.tone.smooth,
                                                    DeepThreadsFor(m_order.job, m_order.threads));
         const PrintCells cells(print, m_order.supersample, PrintCells::Holding::Densities);
         PrintPngRows rows(densities.Units(), print, cells, m_order.period);
@@ -209,7 +209,8 @@ void DeepPictureTask::Run() {
         }
         m_phase.store(DeepTaskPhase::Writing, std::memory_order_release);
         PngWriteOutcome written;
-        if (m_order.depth != 8 || m_order.supersample != 1 || (m_order.smooth && !m_order.region)) {
+        if (m_order.depth != 8 || m_order.supersample != 1 ||
+            (m_order.tone.smooth && !m_order.region)) {
             written = WritePrint();
         } else if (m_order.region) {
             const DeepTone tone = RegionTone(*m_regionCounts, m_order.tone, m_order.palette);

@@ -36,7 +36,6 @@ struct DeepPictureOrder {
     // job's (and the region's) grid is: each pixel the mean of that many cells a side.
     unsigned depth = 8;
     std::uint32_t supersample = 1;
-    bool smooth = false;   // the whole tile's sparse cells spread (SmoothCounts) before toning
     PngExtras extras;      // the density, and the chunks such as the quilt's session
     std::string path;      // empty: no picture, the counts are grown for TakeCounts
     unsigned threads = 0;  // 0: one per usable CPU

@@ -51,13 +51,11 @@ struct DeepPlan {
     unsigned depth = kDeepDepth8;
     // The job's grid (and a region's) is this many times finer each way than the picture's.
     std::uint32_t supersample = 1;
-    // --smooth's settings, when the counts are smoothed before they are toned.
-    std::optional<SmoothingSettings> smooth;
 
     // The cells of the picture's grid: the job's, or a merge's files', over the supersampling.
     std::uint32_t PictureCells() const { return job.cells / supersample; }
     // Whether the picture is the one the tone's own rows make.
-    bool Plain() const { return depth == kDeepDepth8 && supersample == 1 && !smooth; }
+    bool Plain() const { return depth == kDeepDepth8 && supersample == 1 && !tone.smooth; }
 };
 
 int Fail(std::ostream& err, int code, const std::string& message) {
@@ -73,12 +71,6 @@ int Interrupted(std::ostream& err) {
 void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.depth = o.depth.value_or(kDeepDepth8);
     plan.supersample = o.supersample.value_or(1);
-    if (o.smooth) {
-        SmoothingSettings smooth;
-        smooth.radius = o.smoothRadius.value_or(smooth.radius);
-        smooth.keep = o.smoothKeep.value_or(smooth.keep);
-        plan.smooth = smooth;
-    }
     plan.job.cells = o.cells.value_or(kDefaultCells) * plan.supersample;
     plan.job.trajectories = o.trajectories.value_or(kDefaultTrajectories);
     plan.job.iterations = o.deepIterations.value_or(kDefaultDeepIterations);
@@ -87,6 +79,12 @@ void ReadPlan(const RenderOptions& o, DeepPlan& plan) {
     plan.job.last = o.trajectoriesRange ? o.trajectoriesRange->second : plan.job.trajectories;
     plan.tone = ToneSettings{o.tone.value_or(Tone::Log), o.toneGamma.value_or(1.0)};
     plan.tone.range = o.range.value_or(kAutoRange);
+    if (o.smooth) {
+        SmoothingSettings smooth;
+        smooth.radius = o.smoothRadius.value_or(smooth.radius);
+        smooth.keep = o.smoothKeep.value_or(smooth.keep);
+        plan.tone.smooth = smooth;
+    }
     plan.dpi = o.dpi.value_or(0);
     plan.threads = o.threads.value_or(0);
     if (o.region) {
@@ -365,12 +363,12 @@ int WritePictures(const RenderOptions& o, const DeepPlan& plan, const PictureMak
                                 [&] { return DeepPngRows(counts, tone, plan.period); });
     }
     const PrintTone print(tone, plan.depth);
-    if (plan.smooth) {
+    if (plan.tone.smooth) {
         // The tone is the counts' own: the smoothing moves no dense cell's colour.
         std::optional<DensityGrid> smoothed;
         try {
             smoothed.emplace(
-                SmoothCounts(counts, *plan.smooth, DeepThreadsFor(plan.job, plan.threads)));
+                SmoothCounts(counts, *plan.tone.smooth, DeepThreadsFor(plan.job, plan.threads)));
         } catch (const std::bad_alloc&) {
             return Fail(err, 1,
                         "not enough memory to smooth the counts: --smooth needs as much again "
@@ -561,9 +559,12 @@ int ReadDeepToneColours(const RenderOptions& o, ToneSettings& tone, std::ostream
         }
         fileColours = file.colours;
     }
+    // The colours are the ramp and the background; the exposure and the smoothing stay.
     const ToneRange range = tone.range;
+    const std::optional<SmoothingSettings> smooth = tone.smooth;
     tone = DeepToneIn(tone.tone, tone.gamma, colours, fileColours, o.background);
     tone.range = range;
+    tone.smooth = smooth;
     return 0;
 }
 
@@ -604,9 +605,10 @@ int RunDeepRender(const RenderOptions& o, RenderStreams given) {
         streams.out << FormatDeepInfo(plan.job, counts)
                     << FormatCountsMemoryInfo(plan.supersample,
                                               counts.size() * sizeof(std::uint64_t))
-                    << (plan.smooth ? FormatSmoothingInfo(*plan.smooth,
-                                                          counts.size() * sizeof(std::uint64_t))
-                                    : std::string())
+                    << (plan.tone.smooth
+                            ? FormatSmoothingInfo(*plan.tone.smooth,
+                                                  counts.size() * sizeof(std::uint64_t))
+                            : std::string())
                     << ThreadsInfo(plan, !o.merge.empty()) << std::flush;
     }
     if (o.counts) {
